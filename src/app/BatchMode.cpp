@@ -1,0 +1,39 @@
+#include "app/BatchMode.h"
+
+#include "app/BatchCommandLine.h"
+#include "app/BatchLog.h"
+#include "app/Console.h"
+#include "qthelp/ConversionRun.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace tarvel {
+
+int RunBatch(int argc, char** argv)
+{
+    // A closed pipe on standard output must give a failed write, not a dead process.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString exePath = QCoreApplication::applicationFilePath();
+
+    ConversionSettings settings;
+    settings.BatchMode = true;
+
+    const ConsoleOutput console = AttachConsole(args);
+    BatchLog log(console.fd);
+    DoBatchCompile(args, exePath, settings, {});
+    ConversionRun run(settings, log);
+    run.btnPublishClick();
+
+    if (console.ownsFd)
+        ::close(console.fd);
+    if (log.writeFailed())
+        return 1;
+    return run.resultCode();
+}
+
+} // namespace tarvel

@@ -1,0 +1,22 @@
+#pragma once
+// Chooses where a batch run writes its log: standard output when it accepts text,
+// else the controlling terminal, probing with blanks as build scripts expect.
+
+#include <QStringList>
+
+namespace tarvel {
+
+struct ConsoleOutput {
+    int fd = 1;          // where log lines go
+    bool ownsFd = false; // opened here (the terminal), closed by the caller
+};
+
+// Arguments without the program path; argument 4 (index 3) may be "-stdout"
+// (any case: probe standard output first) or exactly "-fc" (skip standard output
+// and write to the terminal).
+ConsoleOutput AttachConsole(const QStringList& args);
+
+// Writes all bytes, retrying after interruptions; false on any failure.
+bool WriteAll(int fd, const char* data, qsizetype size);
+
+} // namespace tarvel

@@ -1,0 +1,39 @@
+#pragma once
+// Path and name helpers for file-system paths ("/") and for paths inside a help
+// file ("\" between folders, ":" also ending a component), plus the ASCII-only
+// lower-case rule that every name comparison of the program uses.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvel {
+
+// Executable names are built from this suffix ("" on Linux).
+inline constexpr const char* kExeSuffix = "";
+
+// Delimiters that end the last component of a path.
+inline constexpr QStringView kFsDelims = u"/";
+inline constexpr QStringView kChmDelims = u"\\:";
+
+// "A" to "Z" become "a" to "z"; every other character is unchanged.
+QString LowerAscii(const QString& s);
+QByteArray LowerAscii(const QByteArray& s);
+
+// Text from the last "." of the last component, dot included; empty without one.
+QString ExtractFileExt(const QString& path, QStringView delims = kFsDelims);
+// Replaces the extension, or appends when there is none.
+QString ChangeFileExt(const QString& path, const QString& ext, QStringView delims = kFsDelims);
+// The last component.
+QString ExtractFileName(const QString& path, QStringView delims = kFsDelims);
+// Everything before the last component, its delimiter included.
+QString ExtractFilePath(const QString& path, QStringView delims = kFsDelims);
+// The last component without its extension.
+QString ExtractFileBaseName(const QString& path, QStringView delims = kFsDelims);
+
+// Resolves Name against the folder of BaseFile without touching the process's
+// current directory. Names that begin with "%" or "<%" and contain a separator are
+// placeholders of other tools and come back unchanged; an absolute path is only
+// normalised.
+QString ExpandRelativeToFile(const QString& baseFile, const QString& name);
+
+} // namespace tarvel
