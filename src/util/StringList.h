@@ -147,5 +147,7 @@ private:
 using TAnsiStringList = StringListOf<QByteArray, qint64>;
 // Text with the same attached integer.
 using TStringList = StringListOf<QString, qint64>;
+// Index targets (byte strings), each with the list of keywords that lead to it.
+using TIndexList = StringListOf<QByteArray, TAnsiStringList>;
 
 } // namespace tarvel
