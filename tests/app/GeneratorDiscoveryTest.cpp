@@ -1,0 +1,80 @@
+#include "app/GeneratorDiscovery.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+QString makeTool(const QString& path)
+{
+    writeFile(path, "#!/bin/sh\n");
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(GeneratorDiscovery, FilesOfAFolderComeBeforeItsSubfolders)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTool(root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
+    const QString shallow = makeTool(root + "/Qt/Tools/QHelpGenerator");
+    makeTool(root + "/Qt/.hidden/qhelpgenerator");
+    writeFile(root + "/Qt/Docs/readme.txt", "x");
+
+    int events = 0;
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Tools", QStringLiteral("qhelpgenerator"), [&] { ++events; }), shallow)
+        << "names compare without regard to case";
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/6.5", QStringLiteral("qhelpgenerator")),
+              root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Docs", QStringLiteral("qhelpgenerator")), QString());
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/.hidden/..", QStringLiteral("nothing")), QString());
+
+    QDir(root + "/Qt/6.5").removeRecursively();
+    QDir(root + "/Qt/Tools").removeRecursively();
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt", QStringLiteral("qhelpgenerator")), QString())
+        << "hidden folders are not searched";
+}
+
+TEST(GeneratorDiscovery, FirstSourceWithAResultWins)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString qtTool = makeTool(root + "/qt/libexec/qhelpgenerator");
+    const QString onPath = makeTool(root + "/bin/qhelpgenerator");
+    const QString inHome = makeTool(root + "/home/Qt/6.6/gcc_64/libexec/qhelpgenerator");
+
+    GeneratorPlaces p;
+    p.stored = root + "/deleted/qhelpgenerator";
+    p.qtToolFolders = {root + "/qt/bin", root + "/qt/libexec"};
+    p.searchPath = {root + "/bin"};
+    p.qtInstallFolder = root + "/home/Qt";
+    EXPECT_EQ(FindQtHelpGenerator(p), p.stored) << "a stored path is used even when the file is gone";
+
+    p.stored.clear();
+    EXPECT_EQ(FindQtHelpGenerator(p), qtTool);
+    p.qtToolFolders = {root + "/empty"};
+    EXPECT_EQ(FindQtHelpGenerator(p), onPath);
+    p.searchPath = {root + "/nothing-here"};
+    EXPECT_EQ(FindQtHelpGenerator(p), inHome);
+    p.qtInstallFolder = root + "/no-qt";
+    EXPECT_EQ(FindQtHelpGenerator(p), QString());
+}
+
+TEST(GeneratorDiscovery, DebianQtIsFoundWithoutSettings)
+{
+    if (!QFile::exists(QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator")))
+        GTEST_SKIP() << "qt6-documentation-tools is not installed";
+    EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())),
+              QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator"));
+}
