@@ -1,0 +1,19 @@
+#include "chm/HelpWindow.h"
+
+namespace tarvel {
+
+TZvHelpWindow TZvHelpWindow::CreateFromData(const QByteArray& data)
+{
+    TZvHelpWindow w;
+    w.Items.setText(data);
+    return w;
+}
+
+int TZvHelpWindow::integer(const char* key) const
+{
+    bool ok = false;
+    const int v = Items.Values(key).trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace tarvel
