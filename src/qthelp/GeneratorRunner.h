@@ -1,0 +1,34 @@
+#pragma once
+// Runs one of Qt's help generators and hands its output to the log line by line.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarvel {
+
+class GeneratorRunner {
+public:
+    // Called on the calling thread, in output order.
+    std::function<void(const QString& line)> OnLine;   // one complete, non-empty output line
+    std::function<void(const QString& error)> OnError; // the generator could not run
+    std::function<void(int exitCode)> OnDone;          // exactly once, after OnError when it failed
+
+    // Starts application with arguments in homeDirectory, standard output and
+    // standard error merged, and waits for it to end without spinning: the wait
+    // runs an event loop, so a window stays responsive. stopRequested is asked
+    // whenever output arrives and every 100 ms; when it says yes the generator is
+    // stopped. Returns the exit code (0 when it never started).
+    int Run(const QString& application, const QStringList& arguments, const QString& homeDirectory,
+            const std::function<bool()>& stopRequested = {});
+
+private:
+    void takeOutput(bool flush);
+
+    QProcess m_process;
+    QByteArray m_pending;
+};
+
+} // namespace tarvel
