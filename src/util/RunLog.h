@@ -35,6 +35,9 @@ public:
     // Lets a long run keep a window responsive; batch mode has nothing to do.
     virtual void processEvents() {}
 
+    // Shows a kept temporary folder to the user; only the window does.
+    virtual void showFolder(const QString& path) { Q_UNUSED(path); }
+
     // An error line was reported in the current run.
     bool ErrorReported = false;
     // The user asked the window to close; never cleared.
