@@ -1,0 +1,67 @@
+#pragma once
+// How the names inside a help file become names in the Qt help project: which
+// internal files are listed and where they go, the optional lower-casing of
+// names, and the references that contents and keywords point with.
+
+#include "util/StringList.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tarvel {
+
+// The filter attribute list from the text the user typed: items separated by
+// "," or ";", trimmed of blanks and control characters, empty items dropped,
+// order and duplicates kept.
+QStringList SplitFilterAttributes(const QString& text);
+
+// The file rule applied to one internal path of the help file ("\" between
+// folder levels).
+struct ProjectFile {
+    bool listed = false;   // belongs in the Qt help: extracted and listed
+    QString name;          // after the case rule
+    QString folder;        // after the case rule, "/" between levels; empty at the top
+    QString extension;     // of the name, dot included
+    QString fileText;      // text of the project's "file" element: folder "/" name
+};
+
+class HelpNames {
+public:
+    explicit HelpNames(bool allFilesLowercase = false) : m_lowercase(allFilesLowercase) {}
+
+    bool allFilesLowercase() const { return m_lowercase; }
+
+    // With lower-casing on, "A" to "Z" become "a" to "z"; otherwise unchanged.
+    QString ApplyFileNameCase(const QString& text) const;
+
+    // Whether an internal file belongs in the Qt help, and under which name.
+    ProjectFile fileRule(const QString& chmPath) const;
+
+    // The internal paths of the help file (its file list). References that name
+    // one of the listed files, without regard to ASCII case, take that file's
+    // spelling, because the help file finds its pages without regard to case
+    // and the Qt help file does not.
+    void setFileList(const TStringList& files);
+
+    // The reference written into a "ref" attribute for a target of the help file:
+    // percent escapes decoded (as UTF-8 where they form UTF-8), "\" turned into
+    // "/", the case rule applied to the path but not to the "#" anchor, and the
+    // spelling of a listed file taken over.
+    QString MakeHelpRef(const QString& path) const;
+
+    // The same for a path that is not written as a URL (the default topic): no
+    // escape decoding.
+    QString makePathRef(const QString& path) const;
+
+private:
+    QString finishRef(QString path, const QString& anchor, bool hasAnchor) const;
+
+    bool m_lowercase;
+    // File texts of the listed files, and the same keyed by their ASCII lower case.
+    QSet<QString> m_listed;
+    QHash<QString, QString> m_listedNoCase;
+};
+
+} // namespace tarvel

@@ -1,0 +1,78 @@
+#pragma once
+// The Qt help project (.qhp) of one conversion: namespace, virtual folder,
+// filters, the contents as nested sections, the keywords and the file list,
+// built in that order and saved once for the help generator.
+
+#include "qthelp/ContentsTree.h"
+#include "qthelp/HelpNames.h"
+#include "qthelp/XmlWriter.h"
+#include "util/StringList.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarvel {
+
+// The Qt help settings of a conversion, used exactly as the user typed them.
+struct QtHelpProjectHead {
+    QString nameSpace;
+    QString virtualFolder;
+    QString customFilterName;  // no custom filter when empty
+    QStringList filterAttributes; // from SplitFilterAttributes
+};
+
+class QtHelpProject {
+public:
+    // Turns a byte string of the help file into text; the code page it is in
+    // depends on the help file, so the caller supplies the conversion.
+    using TextConverter = std::function<QString(const QByteArray&)>;
+
+    // Builds the head of the document: the root, "namespace", "virtualFolder",
+    // "customFilter" when there is a filter name, and "filterSection" with its
+    // filter attributes and the still empty "toc", "keywords" and "files".
+    // names carries the case rule and the help file's file list, which the
+    // references are matched against.
+    QtHelpProject(const QtHelpProjectHead& head, HelpNames names);
+
+    const HelpNames& names() const { return m_names; }
+
+    // One section per node of the tree, nested like the tree. With more than one
+    // top-level node, one section titled with the help's title and pointing at
+    // its default topic holds them all. A heading points where the first node
+    // after it that has a target points.
+    void addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic);
+
+    // The keyword index: every keyword of every target, in order. A second-level
+    // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
+    // the parent itself unless the keyword written last has the parent's name.
+    void addIndexKeywords(const TIndexList& index, const TextConverter& keywordText,
+                          const TextConverter& targetText);
+
+    // Identifiers from lines "identifier TAB path"; lines without TAB and
+    // identifiers beginning with "$topicid_" are left out.
+    void addIdentifiers(const TStringList& lines);
+
+    // One "file" element with the file text of the file rule.
+    void addFile(const QString& fileText);
+
+    const XmlDocument& document() const { return m_document; }
+    QByteArray toBytes() const { return m_document.toBytes(); }
+    bool save(const QString& path, QString* errorMessage = nullptr) const
+    {
+        return m_document.saveToFile(path, errorMessage);
+    }
+
+private:
+    void addKeyword(const QString& key, const QString& value, const QString& ref);
+
+    HelpNames m_names;
+    XmlDocument m_document;
+    XmlElement* m_toc = nullptr;
+    XmlElement* m_keywords = nullptr;
+    XmlElement* m_files = nullptr;
+};
+
+} // namespace tarvel
