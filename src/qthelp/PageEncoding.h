@@ -1,0 +1,28 @@
+#pragma once
+// Help pages come in every code page, while Qt Assistant reads every page as
+// UTF-8: this turns a page into UTF-8 and makes its charset declaration say so.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvel {
+
+// Where a page declares its charset: the label's position and length in the
+// text, inside a <meta charset=...> or <meta http-equiv ... content="...;
+// charset=..."> of the page's head. length is 0 when there is no declaration.
+struct CharsetDeclaration {
+    qsizetype position = 0;
+    qsizetype length = 0;
+    QString label;
+};
+CharsetDeclaration FindCharsetDeclaration(QStringView page);
+
+// Decodes by byte-order mark, else by the declared charset, else in codePage (the
+// help file's); then the declaration says "utf-8". Nothing else in the page
+// changes; a byte-order mark is dropped.
+QByteArray TranscodePageToUtf8(const QByteArray& page, int codePage);
+
+// The page decoded the same way, as text.
+QString DecodePage(const QByteArray& page, int codePage);
+
+} // namespace tarvel
