@@ -1,0 +1,20 @@
+#pragma once
+// Reads the context map "#IVB" of a compiled help file: the numeric help context
+// identifiers that programs pass to the viewer, each tied to a topic path.
+
+#include "chm/StringAt.h"
+#include "util/StringList.h"
+
+#include <QByteArray>
+
+namespace tarvel {
+
+// Clears aStrings, then adds one entry per pair whose path (an offset into
+// "#STRINGS") is not empty: the cleaned path as text, with the context identifier
+// attached as the entry's integer. Returns false when "#IVB" breaks off or a pair
+// holds a negative string offset (the entries read before remain); a missing or
+// one-byte "#IVB" is no fault and gives no entries.
+bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const TextOfBytes& pathText,
+                    TStringList& aStrings);
+
+} // namespace tarvel

@@ -1,0 +1,164 @@
+#include "chm/KeywordBTree.h"
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+constexpr qint64 kLastListingBlockAt = 26;
+constexpr qint64 kFirstBlockAt = 76;
+constexpr qint64 kBlockSize = 2048;
+constexpr qint64 kTopicRecordSize = 16;
+constexpr qint64 kTopicUrlAt = 8;
+constexpr qint64 kUrlStringAt = 8;
+constexpr qint64 kPathAt = 8;
+
+// A read position inside one listing block. Entries never cross into the next block
+// (the block header's free-space field keeps them apart), so a read past the block's
+// end, or past the end of a truncated last block, means the block is broken.
+class BlockReader {
+public:
+    BlockReader(const QByteArray& data, qint64 pos, qint64 end) : m_data(data), m_pos(pos), m_end(end) {}
+
+    qint64 remaining() const { return m_end - m_pos; }
+    bool skip(qint64 n)
+    {
+        if (n > m_end - m_pos)
+            return false;
+        m_pos += n;
+        return true;
+    }
+    bool readUInt16(quint16& v) { return m_end - m_pos >= 2 && ReadUInt16At(m_data, m_pos, v) && skip(2); }
+    bool readUInt32(quint32& v) { return m_end - m_pos >= 4 && ReadUInt32At(m_data, m_pos, v) && skip(4); }
+    bool readInt32(qint32& v) { return m_end - m_pos >= 4 && ReadInt32At(m_data, m_pos, v) && skip(4); }
+
+    // UTF-16LE code units up to a 0 character, kept as stored: keywords are Unicode
+    // whatever the help file's code page.
+    bool readWideString(QString& s)
+    {
+        s.clear();
+        quint16 c = 0;
+        while (readUInt16(c)) {
+            if (c == 0)
+                return true;
+            s.append(QChar(c));
+        }
+        return false;
+    }
+
+private:
+    const QByteArray& m_data;
+    qint64 m_pos;
+    qint64 m_end;
+};
+
+enum class Topic { Resolved, Unknown, Broken };
+
+// Topic t -> "#TOPICS" record (URL table offset at +8) -> "#URLTBL" record (string
+// offset at +8) -> "#URLSTR" record (path at +8). An offset outside its file leaves
+// the pair without a path; a record that starts inside but runs past the end of its
+// file is a broken lookup file.
+Topic resolveTopic(const KeywordLookupFiles& files, quint32 t, QByteArray& path)
+{
+    const qint64 topicAt = kTopicRecordSize * qint64(t);
+    if (topicAt >= files.topics.size())
+        return Topic::Unknown;
+    quint32 urlEntry = 0;
+    if (!ReadUInt32At(files.topics, topicAt + kTopicUrlAt, urlEntry))
+        return Topic::Broken;
+    const qint64 urlAt = qint64(urlEntry) + kUrlStringAt;
+    if (urlAt >= files.urltbl.size())
+        return Topic::Unknown;
+    quint32 stringEntry = 0;
+    if (!ReadUInt32At(files.urltbl, urlAt, stringEntry))
+        return Topic::Broken;
+    path = CleanTopicPath(ReadStringAt(files.urlstr, qint64(stringEntry) + kPathAt));
+    return Topic::Resolved;
+}
+
+bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lookup, bool reverse,
+                 const TextOfBytes& pathText, TStringList& aStrings)
+{
+    const QChar tab(u'\t');
+    for (quint16 e = 0; e < count; ++e) {
+        QString keyword;
+        quint16 seeAlso = 0;
+        quint32 topics = 0;
+        // Keyword, see-also flag, depth (2, unused), two unused values (8), topic count.
+        if (!block.readWideString(keyword) || !block.readUInt16(seeAlso) || !block.skip(2 + 8)
+            || !block.readUInt32(topics))
+            return false;
+        if (seeAlso != 0) {
+            // A see-also entry stores the UTF-16 name of the keyword it points to in place
+            // of topic numbers (whatever its count says); it leads to no page.
+            QString target;
+            if (!block.readWideString(target))
+                return false;
+        } else {
+            // Topic numbers and the two closing values must fit in the block; a count that
+            // does not fit marks a broken entry, whose numbers (block padding, most likely)
+            // would resolve to arbitrary pages.
+            if (qint64(topics) * 4 + 8 > block.remaining())
+                return false;
+            for (quint32 i = 0; i < topics; ++i) {
+                quint32 t = 0;
+                if (!block.readUInt32(t))
+                    return false;
+                QByteArray path;
+                const Topic topic = resolveTopic(lookup, t, path);
+                if (topic == Topic::Broken)
+                    return false;
+                if (topic == Topic::Unknown)
+                    continue;
+                const QString text = pathText(path);
+                aStrings.Add(reverse ? text + tab + keyword : keyword + tab + text);
+            }
+        }
+        if (!block.skip(8))
+            return false;
+    }
+    return true;
+}
+
+// Listing blocks are read in file order, 0 to the last listing block named in the
+// header, and never beyond the end of the file: a header or "next" field cannot
+// make the walk run longer than the file is.
+bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup, bool reverse,
+                       const TextOfBytes& pathText, TStringList& aStrings)
+{
+    const qint64 size = btree.size();
+    if (size <= 1)
+        return true;
+    qint32 lastBlock = 0;
+    if (!ReadInt32At(btree, kLastListingBlockAt, lastBlock))
+        return false;
+    for (qint64 b = 0; b <= lastBlock; ++b) {
+        const qint64 start = kFirstBlockAt + kBlockSize * b;
+        if (start >= size)
+            return false;
+        BlockReader block(btree, start, std::min(start + kBlockSize, size));
+        quint16 count = 0;
+        qint32 next = 0;
+        if (!block.skip(2) || !block.readUInt16(count) || !block.skip(4) || !block.readInt32(next))
+            return false;
+        if (!readEntries(block, count, lookup, reverse, pathText, aStrings))
+            return false;
+        if (next < 0)
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadBinaryKeywords(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
+                        const TextOfBytes& pathText, TStringList& aStrings)
+{
+    aStrings.setNameValueSeparator(u'\t');
+    const bool complete = walkListingBlocks(btree, lookup, Reverse, pathText, aStrings);
+    aStrings.Sort();
+    return complete;
+}
+
+} // namespace tarvel

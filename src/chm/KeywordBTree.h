@@ -1,0 +1,31 @@
+#pragma once
+// Reads the keyword B-trees of a compiled help file ("$WWKeywordLinks\BTree" for
+// index keywords, "$WWAssociativeLinks\BTree" for associative keywords) into
+// "keyword TAB path" lines, resolving topic numbers through "#TOPICS", "#URLTBL"
+// and "#URLSTR".
+
+#include "chm/StringAt.h"
+#include "util/StringList.h"
+
+#include <QByteArray>
+
+namespace tarvel {
+
+// Whole copies of the lookup files; a missing file is an empty array, which makes
+// every topic fail its bounds test.
+struct KeywordLookupFiles {
+    QByteArray topics; // "#TOPICS"
+    QByteArray urltbl; // "#URLTBL"
+    QByteArray urlstr; // "#URLSTR"
+};
+
+// Appends one line per resolved keyword/topic pair to aStrings: keyword, TAB, path,
+// or path, TAB, keyword when Reverse is true. The list is not cleared first; its
+// name/value separator becomes TAB, and the whole list is sorted at the end, also
+// when the tree breaks off. pathText turns the cleaned path bytes into text.
+// Returns false when the tree or a lookup record breaks off (the lines read before
+// the break remain); a missing or one-byte tree is no fault and gives no lines.
+bool ReadBinaryKeywords(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
+                        const TextOfBytes& pathText, TStringList& aStrings);
+
+} // namespace tarvel
