@@ -1,0 +1,195 @@
+#include "chm/SystemInfo.h"
+
+#include "chm/StringAt.h"
+
+#include <QtEndian>
+
+namespace tarvel {
+
+namespace {
+
+// Sequential little-endian reads that report running past the end.
+class ByteReader {
+public:
+    explicit ByteReader(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    qint64 pos() const { return m_pos; }
+    qint64 size() const { return m_bytes.size(); }
+    bool atEnd() const { return m_pos >= size(); }
+
+    bool u16(quint16& v)
+    {
+        if (size() - m_pos < 2)
+            return false;
+        v = qFromLittleEndian<quint16>(m_bytes.constData() + m_pos);
+        m_pos += 2;
+        return true;
+    }
+    bool u32(quint32& v)
+    {
+        if (size() - m_pos < 4)
+            return false;
+        v = qFromLittleEndian<quint32>(m_bytes.constData() + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        if (size() - m_pos < n)
+            return false;
+        m_pos += n;
+        return true;
+    }
+    // A 16-bit length and that many bytes, zero bytes removed; empty at the end.
+    bool recordString(QByteArray& s)
+    {
+        s.clear();
+        if (atEnd())
+            return true;
+        quint16 n = 0;
+        if (!u16(n) || size() - m_pos < n)
+            return false;
+        s = m_bytes.mid(m_pos, n);
+        s.replace('\0', QByteArray());
+        m_pos += n;
+        return true;
+    }
+
+private:
+    const QByteArray& m_bytes;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
+{
+    ByteReader in(system);
+    if (!in.skip(4))
+        return;
+    while (!in.atEnd()) {
+        quint16 code = 0;
+        if (!in.u16(code))
+            return;
+        QByteArray s;
+        switch (code) {
+        case 4: {
+            quint16 length = 0;
+            quint32 lcid = 0, dbcs = 0, fts = 0, klinks = 0, alinks = 0;
+            if (!in.u16(length) || !in.u32(lcid) || !in.u32(dbcs) || !in.u32(fts) || !in.u32(klinks)
+                || !in.u32(alinks) || !in.skip(16))
+                return;
+            r.hasLocale = true;
+            r.lcid = lcid;
+            r.dbcs = dbcs != 0;
+            r.fullTextSearch = fts != 0;
+            r.hasKLinks = klinks != 0;
+            r.hasALinks = alinks != 0;
+            // The length field takes the place of the code for the stop test.
+            code = length;
+            break;
+        }
+        case 10: {
+            quint16 length = 0;
+            if (!in.u16(length) || !in.skip(4))
+                return;
+            code = length;
+            break;
+        }
+        default:
+            if (!in.recordString(s))
+                return;
+            switch (code) {
+            case 0: r.baseHHC = s; break;
+            case 1: r.baseHHK = s; break;
+            case 2: r.defaultTopic = s; break;
+            case 3: r.title = s; break;
+            case 5: r.mainWindow = s; break;
+            case 16: r.displayFont = s; break;
+            default: break;
+            }
+        }
+        if (code == 0)
+            return;
+    }
+}
+
+void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
+                           const std::function<QString(const QByteArray&)>& text, QByteArray& baseHHC,
+                           QByteArray& baseHHK, WindowList& out)
+{
+    out.Clear();
+    constexpr qint64 kEntrySize = 196;
+    constexpr qint64 kFieldsEnd = 172; // the last field read ends here
+    qint32 count = 0;
+    if (windows.size() <= 1 || !ReadInt32At(windows, 0, count))
+        return;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 entry = 8 + kEntrySize * i;
+        if (windows.size() - entry < kFieldsEnd)
+            return;
+        const auto field = [&](qint64 offset) {
+            quint32 v = 0;
+            ReadUInt32At(windows, entry + offset, v); // inside the entry, checked above
+            return v;
+        };
+        bool ok = true;
+        const auto stringField = [&](qint64 offset) {
+            bool fine = true;
+            const QByteArray s = ReadStringAt(strings, static_cast<qint32>(field(offset)), &fine);
+            ok = ok && fine;
+            return s;
+        };
+
+        QString name = text(stringField(8));
+        if (!ok)
+            return;
+        if (name.isEmpty())
+            continue;
+
+        TZvHelpWindow w;
+        w.setCaption(stringField(20));
+        w.setHeaderColor(-1);
+        w.setTextColor(0xFFFFFF);
+        if (QString::compare(name, mainWindow, Qt::CaseInsensitive) == 0) {
+            if (baseHHC.isEmpty())
+                baseHHC = stringField(96);
+            if (baseHHK.isEmpty())
+                baseHHK = stringField(100);
+            name = QStringLiteral("Main");
+            w.setHeaderColor(0xCC9C64);
+        }
+        const qint32 left = static_cast<qint32>(field(32));
+        const qint32 top = static_cast<qint32>(field(36));
+        const qint32 right = static_cast<qint32>(field(40));
+        const qint32 bottom = static_cast<qint32>(field(44));
+        w.setLeft(left);
+        w.setTop(top);
+        w.setWidth(right > 0 ? right - left : -1);
+        w.setHeight(bottom > 0 ? bottom - top : -1);
+
+        qint32 navWidth = static_cast<qint32>(field(76));
+        qint32 buttons = static_cast<qint32>(field(112));
+        if ((QString::compare(name, QStringLiteral("Main"), Qt::CaseInsensitive) == 0 && navWidth == 0)
+            || buttons == 0) {
+            navWidth = 200;
+            buttons = 0x304E;
+        }
+        w.setCHMHasNavigation(navWidth > 0);
+        w.setCHMHasSearch(w.CHMHasNavigation());
+        w.setCHMHasFavorite(w.CHMHasNavigation());
+        w.setCHMSaveRegistry(true);
+        w.setCHMButtons(buttons);
+        w.setCHMNavPanelWidth(navWidth);
+        w.setCHMHomeLink(stringField(108));
+        w.setCHMJump1Caption(stringField(156));
+        w.setCHMJump1Link(stringField(164));
+        w.setCHMJump2Caption(stringField(160));
+        w.setCHMJump2Link(stringField(168));
+        if (!ok)
+            return;
+        out.AddObject(name, std::move(w));
+    }
+}
+
+} // namespace tarvel

@@ -1,0 +1,44 @@
+#pragma once
+// The help file's system data ("#SYSTEM") and window definitions ("#WINDOWS"),
+// read from their bytes.
+
+#include "chm/HelpWindow.h"
+#include "util/StringList.h"
+
+#include <functional>
+
+namespace tarvel {
+
+// The records of "#SYSTEM" that the reader keeps, as raw bytes of the help file.
+struct SystemRecords {
+    QByteArray baseHHC;      // code 0
+    QByteArray baseHHK;      // code 1
+    QByteArray defaultTopic; // code 2
+    QByteArray title;        // code 3
+    QByteArray mainWindow;   // code 5
+    QByteArray displayFont;  // code 16
+    bool hasLocale = false;  // code 4 was read
+    quint32 lcid = 0;
+    bool dbcs = false;
+    bool fullTextSearch = false;
+    bool hasKLinks = false;
+    bool hasALinks = false;
+};
+
+// Reads the records after the 32-bit version. A code 0 record ends the reading,
+// and so does a code 4 or 10 record whose length field is 0. Records 4 and 10
+// always take 38 and 6 bytes after their code, whatever their length field says.
+// A truncated record ends the reading; what was read before stays.
+void ReadSystemRecords(const QByteArray& system, SystemRecords& records);
+
+using WindowList = StringListOf<QString, TZvHelpWindow>;
+
+// Reads the window definitions of "#WINDOWS" (strings from "#STRINGS"). The
+// definition named like mainWindow (ignoring case) is listed as "Main" and fills
+// baseHHC/baseHHK where they are still empty. text turns the help file's bytes
+// into text. A truncated entry ends the reading; earlier windows stay listed.
+void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
+                           const std::function<QString(const QByteArray&)>& text, QByteArray& baseHHC,
+                           QByteArray& baseHHK, WindowList& out);
+
+} // namespace tarvel
