@@ -1,0 +1,120 @@
+#pragma once
+// THTMLParser cuts an HTML-like byte buffer into a flat list of text runs, tags with
+// their attributes, comments and server-script blocks, without building a tree or
+// decoding characters. The sitemap readers walk help-file contents and index
+// sitemaps with it.
+
+#include <QByteArray>
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+namespace tarvel {
+
+// Receives a description of malformed markup and the offending bytes.
+using TOnHTMLParseError = std::function<void(const QByteArray& ErrorInfo, const QByteArray& Raw)>;
+
+// One stretch of the scanner's buffer: a position and a length, nothing copied.
+// Valid while the scanner that made it exists.
+class THTMLItem {
+public:
+    THTMLItem() = default;
+    THTMLItem(const QByteArray* memory, qsizetype position, qsizetype length)
+        : fPosition(position), fLength(length), fMemory(memory)
+    {
+    }
+
+    // The stretch copied out; empty for an unset item, a length of 0 or less, or a
+    // stretch that no longer lies inside the buffer.
+    QByteArray Content() const;
+
+    qsizetype fPosition = -1; // -1: unset
+    qsizetype fLength = 0;
+
+private:
+    const QByteArray* fMemory = nullptr;
+};
+
+// Bytes between two markup items.
+struct THTMLText : THTMLItem {
+    using THTMLItem::THTMLItem;
+};
+// The inside of "<!--" ... "-->".
+struct THTMLComment : THTMLItem {
+    using THTMLItem::THTMLItem;
+};
+// The inside of "<%" ... "%>".
+struct THTMLServerScript : THTMLItem {
+    using THTMLItem::THTMLItem;
+};
+
+// One attribute of a tag. Value is empty for an attribute written without "=".
+class THTMLParam {
+public:
+    QByteArray Raw() const { return fRaw.Content(); }
+    QByteArray Key() const { return fKey.Content(); }
+    QByteArray Value() const { return fValue.Content(); }
+
+    THTMLItem fRaw;
+    THTMLItem fKey;
+    THTMLItem fValue;
+};
+
+// One tag. Name keeps the "/" of an end tag and the "!" of a declaration
+// ("/UL", "!DOCTYPE"); Raw is everything between "<" and ">".
+class THTMLTag {
+public:
+    QByteArray Name() const { return fName.Content(); }
+    QByteArray Raw() const { return fRaw.Content(); }
+
+    THTMLItem fName;
+    THTMLItem fRaw;
+    // Attributes in source order; empty for a tag without attributes.
+    std::vector<THTMLParam> Params;
+};
+
+// An item of a scan; tell the kinds apart with std::get_if.
+using THTMLParsedItem = std::variant<THTMLText, THTMLComment, THTMLServerScript, THTMLTag>;
+
+// Usage: put the document into Memory, optionally switch off CheckDeclaration and
+// set the error callback, call Execute, walk parsed(). Malformed markup ends the
+// scan with the items made so far; Execute never throws.
+class THTMLParser {
+public:
+    THTMLParser() = default;
+    // Items point into Memory of this very object.
+    THTMLParser(const THTMLParser&) = delete;
+    THTMLParser& operator=(const THTMLParser&) = delete;
+
+    // The document. Items are meaningful only while it is unchanged.
+    QByteArray Memory;
+
+    const TOnHTMLParseError& OnOnHTMLParseError() const { return fOnHTMLParseError; }
+    void setOnOnHTMLParseError(TOnHTMLParseError callback) { fOnHTMLParseError = std::move(callback); }
+    // When true (the default), a buffer without "<html", "<script" or "<body" is
+    // taken as one plain text item.
+    bool CheckDeclaration() const { return fCheckDeclaration; }
+    void setCheckDeclaration(bool check) { fCheckDeclaration = check; }
+
+    // Scans all of Memory, replacing the items of any earlier scan.
+    void Execute();
+
+    const std::vector<THTMLParsedItem>& parsed() const { return m_parsed; }
+
+private:
+    void scan();
+    void makeMarkupItem();
+    void makeTextItem();
+    void report(const char* errorInfo, qsizetype from);
+
+    TOnHTMLParseError fOnHTMLParseError;
+    QByteArray LastTagName;
+    qsizetype LTPos = 0;
+    qsizetype GTPos = 0;
+    qsizetype LastGTPos = -1;
+    bool fCheckDeclaration = true;
+    std::vector<THTMLParsedItem> m_parsed;
+};
+
+} // namespace tarvel

@@ -1,0 +1,433 @@
+#include "chm/SitemapParser.h"
+
+#include "chm/HTMLMiniParser.h"
+#include "chm/SitemapText.h"
+#include "util/Paths.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace tarvel {
+
+namespace {
+
+// Index keywords below the top level carry their parent's text; a parent longer than
+// this (no real index has one) is shortened there, so that thousands of children of
+// one huge name cannot make the result quadratic in the sitemap's size.
+constexpr qsizetype kMaxIndexParentChars = 1024;
+
+struct Codec {
+    explicit Codec(const SitemapCodec& c) : m_codec(c) {}
+    QString text(const QByteArray& b) const { return m_codec.text ? m_codec.text(b) : QString::fromLatin1(b); }
+    QByteArray bytes(const QString& s) const { return m_codec.bytes ? m_codec.bytes(s) : s.toLatin1(); }
+
+private:
+    const SitemapCodec& m_codec;
+};
+
+// What one sitemap tag means to the readers.
+enum class TagKind { Other, List, EndList, Object, EndObject, Param };
+
+struct SitemapTag {
+    TagKind kind = TagKind::Other;
+    QByteArray paramName; // for Param: the first attribute's value
+    QByteArray paramValue; // for Param: the second attribute's value, whatever its key
+};
+
+bool sameNoCase(const QByteArray& a, const char* b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A parameter is a PARAM tag with at least two attributes, the first one keyed NAME.
+SitemapTag classify(const THTMLTag& tag)
+{
+    SitemapTag out;
+    const QByteArray name = tag.Name();
+    if (sameNoCase(name, "UL"))
+        out.kind = TagKind::List;
+    else if (sameNoCase(name, "/UL"))
+        out.kind = TagKind::EndList;
+    else if (sameNoCase(name, "OBJECT"))
+        out.kind = TagKind::Object;
+    else if (sameNoCase(name, "/OBJECT"))
+        out.kind = TagKind::EndObject;
+    else if (sameNoCase(name, "PARAM") && tag.Params.size() >= 2 && sameNoCase(tag.Params[0].Key(), "NAME")) {
+        out.kind = TagKind::Param;
+        out.paramName = tag.Params[0].Value();
+        out.paramValue = tag.Params[1].Value();
+    }
+    return out;
+}
+
+// Runs the tag scanner over a sitemap and calls visit for every tag.
+template <typename Visit>
+void forEachSitemapTag(const QByteArray& sitemap, Visit visit)
+{
+    THTMLParser scanner;
+    scanner.setCheckDeclaration(false);
+    scanner.Memory = sitemap;
+    scanner.Execute();
+    for (const THTMLParsedItem& item : scanner.parsed())
+        if (const auto* tag = std::get_if<THTMLTag>(&item))
+            visit(classify(*tag));
+}
+
+QByteArray replaceSlashes(QByteArray s)
+{
+    return s.replace('/', '\\');
+}
+
+// The line format reserves TAB (fields) and CR/LF (lines); such characters inside a
+// decoded field become blanks so that they cannot shift fields or split a line.
+QByteArray flattenField(QByteArray field)
+{
+    for (char& c : field)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return field;
+}
+
+class ContentsReader {
+public:
+    ContentsReader(TAnsiStringList& list, const ContentsContext& context)
+        : m_list(list), m_context(context), m_codec(context.codec)
+    {
+    }
+
+    void visit(const SitemapTag& tag)
+    {
+        switch (tag.kind) {
+        case TagKind::List:
+            ++m_depth;
+            break;
+        case TagKind::EndList:
+            --m_depth;
+            break;
+        case TagKind::Object:
+            m_name.clear();
+            m_local.clear();
+            m_imageNumber.clear();
+            m_merge.clear();
+            m_windowName.clear();
+            m_pending = true;
+            break;
+        case TagKind::EndObject:
+            // One entry per OBJECT: a stray end tag would repeat the previous entry.
+            if (m_pending)
+                produceEntry();
+            m_pending = false;
+            break;
+        case TagKind::Param:
+            setParam(tag.paramName, tag.paramValue);
+            break;
+        case TagKind::Other:
+            break;
+        }
+    }
+
+private:
+    void setParam(const QByteArray& name, const QByteArray& value)
+    {
+        if (sameNoCase(name, "Name"))
+            m_name = value;
+        else if (sameNoCase(name, "Local"))
+            m_local = value;
+        else if (sameNoCase(name, "ImageNumber"))
+            m_imageNumber = value;
+        else if (sameNoCase(name, "Merge"))
+            m_merge = value;
+        else if (sameNoCase(name, "WindowName"))
+            m_windowName = value;
+    }
+
+    // The depth of the current entry, counting the levels a merged file sits below.
+    qint64 absoluteDepth() const { return qint64(m_context.level) + m_depth; }
+
+    QByteArray indentation() const
+    {
+        const qint64 tabs = std::clamp<qint64>(absoluteDepth() - 1, 0, kMaxContentsIndent);
+        return QByteArray(tabs, '\t');
+    }
+
+    QString decodedText(const QByteArray& bytes) const { return DecodeEntities(m_codec.text(bytes)); }
+
+    // Character references, then percent escapes.
+    QByteArray fullyDecoded(const QString& text) const
+    {
+        return flattenField(DecodePercentEscapes(m_codec.bytes(DecodeEntities(text))));
+    }
+
+    void produceEntry()
+    {
+        if (!m_merge.isEmpty())
+            produceMergeEntry();
+        else if (!m_name.isEmpty())
+            produceTopicEntry();
+    }
+
+    void produceMergeEntry()
+    {
+        // "other.chm::/contents.hhc": a help file, then a sitemap inside it.
+        const qsizetype separator = m_merge.indexOf("::");
+        if (separator < 0)
+            return;
+        // The character after "::" is taken as the root separator and dropped.
+        const QByteArray inner = replaceSlashes(m_merge).mid(separator + 3);
+        QString chm = m_codec.text(m_merge.left(separator));
+        if (!chm.isEmpty()) {
+            // Help files written on Windows separate folders with "\".
+            chm.replace(u'\\', u'/');
+            chm = ExpandRelativeToFile(m_context.chmFile, chm);
+        }
+
+        if (m_context.includeMerged && m_context.loadMerged && !chm.isEmpty()) {
+            const int level = int(std::clamp<qint64>(absoluteDepth(), -kMaxContentsIndent, kMaxContentsIndent));
+            if (m_context.loadMerged(chm, inner, level, m_list))
+                return;
+        }
+
+        QString name;
+        if (!m_name.isEmpty())
+            name = m_codec.text(m_name);
+        else if (!chm.isEmpty())
+            name = chm;
+        else
+            name = QStringLiteral("unknown");
+        m_list.Add(indentation() + fullyDecoded(name) + '\t' + fullyDecoded(chm) + "\t0\t9");
+    }
+
+    void produceTopicEntry()
+    {
+        QByteArray target = m_local;
+        // Web addresses keep their "/"; paths inside help files use "\".
+        if (!target.isEmpty() && LowerAscii(target.left(5)) != "http:")
+            target = DecodePercentEscapes(replaceSlashes(target));
+        char type = '0';
+        if (target.contains("::\\"))
+            type = '2';
+        else if (LowerAscii(target.left(4)) == "http")
+            type = '4';
+        else if (!target.isEmpty())
+            type = '1';
+
+        QByteArray line = indentation();
+        line += flattenField(m_codec.bytes(decodedText(m_name)));
+        line += '\t';
+        if (type == '1' && !m_context.prefix.isEmpty()) {
+            line += m_context.prefix;
+            line += "::\\";
+        }
+        line += fullyDecoded(m_codec.text(target));
+        if (!m_windowName.isEmpty()) {
+            line += '>';
+            line += flattenField(m_windowName);
+        }
+        line += '\t';
+        line += flattenField(m_imageNumber);
+        line += '\t';
+        line += type;
+        m_list.Add(line);
+    }
+
+    TAnsiStringList& m_list;
+    const ContentsContext& m_context;
+    const Codec m_codec;
+    qint64 m_depth = 0;
+    QByteArray m_name;
+    QByteArray m_local;
+    QByteArray m_imageNumber;
+    QByteArray m_merge;
+    QByteArray m_windowName;
+    // Parameters seen before the first OBJECT also make an entry.
+    bool m_pending = true;
+};
+
+class IndexReader {
+public:
+    IndexReader(TIndexList& list, const SitemapCodec& codec) : m_list(list), m_codec(codec)
+    {
+        // Targets already in the list (from another index file) are extended, not repeated.
+        for (int i = 0; i < m_list.Count(); ++i) {
+            const QByteArray key = LowerAscii(m_list[i]);
+            if (!m_targetIndex.contains(key))
+                m_targetIndex.insert(key, i);
+        }
+    }
+
+    void visit(const SitemapTag& tag)
+    {
+        switch (tag.kind) {
+        case TagKind::List:
+            ++m_depth;
+            break;
+        case TagKind::EndList:
+            --m_depth;
+            break;
+        case TagKind::Object:
+            if (m_depth <= 1)
+                setParent(QByteArray());
+            setName(QByteArray());
+            break;
+        case TagKind::EndObject:
+            setName(QByteArray());
+            break;
+        case TagKind::Param:
+            if (sameNoCase(tag.paramName, "Name")) {
+                // Later Name parameters of an entry are the titles of its topics.
+                if (m_name.isEmpty()) {
+                    setName(m_codec.bytes(DecodeEntities(m_codec.text(tag.paramValue))));
+                    if (m_depth <= 1)
+                        setParent(m_name);
+                }
+            } else if (sameNoCase(tag.paramName, "Local")) {
+                AddIndexKeyword(tag.paramValue);
+            }
+            break;
+        case TagKind::Other:
+            break;
+        }
+    }
+
+private:
+    void setName(const QByteArray& name)
+    {
+        m_name = name;
+        m_nameId.reset();
+        m_sameAsParent.reset();
+        m_nameHasTab = name.contains('\t');
+    }
+
+    void setParent(const QByteArray& parent)
+    {
+        m_parent = parent;
+        m_sameAsParent.reset();
+    }
+
+    // Files the current keyword under one target.
+    void AddIndexKeyword(const QByteArray& local)
+    {
+        if (local.isEmpty())
+            return;
+        QByteArray target = DecodePercentEscapes(replaceSlashes(local));
+        if (target.startsWith(".\\"))
+            target.remove(0, 2);
+        if (target.startsWith('\\'))
+            target.remove(0, 1);
+        if (m_name.isEmpty() || target.isEmpty())
+            return;
+
+        // A second-level keyword is stored under its top-level one; the composed name
+        // stays for the entry's further targets.
+        if (m_depth > 1 && !m_nameHasTab && !m_parent.isEmpty() && !sameAsParent())
+            setName(composedParent() + '\t' + m_name);
+
+        const int targetIndex = findOrAddTarget(target);
+        QSet<int>& filed = keywordsOf(targetIndex);
+        const int id = nameId();
+        if (!filed.contains(id)) {
+            filed.insert(id);
+            m_list.Objects(targetIndex).Add(m_name);
+        }
+    }
+
+    bool sameAsParent()
+    {
+        if (!m_sameAsParent)
+            m_sameAsParent = compareNoCase(m_codec.text(m_parent), m_codec.text(m_name)) == 0;
+        return *m_sameAsParent;
+    }
+
+    QByteArray composedParent() const
+    {
+        if (m_parent.size() <= kMaxIndexParentChars)
+            return m_parent;
+        return m_codec.bytes(m_codec.text(m_parent).left(kMaxIndexParentChars));
+    }
+
+    int internKeyword(const QByteArray& keyword)
+    {
+        const QByteArray key = LowerAscii(keyword);
+        const auto it = m_keywordIds.constFind(key);
+        if (it != m_keywordIds.constEnd())
+            return *it;
+        const int id = int(m_keywordIds.size());
+        m_keywordIds.insert(key, id);
+        return id;
+    }
+
+    int nameId()
+    {
+        if (!m_nameId)
+            m_nameId = internKeyword(m_name);
+        return *m_nameId;
+    }
+
+    int findOrAddTarget(const QByteArray& target)
+    {
+        const QByteArray key = LowerAscii(target);
+        const auto it = m_targetIndex.constFind(key);
+        if (it != m_targetIndex.constEnd())
+            return *it;
+        const int index = m_list.AddObject(target, TAnsiStringList());
+        m_targetIndex.insert(key, index);
+        return index;
+    }
+
+    // The keywords a target already has, as ids; made on first use from its list.
+    QSet<int>& keywordsOf(int targetIndex)
+    {
+        if (targetIndex >= int(m_filed.size()))
+            m_filed.resize(targetIndex + 1);
+        std::optional<QSet<int>>& filed = m_filed[targetIndex];
+        if (!filed) {
+            filed.emplace();
+            const TAnsiStringList& keywords = m_list.Objects(targetIndex);
+            for (int i = 0; i < keywords.Count(); ++i)
+                filed->insert(internKeyword(keywords[i]));
+        }
+        return *filed;
+    }
+
+    TIndexList& m_list;
+    const Codec m_codec;
+    qint64 m_depth = 0;
+    QByteArray m_parent; // entity-decoded
+    QByteArray m_name;   // entity-decoded, possibly already composed with the parent
+    bool m_nameHasTab = false;
+    std::optional<bool> m_sameAsParent;
+    std::optional<int> m_nameId;
+    // Lookups by ASCII-lower-cased text, so that large indexes stay linear.
+    QHash<QByteArray, int> m_targetIndex;
+    QHash<QByteArray, int> m_keywordIds;
+    std::vector<std::optional<QSet<int>>> m_filed;
+};
+
+} // namespace
+
+void ParseContents(const QByteArray& sitemap, TAnsiStringList& list, const ContentsContext& context)
+{
+    try {
+        ContentsReader reader(list, context);
+        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+    } catch (const std::exception&) {
+        // The lines made so far stay.
+    }
+}
+
+void ParseIndex(const QByteArray& sitemap, TIndexList& list, const SitemapCodec& codec)
+{
+    try {
+        IndexReader reader(list, codec);
+        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+    } catch (const std::exception&) {
+        // The targets filed so far stay.
+    }
+}
+
+} // namespace tarvel

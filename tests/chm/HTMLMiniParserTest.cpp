@@ -1,0 +1,228 @@
+// The tag scanner on small documents: the items it makes, the errors it reports,
+// and hostile inputs that must stay linear.
+
+#include "chm/HTMLMiniParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarvel;
+
+namespace {
+
+struct Report {
+    QByteArray info;
+    QByteArray raw;
+    bool operator==(const Report&) const = default;
+};
+
+// One item per entry: T[text] C[comment] S[server script] <Name|key=value|key>.
+// A key without "=" is shown without "=", an empty value as "key=".
+std::string describe(const THTMLParsedItem& item)
+{
+    if (const auto* t = std::get_if<THTMLText>(&item))
+        return "T[" + t->Content().toStdString() + "]";
+    if (const auto* c = std::get_if<THTMLComment>(&item))
+        return "C[" + c->Content().toStdString() + "]";
+    if (const auto* s = std::get_if<THTMLServerScript>(&item))
+        return "S[" + s->Content().toStdString() + "]";
+    const auto& tag = std::get<THTMLTag>(item);
+    std::string out = "<" + tag.Name().toStdString();
+    for (const THTMLParam& p : tag.Params) {
+        out += "|" + p.Key().toStdString();
+        if (p.fValue.fPosition >= 0)
+            out += "=" + p.Value().toStdString();
+    }
+    return out + ">";
+}
+
+struct Scan {
+    std::vector<std::string> items;
+    std::vector<Report> reports;
+};
+
+Scan scan(const QByteArray& document, bool checkDeclaration = false)
+{
+    THTMLParser parser;
+    parser.setCheckDeclaration(checkDeclaration);
+    Scan result;
+    parser.setOnOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
+        result.reports.push_back({info, raw});
+    });
+    parser.Memory = document;
+    parser.Execute();
+    for (const THTMLParsedItem& item : parser.parsed())
+        result.items.push_back(describe(item));
+    return result;
+}
+
+struct ScanCase {
+    const char* what;
+    QByteArray document;
+    std::vector<std::string> items;
+    std::vector<Report> reports;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ScannerItems : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScannerItems, MakesTheItemsAndReports)
+{
+    const ScanCase& c = GetParam();
+    const Scan s = scan(c.document);
+    EXPECT_EQ(s.items, c.items) << c.what;
+    EXPECT_EQ(s.reports, c.reports) << c.what;
+}
+
+const ScanCase kScanCases[] = {
+    {"comment keeps its blanks", "<!-- a -->", {"C[ a ]"}, {}},
+    {"empty comment", "<!---->", {"C[]"}, {}},
+    {"comment opener is the only thing between", "<!-->x", {"C[]", "T[x]"}, {}},
+    {"server script", "<% x %>", {"S[ x ]"}, {}},
+    {"comment hides tags", "<!-- <b> -->t", {"C[ <b> ]", "T[t]"}, {}},
+    {"text around tags", "a<b>c", {"T[a]", "<b>", "T[c]"}, {}},
+    {"two tags in a row give no text between", "<a><b>", {"<a>", "<b>"}, {}},
+    {"empty brackets give no item", "x<>y", {"T[x]", "T[y]"}, {}},
+    {"> inside double quotes", "<a title=\"x>y\">t", {"<a|title=x>y>", "T[t]"}, {}},
+    {"> inside single quotes", "<a title='x>y'>t", {"<a|title=x>y>", "T[t]"}, {}},
+    {"end tag and declaration keep their mark", "<!DOCTYPE html></UL>", {"<!DOCTYPE|html>", "</UL>"}, {}},
+    {"script content up to </script, < included", "<script>if (a<b) x();</script>z",
+     {"<script>", "T[if (a<b) x();]", "</script>", "T[z]"}, {}},
+    {"script end found without regard to case", "<SCRIPT><!-- c --></Script>",
+     {"<SCRIPT>", "T[<!-- c -->]", "</Script>"}, {}},
+    {"style content up to </style", "<style>p>a{}</style>", {"<style>", "T[p>a{}]", "</style>"}, {}},
+    {"comment ending at the last byte", "t<!--c-->", {"T[t]", "C[c]"}, {}},
+    {"> not found keeps the items before", "<b>abc<def", {"<b>", "T[abc]"}, {{"> not found", "<def"}}},
+    {"< as the last byte", "ab<", {"T[ab]"}, {{"> not found", "<"}}},
+    {"unclosed quote hides every >", "<a title=\"x>", {}, {{"> not found", "<a title=\"x>"}}},
+    {"unclosed comment", "<!-- x", {}, {{"> not found", "<!-- x"}}},
+    {"unclosed server script", "<% x", {}, {{"> not found", "<% x"}}},
+    {"script without its end", "<script>var a;", {"<script>"}, {{"</script> not match", "var a;"}}},
+    {"style without its end", "<style>p{}", {"<style>"}, {{"</style> not match", "p{}"}}},
+    {"PARAM with quoted values", "<PARAM name=\"Local\" value=\"a b\">", {"<PARAM|name=Local|value=a b>"}, {}},
+    {"blanks around = and single quotes", "<p a = '1' >", {"<p|a=1>"}, {}},
+    {"empty quoted value", "<p a=\"\" b=2>", {"<p|a=|b=2>"}, {}},
+    {"= at the end gives an empty value", "<p a=>", {"<p|a=>"}, {}},
+    {"key without value", "<input checked>", {"<input|checked>"}, {}},
+    {"bare words after the last value form one key", "<p a=1 b c>", {"<p|a=1|b c>"}, {}},
+    {"unquoted last value ends before /", "<p v=a/b>", {"<p|v=a|b>"}, {}},
+    {"quoted value keeps its /", "<p v=\"a/b\">", {"<p|v=a/b>"}, {}},
+    {"unquoted value before a blank keeps its /", "<p v=a/b w=1>", {"<p|v=a/b|w=1>"}, {}},
+    {"key not defined", "<x =1>", {"<x>"}, {{"Key not defined in tag", "<x =1>"}}},
+    {"key not defined, later attributes kept", "<x =1 b=2>", {"<x|b=2>"}, {{"Key not defined in tag", "<x =1 b=2>"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerItems, ::testing::ValuesIn(kScanCases));
+
+TEST(Scanner, CheckDeclarationTakesPlainBuffersAsOneText)
+{
+    EXPECT_EQ(scan("<p>plain</p>", true).items, std::vector<std::string>{"T[<p>plain</p>]"});
+    EXPECT_EQ(scan("x<BODY>y", true).items, (std::vector<std::string>{"T[x]", "<BODY>", "T[y]"}));
+    EXPECT_EQ(scan("<p>plain</p>", false).items, (std::vector<std::string>{"<p>", "T[plain]", "</p>"}));
+    EXPECT_TRUE(scan("", true).items.empty());
+    EXPECT_TRUE(scan("", false).items.empty());
+    THTMLParser parser;
+    EXPECT_TRUE(parser.CheckDeclaration());
+}
+
+TEST(Scanner, AttributeRawAndPositions)
+{
+    THTMLParser parser;
+    parser.setCheckDeclaration(false);
+    parser.Memory = "<p a=1 b=\"2\">";
+    parser.Execute();
+    ASSERT_EQ(parser.parsed().size(), 1u);
+    const auto& tag = std::get<THTMLTag>(parser.parsed()[0]);
+    EXPECT_EQ(tag.Raw(), "p a=1 b=\"2\"");
+    EXPECT_EQ(tag.fName.fPosition, 1);
+    EXPECT_EQ(tag.fName.fLength, 1);
+    ASSERT_EQ(tag.Params.size(), 2u);
+    EXPECT_EQ(tag.Params[0].Raw(), "a=1 ");
+    // A value that runs to the end of the tag takes the ">" into its Raw.
+    EXPECT_EQ(tag.Params[1].Raw(), "b=\"2\">");
+    EXPECT_EQ(tag.Params[1].fValue.fPosition, 10);
+}
+
+TEST(Scanner, ExecuteReplacesTheEarlierScanAndItemsSurviveAChangedBuffer)
+{
+    THTMLParser parser;
+    parser.setCheckDeclaration(false);
+    parser.Memory = "<a>x<b>";
+    parser.Execute();
+    EXPECT_EQ(parser.parsed().size(), 3u);
+    parser.Memory = "<c>";
+    parser.Execute();
+    ASSERT_EQ(parser.parsed().size(), 1u);
+    EXPECT_EQ(std::get<THTMLTag>(parser.parsed()[0]).Name(), "c");
+    // Items are positions; once the buffer shrinks they copy nothing rather than read past it.
+    parser.Memory.clear();
+    EXPECT_TRUE(std::get<THTMLTag>(parser.parsed()[0]).Name().isEmpty());
+    EXPECT_TRUE(THTMLItem().Content().isEmpty());
+}
+
+TEST(Scanner, WithoutCallbackProblemsPassSilently)
+{
+    THTMLParser parser;
+    parser.setCheckDeclaration(false);
+    parser.Memory = "t<x =1><y";
+    parser.Execute();
+    ASSERT_EQ(parser.parsed().size(), 2u);
+    EXPECT_EQ(describe(parser.parsed()[1]), "<x>");
+}
+
+// Inputs that a search restarting from each position would take hours over.
+TEST(Scanner, HostileInputsStayLinear)
+{
+    {
+        const QByteArray document = "<" + QByteArray(10 * 1024 * 1024, 'a');
+        const Scan s = scan(document);
+        EXPECT_TRUE(s.items.empty());
+        ASSERT_EQ(s.reports.size(), 1u);
+        EXPECT_EQ(s.reports[0].raw.size(), document.size());
+    }
+    {
+        // Many quotes, each closed only far away.
+        QByteArray document = "<a " + QByteArray(200000, '"') + ">";
+        const Scan s = scan(document);
+        ASSERT_EQ(s.items.size(), 1u);
+    }
+    {
+        // One huge tag of unquoted values without blanks: each value ends at "/".
+        QByteArray content = "p ";
+        for (int i = 0; i < 200000; ++i)
+            content += "k=1/";
+        THTMLParser parser;
+        parser.setCheckDeclaration(false);
+        parser.Memory = "<" + content + ">";
+        parser.Execute();
+        ASSERT_EQ(parser.parsed().size(), 1u);
+        const auto& tag = std::get<THTMLTag>(parser.parsed()[0]);
+        ASSERT_EQ(tag.Params.size(), 200000u);
+        EXPECT_EQ(tag.Params.back().Key(), "k");
+        EXPECT_EQ(tag.Params.back().Value(), "1");
+    }
+    {
+        // Every attribute lacks its key: one report each, all sharing one Raw.
+        QByteArray document = "<x";
+        for (int i = 0; i < 100000; ++i)
+            document += " =1";
+        document += ">";
+        const Scan s = scan(document);
+        ASSERT_EQ(s.reports.size(), 100000u);
+        EXPECT_EQ(s.reports.back().raw, document);
+    }
+    {
+        QByteArray document = "<script>" + QByteArray(1024 * 1024, '<');
+        const Scan s = scan(document);
+        ASSERT_EQ(s.reports.size(), 1u);
+        EXPECT_EQ(s.reports[0].info, "</script> not match");
+    }
+}
+
+} // namespace
