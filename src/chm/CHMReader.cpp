@@ -1,0 +1,169 @@
+#include "chm/CHMReader.h"
+
+#include "chm/container/Container.h"
+#include "chm/container/StorageTree.h"
+#include "util/Paths.h"
+
+namespace tarvel {
+
+namespace {
+
+// Splits an internal path into the names to open, as the file-name functions of
+// the help system do: each step takes the text after the last "\" or ":" and keeps
+// what stands before that character, a ":" included, for the next step. There is
+// one more component than there are "\" characters, so "a:b\c" opens b\c, a leading
+// "\" gives an empty first component and a path written with "/" is one name.
+QStringList SplitInternalPath(const QString& path)
+{
+    const qsizetype count = path.count(u'\\') + 1;
+    QStringList parts;
+    QString rest = path;
+    for (qsizetype k = 0; k < count; ++k) {
+        qsizetype p = rest.size() - 1;
+        while (p >= 0 && rest.at(p) != u'\\' && rest.at(p) != u':')
+            --p;
+        parts.prepend(rest.mid(p + 1));
+        if (p < 0)
+            rest.clear();
+        else
+            rest.truncate(rest.at(p) == u':' ? p + 1 : p);
+    }
+    return parts;
+}
+
+// The name's extension, lower-cased, is ".txt". (A name ending so has its last
+// "." four characters from the end, with no "\" or ":" after it.)
+bool hasTextExtension(const QString& name)
+{
+    return name.size() >= 4 && LowerAscii(name.right(4)) == u".txt";
+}
+
+} // namespace
+
+TCHMReader::TCHMReader() = default;
+
+TCHMReader::~TCHMReader()
+{
+    CloseFile();
+}
+
+bool TCHMReader::OpenFile(const QString& aFilename)
+{
+    m_errorMessage.clear();
+    try {
+        if (!fFilename.isEmpty())
+            CloseFile();
+        fFilename = aFilename;
+        fFilenameW = aFilename;
+
+        auto source = std::make_unique<chm::FileSource>();
+        QString why;
+        if (!source->open(aFilename, &why)) {
+            m_errorMessage = QStringLiteral("cannot open %1: %2").arg(aFilename, why);
+            return false;
+        }
+        m_container = chm::Container::open(std::move(source), &why);
+        if (!m_container) {
+            m_errorMessage = QStringLiteral("cannot read %1: %2").arg(aFilename, why);
+            return false;
+        }
+        m_tree = std::make_unique<chm::StorageTree>(m_container->entries());
+        ReadFileList(QString(), chm::StorageTree::kRoot);
+        if (!ReadSystemInfo()) {
+            m_errorMessage = QStringLiteral("cannot read the metadata of %1").arg(aFilename);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        m_errorMessage = QString::fromUtf8(e.what());
+    } catch (...) {
+        m_errorMessage = QStringLiteral("cannot read %1").arg(aFilename);
+    }
+    return false;
+}
+
+void TCHMReader::CloseFile()
+{
+    fCurrent.clear();
+    fStrings.clear();
+    fWindows.Clear();
+    fFileList.Clear();
+    fFilename.clear();
+    m_tree.reset();
+    m_container.reset();
+}
+
+void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
+{
+    for (int index : m_tree->node(Storage).children) {
+        const chm::StorageTree::Node& element = m_tree->node(index);
+        if (element.name.isEmpty())
+            continue;
+        if (element.isStorage) {
+            ReadFileList(Prefix + element.name + u'\\', index);
+            continue;
+        }
+        const QString path = Prefix + element.name;
+        const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(element.entry)];
+        fFileList.AddObject(path, entry.length);
+        if (hasTextExtension(element.name))
+            ReadTextPopups(path);
+    }
+}
+
+void TCHMReader::ReadStream(const QString& aFile)
+{
+    if (!m_container)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
+    const QStringList parts = SplitInternalPath(aFile);
+    int node = chm::StorageTree::kRoot;
+    for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
+        const bool last = k + 1 == parts.size();
+        node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
+    }
+    if (node < 0)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: there is no such file in the help file")
+                                .arg(aFile, fFilenameW)
+                                .toStdString());
+
+    const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
+    QString why;
+    if (!m_container->read(entry, fDumpBuffer, &why)) {
+        fDumpBuffer.clear();
+        throw ECHMFileError(
+            QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+    }
+    fCurrent = std::move(fDumpBuffer);
+    fDumpBuffer = QByteArray();
+}
+
+bool TCHMReader::FileExists(const QString& aFile)
+{
+    try {
+        ReadStream(aFile);
+        return !fCurrent.isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QByteArray TCHMReader::GetFile(const QString& aFile)
+{
+    ReadStream(aFile);
+    return fCurrent;
+}
+
+int TCHMReader::FilterFiles(const QString& Filter, TStringList& List) const
+{
+    int added = 0;
+    for (const auto& e : fFileList.entries()) {
+        const QString ext = LowerAscii(ExtractFileExt(e.text, kChmDelims));
+        if (!ext.isEmpty() && Filter.contains(ext)) {
+            List.AddObject(e.text, e.object);
+            ++added;
+        }
+    }
+    return added;
+}
+
+} // namespace tarvel

@@ -1,0 +1,121 @@
+#pragma once
+// TCHMReader: the reader of a compiled help file (.chm) through which the whole
+// program reads it: the list of internal files, their contents, and (built on
+// top) the help file's metadata, keyword data and sitemaps.
+
+#include "util/StringList.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tarvel {
+
+namespace chm {
+class Container;
+class StorageTree;
+} // namespace chm
+
+// One window definition of the help file ("#WINDOWS").
+class TZvHelpWindow;
+
+// Window name with its definition.
+using TWindowList = StringListOf<QString, std::shared_ptr<TZvHelpWindow>>;
+// Popup topic identifier with the lines of its text.
+using TTextPopupList = StringListOf<QString, TAnsiStringList>;
+
+// Raised by GetFile when an internal file is missing or cannot be read; the
+// message names the file and says why in plain words.
+class ECHMFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TCHMReader {
+public:
+    TCHMReader();
+    ~TCHMReader();
+    TCHMReader(const TCHMReader&) = delete;
+    TCHMReader& operator=(const TCHMReader&) = delete;
+
+    // Opens a help file, lists its internal files and reads its metadata; false when
+    // anything fails (ErrorMessage says why). Opening while open closes first.
+    bool OpenFile(const QString& aFilename);
+    // Forgets the open file: closes the container, clears the file list, the window
+    // list, "#STRINGS" and the current stream. Metadata and text popups stay.
+    void CloseFile();
+    // True when the internal file can be read and is not empty.
+    bool FileExists(const QString& aFile);
+    // The internal file's bytes (the current stream, replaced by the next read).
+    // Raises ECHMFileError when the file is missing or cannot be read.
+    QByteArray GetFile(const QString& aFile);
+    // Adds to List every listed file whose lower-cased extension (".htm") occurs
+    // anywhere in Filter (".htm.html"); returns how many were added.
+    int FilterFiles(const QString& Filter, TStringList& List) const;
+
+    const QString& Filename() const { return fFilename; }
+    // Every internal file in depth-first directory order: path with "\" between
+    // folders and no leading separator, with its size in bytes attached. Callers may
+    // sort it.
+    TStringList& Files() { return fFileList; }
+    const TStringList& Files() const { return fFileList; }
+    const TWindowList& Windows() const { return fWindows; }
+    const TTextPopupList& TextPopups() const { return fTextPopups; }
+    const QByteArray& MainWindow() const { return fMainWindow; }
+    const QString& DefaultTopic() const { return fDefaultTopic; }
+    const QByteArray& DisplayFont() const { return fDisplayFont; }
+    quint32 LCID() const { return fLCID; }
+    quint16 Charset() const { return fCharset; }
+    quint16 CodePage() const { return fCodePage; }
+    quint16 Language() const { return fLangID; }
+    const QString& Title() const { return fTitle; }
+    const QByteArray& BaseHHC() const { return fBaseHHC; }
+    const QByteArray& BaseHHK() const { return fBaseHHK; }
+
+    // Why the last OpenFile failed, in plain words; empty after a success.
+    const QString& ErrorMessage() const { return m_errorMessage; }
+
+private:
+    // Lists one storage level (a node of the storage tree) and, depth first, the
+    // levels below it.
+    void ReadFileList(const QString& Prefix, int Storage);
+    // Reads an internal file into fCurrent; raises ECHMFileError.
+    void ReadStream(const QString& aFile);
+    // Reads "#STRINGS", "#SYSTEM" and "#WINDOWS" into the metadata fields.
+    bool ReadSystemInfo();
+    // Collects the popup topics of one listed ".txt" file.
+    void ReadTextPopups(const QString& path);
+
+    QString fFilenameW;            // path handed to the container reader
+    QString fFilename;             // path of the open help file; empty when closed
+    TStringList fFileList;
+    TWindowList fWindows;
+    TTextPopupList fTextPopups;
+    QByteArray fBaseHHC;
+    QByteArray fBaseHHK;
+    QString fTitle;
+    QByteArray fMainWindow;
+    QString fDefaultTopic;
+    QByteArray fDisplayFont;
+    bool fDBCS = false;
+    bool fFTS = false;
+    bool fHasKLinks = false;
+    bool fHasALinks = false;
+    quint32 fLCID = 0;
+    quint16 fLangID = 0;
+    quint16 fCharset = 0;
+    quint16 fCodePage = 0;
+    QByteArray fDumpBuffer;        // read buffer of ReadStream
+    QByteArray fStrings;           // copy of "#STRINGS"
+    QByteArray fCurrent;           // the internal file read last
+
+    // The container stays open from OpenFile to CloseFile, so that its directory is
+    // read once and its compressed section decoded about once.
+    std::unique_ptr<chm::Container> m_container;
+    std::unique_ptr<chm::StorageTree> m_tree;
+    QString m_errorMessage;
+};
+
+} // namespace tarvel

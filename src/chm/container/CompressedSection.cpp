@@ -1,0 +1,292 @@
+#include "chm/container/CompressedSection.h"
+
+#include <algorithm>
+
+namespace tarvel::chm {
+
+namespace {
+constexpr qint64 kFrame = LzxDecoder::kFrameSize;
+// Reads that do not go forward before the workers decode everything wanted in order.
+constexpr int kJumpsBeforeSweeping = 8;
+// Frames one search for sweeping work looks at.
+constexpr int kSweepScan = 256;
+}
+
+CompressedSection::CompressedSection(ByteSource* source, qint64 contentStart, qint64 contentEnd,
+                                     const LzxParameters& params, ResetTable table, qint64 uncompressedLength,
+                                     const std::vector<std::pair<qint64, qint64>>& files, const Options& options)
+    : m_length(uncompressedLength),
+      m_frameCount((uncompressedLength + kFrame - 1) / kFrame),
+      // One counter per frame costs less than the compressed data that backs it; a
+      // directory whose files overlap without measure is not tracked.
+      m_demand(files, m_frameCount, std::max<qint64>(4096, contentEnd - contentStart),
+               4 * (m_frameCount + static_cast<qint64>(files.size()))),
+      m_cache(options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); })
+{
+    // Frames decoded ahead of the last one read: up to 64, and no more than half of
+    // what the memory cache holds.
+    m_aheadFrames = std::clamp<qint64>(options.cacheBudget / kFrame / 2, 1, 64);
+    // Each worker reads through a handle of its own; without one, decoding happens
+    // on the reading thread.
+    for (int i = 0; i < options.workers; ++i) {
+        std::unique_ptr<ByteSource> own = source->clone();
+        if (!own)
+            break;
+        m_producers.push_back(std::make_unique<FrameProducer>(std::move(own), contentStart, contentEnd, params, table,
+                                                              uncompressedLength));
+    }
+    m_threaded = !m_producers.empty();
+    if (m_threaded)
+        m_readerProducer = std::make_unique<FrameProducer>(std::make_unique<SharedSource>(source), contentStart,
+                                                           contentEnd, params, table, uncompressedLength);
+    if (m_producers.empty())
+        m_producers.push_back(std::make_unique<FrameProducer>(std::make_unique<SharedSource>(source), contentStart,
+                                                              contentEnd, params, std::move(table),
+                                                              uncompressedLength));
+}
+
+CompressedSection::~CompressedSection()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_workers)
+        t.join();
+}
+
+qint64 CompressedSection::framesDecoded()
+{
+    qint64 total = m_readerProducer ? m_readerProducer->framesDecoded() : 0;
+    for (const auto& p : m_producers)
+        total += p->framesDecoded();
+    return total;
+}
+
+void CompressedSection::fileRead(qint64 offset, qint64 len)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_demand.fileRead(offset, len);
+}
+
+bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error)
+{
+    if (offset < 0 || len < 0 || offset > m_length || len > m_length - offset) {
+        *error = QStringLiteral("its data lies past the end of the compressed section");
+        return false;
+    }
+    // Reserve modestly: the buffer grows with the data actually decoded, so a
+    // length that the compressed data cannot back allocates little.
+    out.reserve(out.size() + std::min<qint64>(len, 1024 * 1024));
+    qint64 pos = offset;
+    const qint64 end = offset + len;
+    while (pos < end) {
+        const qint64 index = pos / kFrame;
+        QByteArray bytes;
+        if (!frame(index, bytes, error))
+            return false;
+        const qint64 from = pos - index * kFrame;
+        const qint64 n = std::min<qint64>(end - pos, bytes.size() - from);
+        if (n <= 0) {
+            *error = QStringLiteral("its data lies past the end of the compressed section");
+            return false;
+        }
+        out.append(bytes.constData() + from, n);
+        pos += n;
+    }
+    return true;
+}
+
+// Called with the lock held.
+void CompressedSection::keep(qint64 frame, const QByteArray& bytes)
+{
+    if (!m_cache.contains(frame))
+        m_cache.insert(frame, bytes);
+    if (frame == m_request) {
+        // A copy for the reader that the cache cannot push out before it is taken.
+        m_deliveredIndex = frame;
+        m_delivered = bytes;
+        m_request = -1;
+        m_done.notify_all();
+    }
+}
+
+const QString* CompressedSection::failure(qint64 index) const
+{
+    const auto f = m_failed.find(m_producers.front()->restartPoint(index));
+    return f != m_failed.end() && f->second.first <= index ? &f->second.second : nullptr;
+}
+
+bool CompressedSection::covered(qint64 index) const
+{
+    for (const Job& j : m_active)
+        if (index >= j.from && index <= j.through)
+            return true;
+    return false;
+}
+
+bool CompressedSection::frame(qint64 index, QByteArray& bytes, QString* error)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_threaded) {
+        if (m_cache.find(index, bytes))
+            return true;
+        if (!m_producers.front()->produce(index, index, [this](qint64 f, const QByteArray& b) { keep(f, b); },
+                                          error))
+            return false;
+        if (m_cache.find(index, bytes))
+            return true;
+        *error = QStringLiteral("a decoded frame went missing");
+        return false;
+    }
+
+    if (m_workers.empty())
+        for (const auto& p : m_producers)
+            m_workers.emplace_back([this, producer = p.get()] { work(producer); });
+    for (;;) {
+        bool found = false;
+        if (m_deliveredIndex == index) {
+            bytes = std::move(m_delivered);
+            m_delivered = QByteArray();
+            m_deliveredIndex = -1;
+            found = true;
+        } else {
+            found = m_cache.find(index, bytes);
+        }
+        const QString* why = found ? nullptr : failure(index);
+        if (found || why) {
+            if (m_request == index)
+                m_request = -1;
+            // While reads go forward, let the workers run on ahead as the caller deals
+            // with this frame; reads that jump about get no read-ahead, which would
+            // only compete with them.
+            const bool forward = index >= m_lastRead && index <= m_lastRead + m_aheadFrames;
+            if (!forward && ++m_jumps == kJumpsBeforeSweeping)
+                m_sweeping = true;
+            m_lastRead = index;
+            const qint64 limit = m_sweeping ? m_frameCount - 1
+                                 : forward  ? std::min(index + m_aheadFrames, m_frameCount - 1)
+                                            : index;
+            if (limit != m_aheadLimit) {
+                m_aheadLimit = limit;
+                m_wake.notify_one();
+            }
+            if (why)
+                *error = *why;
+            return found;
+        }
+        if (!covered(index)) {
+            // No worker is on it: decode it here rather than wait for one.
+            const FrameProducer& p = *m_readerProducer;
+            runJob(m_readerProducer.get(), Job{index, std::min(p.stretchEnd(index), index + m_aheadFrames)}, lock);
+            continue;
+        }
+        m_request = index;
+        m_wake.notify_one();
+        m_done.wait(lock);
+    }
+}
+
+// With the lock held: the next stretch to decode, the reader's frame first.
+bool CompressedSection::pickJob(Job& job)
+{
+    const FrameProducer& p = *m_producers.front();
+    if (m_request >= 0 && !m_cache.contains(m_request) && !covered(m_request) && !failure(m_request)) {
+        job = Job{m_request, std::max(m_request, std::min(p.stretchEnd(m_request), m_request + m_aheadFrames))};
+        return true;
+    }
+    if (m_sweeping) {
+        // Frames behind the sweep stay done: a frame decoded and then dropped from the
+        // cache is no longer wanted by any unread file. A damaged stretch is passed in
+        // one step; each call looks at a bounded number of frames, since the lock is
+        // held and a hostile section may claim billions of them.
+        int looked = 0;
+        while (m_sweep < m_frameCount && looked++ < kSweepScan) {
+            if (failure(m_sweep))
+                m_sweep = p.stretchEnd(m_sweep) + 1;
+            else if (m_cache.contains(m_sweep) || !m_demand.needed(m_sweep))
+                ++m_sweep;
+            else
+                break;
+        }
+        for (qint64 f = m_sweep; f < m_frameCount && looked++ < 2 * kSweepScan;) {
+            if (failure(f)) {
+                f = p.stretchEnd(f) + 1;
+                continue;
+            }
+            if (covered(f) || m_cache.contains(f) || !m_demand.needed(f)) {
+                ++f;
+                continue;
+            }
+            job = Job{f, std::min(p.stretchEnd(f), f + m_aheadFrames)};
+            return true;
+        }
+        return false;
+    }
+    for (qint64 f = m_lastRead + 1; f <= m_aheadLimit; ++f) {
+        if (covered(f) || m_cache.contains(f) || !m_demand.needed(f) || failure(f))
+            continue;
+        // To the end of the stretch (within bounds), so that no later job starts in
+        // the middle of it and decodes its first frames again.
+        job = Job{f, std::min(p.stretchEnd(f), f + m_aheadFrames)};
+        return true;
+    }
+    return false;
+}
+
+bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::unique_lock<std::mutex>& lock)
+{
+    m_active.push_back(job);
+    lock.unlock();
+    qint64 lastKept = -1;
+    QString why;
+    bool ok = false;
+    try {
+        ok = producer->produce(job.from, job.through,
+                               [&](qint64 f, const QByteArray& b) {
+                                   std::lock_guard<std::mutex> guard(m_lock);
+                                   keep(f, b);
+                                   lastKept = f;
+                               },
+                               &why);
+    } catch (const std::exception&) {
+        why = QStringLiteral("there is not enough memory to decode it");
+    }
+    lock.lock();
+    m_active.erase(std::find_if(m_active.begin(), m_active.end(),
+                                [&](const Job& j) { return j.from == job.from && j.through == job.through; }));
+    if (!ok) {
+        // The frames from the first one not decoded to the next restart point are lost.
+        const qint64 bad = std::max(job.from, lastKept + 1);
+        const qint64 point = producer->restartPoint(bad);
+        const auto known = m_failed.find(point);
+        if (known == m_failed.end() || bad < known->second.first)
+            m_failed[point] = {bad, why};
+    }
+    if (!ok || m_request >= 0)
+        m_done.notify_all();
+    return ok;
+}
+
+void CompressedSection::work(FrameProducer* producer)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_stop) {
+        Job job{};
+        if (!pickJob(job)) {
+            m_wake.wait(lock);
+            continue;
+        }
+        // More to do than this job: wake another worker for it.
+        m_active.push_back(job);
+        Job more{};
+        const bool another = pickJob(more);
+        m_active.pop_back();
+        if (another)
+            m_wake.notify_one();
+        runJob(producer, job, lock);
+    }
+}
+
+} // namespace tarvel::chm

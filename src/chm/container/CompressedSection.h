@@ -1,0 +1,97 @@
+#pragma once
+// Section 1 of the container ("MSCompressed"): the LZX stream in the internal file
+// "::DataSpace/Storage/MSCompressed/Content", read by offset and length in its
+// uncompressed form. Frames are decoded on demand and kept in a frame cache, so
+// that reading every file decodes the section about once.
+//
+// With read-ahead, worker threads do the decoding: the stretch (from one reset
+// point to the next) holding the frame a read waits for first, and then, while
+// the caller deals with that file, the stretches after it that unread files need,
+// a bounded distance ahead. When reads keep jumping about, the workers instead
+// decode every frame an unread file needs, in order, into the cache (which keeps
+// what does not fit in memory in its temporary file). Stretches are independent,
+// so two workers decode two of them at once. All shared state is guarded by one
+// mutex; each worker reads the container through a handle of its own.
+
+#include "chm/container/FrameCache.h"
+#include "chm/container/FrameDemand.h"
+#include "chm/container/FrameProducer.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvel::chm {
+
+class CompressedSection {
+public:
+    struct Options {
+        qint64 cacheBudget = 24 * 1024 * 1024; // decoded frames kept in memory
+        int workers = 2;                        // threads decoding ahead; 0 decodes on the reading thread
+    };
+
+    // The compressed stream is [contentStart, contentEnd) of source; files holds the
+    // offset and length of every file stored in the section.
+    CompressedSection(ByteSource* source, qint64 contentStart, qint64 contentEnd, const LzxParameters& params,
+                      ResetTable table, qint64 uncompressedLength, const std::vector<std::pair<qint64, qint64>>& files,
+                      const Options& options);
+    ~CompressedSection();
+
+    qint64 length() const { return m_length; }
+    // Appends [offset, offset + len) of the uncompressed section to out; false with a
+    // message when the range lies outside the section or its data is damaged.
+    bool read(qint64 offset, qint64 len, QByteArray& out, QString* error);
+    // A file was read for the first time: its frames are less wanted.
+    void fileRead(qint64 offset, qint64 len);
+
+    qint64 framesDecoded();
+
+private:
+    struct Job {
+        qint64 from;    // first frame wanted
+        qint64 through; // last frame wanted
+    };
+
+    bool frame(qint64 index, QByteArray& bytes, QString* error);
+    // With the lock held: the frame cannot be decoded, and why.
+    const QString* failure(qint64 index) const;
+    bool covered(qint64 index) const;
+    bool pickJob(Job& job);
+    // With the lock held (it is let go while decoding): decodes a job on this thread.
+    bool runJob(FrameProducer* producer, const Job& job, std::unique_lock<std::mutex>& lock);
+    void work(FrameProducer* producer);
+    void keep(qint64 frame, const QByteArray& bytes);
+
+    qint64 m_length;
+    qint64 m_frameCount;
+    FrameDemand m_demand;
+    FrameCache m_cache;
+    std::vector<std::unique_ptr<FrameProducer>> m_producers;
+    bool m_threaded = false;           // the producers belong to worker threads
+    // The reading thread's own producer: a frame no worker is busy with is decoded
+    // at once by the thread that waits for it.
+    std::unique_ptr<FrameProducer> m_readerProducer;
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;    // to the workers: a request or more room ahead
+    std::condition_variable m_done;    // to the reader: a frame arrived or failed
+    std::vector<std::thread> m_workers;
+    bool m_stop = false;
+    std::vector<Job> m_active;         // jobs being decoded
+    qint64 m_request = -1;             // frame the reader waits for
+    qint64 m_deliveredIndex = -1;      // that frame once decoded, held for the reader
+    QByteArray m_delivered;
+    qint64 m_lastRead = -1;
+    int m_jumps = 0;                   // reads that did not go forward
+    bool m_sweeping = false;           // reads jump about: decode every wanted frame in order
+    qint64 m_sweep = 0;                // frames before this one are decoded or not wanted
+    qint64 m_aheadLimit = -1;          // decode ahead up to this frame
+    qint64 m_aheadFrames = 1;          // how far: within what the memory cache holds
+    // Restart point -> first frame after it that could not be decoded, and why.
+    std::map<qint64, std::pair<qint64, QString>> m_failed;
+};
+
+} // namespace tarvel::chm

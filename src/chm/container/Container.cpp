@@ -1,0 +1,140 @@
+#include "chm/container/Container.h"
+
+#include <functional>
+
+namespace tarvel::chm {
+
+namespace {
+const char kContentName[] = "::DataSpace/Storage/MSCompressed/Content";
+const char kControlName[] = "::DataSpace/Storage/MSCompressed/ControlData";
+const char kSpanInfoName[] = "::DataSpace/Storage/MSCompressed/SpanInfo";
+const char kResetTableName[] =
+    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+} // namespace
+
+std::unique_ptr<Container> Container::open(std::unique_ptr<ByteSource> source, QString* error,
+                                           const ContainerOptions& options)
+{
+    std::unique_ptr<Container> c(new Container);
+    c->m_source = std::move(source);
+    c->m_options = options;
+    if (!ReadItsfHeader(*c->m_source, c->m_header, error)
+        || !ReadDirectory(*c->m_source, c->m_header, c->m_directory, error))
+        return nullptr;
+    if (c->m_header.version < 3)
+        c->m_header.contentOffset = c->m_directory.chunkAreaEnd;
+    return c;
+}
+
+const DirectoryEntry* Container::findSystemEntry(const char* name) const
+{
+    for (const DirectoryEntry& e : m_directory.entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+bool Container::readStored(qint64 offset, qint64 length, QByteArray& out, QString* error)
+{
+    const qint64 room = m_source->size() - m_header.contentOffset;
+    if (offset < 0 || length < 0 || offset > room || length > room - offset) {
+        *error = QStringLiteral("its data lies past the end of the file");
+        return false;
+    }
+    bool ok = false;
+    out = m_source->read(m_header.contentOffset + offset, length, &ok);
+    if (!ok)
+        *error = QStringLiteral("reading the help file failed");
+    return ok;
+}
+
+bool Container::readSystemFile(const char* name, QByteArray& out, QString* error)
+{
+    const DirectoryEntry* e = findSystemEntry(name);
+    if (!e || e->section != 0) {
+        *error = QStringLiteral("%1 is missing").arg(QLatin1String(name));
+        return false;
+    }
+    return readStored(e->offset, e->length, out, error);
+}
+
+bool Container::openCompressedSection(QString* error)
+{
+    if (m_section1Tried) {
+        *error = m_section1Error;
+        return m_section1 != nullptr;
+    }
+    m_section1Tried = true;
+    const auto fail = [&](const QString& why) {
+        m_section1Error = QStringLiteral("the compressed section cannot be read: ") + why;
+        *error = m_section1Error;
+        return false;
+    };
+
+    const DirectoryEntry* content = findSystemEntry(kContentName);
+    if (!content || content->section != 0)
+        return fail(QStringLiteral("its content is missing"));
+    if (content->offset < 0 || content->offset > m_source->size() - m_header.contentOffset)
+        return fail(QStringLiteral("its content lies past the end of the file"));
+    const qint64 start = m_header.contentOffset + content->offset;
+    // A file cut short keeps the frames whose data is still there.
+    const qint64 end = start + std::min(content->length, m_source->size() - start);
+
+    QByteArray bytes;
+    QString why;
+    LzxParameters params;
+    if (!readSystemFile(kControlName, bytes, &why) || !ParseControlData(bytes, params, &why))
+        return fail(why);
+
+    ResetTable table;
+    qint64 length = -1;
+    if (readSystemFile(kResetTableName, bytes, &why) && ParseResetTable(bytes, table, &why))
+        length = table.uncompressedLength;
+    else
+        table = ResetTable{};
+    if (length < 0) {
+        if (!readSystemFile(kSpanInfoName, bytes, &why) || !ParseSpanInfo(bytes, length, &why))
+            return fail(why);
+    }
+    std::vector<std::pair<qint64, qint64>> files;
+    for (const DirectoryEntry& e : m_directory.entries)
+        if (e.section == 1)
+            files.emplace_back(e.offset, e.length);
+    CompressedSection::Options options;
+    options.cacheBudget = m_options.frameCacheBytes;
+    options.workers = m_options.decodeThreads;
+    m_section1 = std::make_unique<CompressedSection>(m_source.get(), start, end, params, std::move(table), length,
+                                                     files, options);
+    m_readOnce.assign(m_directory.entries.size(), false);
+    return true;
+}
+
+bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* error)
+{
+    out.clear();
+    if (entry.length == 0)
+        return true;
+    if (entry.section == 0)
+        return readStored(entry.offset, entry.length, out, error);
+    if (entry.section != 1) {
+        *error = QStringLiteral("it is stored in unknown section %1").arg(entry.section);
+        return false;
+    }
+    if (!openCompressedSection(error))
+        return false;
+    if (!m_section1->read(entry.offset, entry.length, out, error))
+        return false;
+    // Entries of this directory are counted once; a copy made elsewhere is not.
+    const DirectoryEntry* first = m_directory.entries.data();
+    const std::less<const DirectoryEntry*> before;
+    if (!before(&entry, first) && before(&entry, first + m_directory.entries.size())) {
+        const auto index = static_cast<size_t>(&entry - first);
+        if (index < m_readOnce.size() && !m_readOnce[index]) {
+            m_readOnce[index] = true;
+            m_section1->fileRead(entry.offset, entry.length);
+        }
+    }
+    return true;
+}
+
+} // namespace tarvel::chm

@@ -1,0 +1,57 @@
+#pragma once
+// Decoded 32 KiB frames of the compressed section, kept so that no frame needs to
+// be decoded twice: the most recently used ones in memory up to a byte budget; of
+// the ones pushed out of memory, those still wanted go to a temporary file. The
+// file's name is removed as soon as it is made, so it disappears with the cache
+// even when the program is killed; it grows to at most the section's size.
+
+#include <QByteArray>
+
+#include <functional>
+#include <list>
+#include <unordered_map>
+
+namespace tarvel::chm {
+
+class FrameCache {
+public:
+    // wanted tells whether a frame leaving memory is still worth keeping on disk.
+    FrameCache(qint64 memoryBudget, std::function<bool(qint64)> wanted)
+        : m_budget(memoryBudget), m_wanted(std::move(wanted))
+    {
+    }
+    ~FrameCache();
+    FrameCache(const FrameCache&) = delete;
+    FrameCache& operator=(const FrameCache&) = delete;
+
+    // The frame's bytes, from memory or from the temporary file; false when the
+    // frame is not kept.
+    bool find(qint64 frame, QByteArray& bytes);
+    bool contains(qint64 frame) const { return m_memory.count(frame) || m_spilled.count(frame); }
+    void insert(qint64 frame, const QByteArray& bytes);
+
+private:
+    struct Slot {
+        QByteArray bytes;
+        std::list<qint64>::iterator use;
+    };
+    struct Spilled {
+        qint64 offset;
+        qint64 size;
+    };
+
+    void evictOverBudget();
+    void spill(qint64 frame, const QByteArray& bytes);
+
+    qint64 m_budget;
+    std::function<bool(qint64)> m_wanted;
+    qint64 m_memoryBytes = 0;
+    std::list<qint64> m_uses;   // most recent first
+    std::unordered_map<qint64, Slot> m_memory;
+    std::unordered_map<qint64, Spilled> m_spilled;
+    int m_file = -1;   // descriptor of the temporary file
+    qint64 m_fileSize = 0;
+    bool m_fileFailed = false;
+};
+
+} // namespace tarvel::chm

@@ -1,0 +1,68 @@
+#include "chm/container/StorageTree.h"
+
+#include "util/Paths.h"
+
+namespace tarvel::chm {
+
+StorageTree::StorageTree(const std::vector<DirectoryEntry>& entries)
+{
+    m_nodes.push_back(Node{QString(), true, -1, {}});
+    m_nodes.reserve(entries.size() + 1);
+    m_exact.reserve(static_cast<qsizetype>(entries.size()));
+    m_folded.reserve(static_cast<qsizetype>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray& raw = entries[i].name;
+        // Only entries under the root are files and folders; "::" names and
+        // anything else belong to the container itself.
+        if (raw.size() < 2 || raw.at(0) != '/')
+            continue;
+        // A name is a zero-terminated string to the help system: one with a zero
+        // byte inside cannot be named by any path.
+        if (raw.contains('\0'))
+            continue;
+        const bool isStorage = raw.endsWith('/');
+        const QString path = QString::fromUtf8(raw.mid(1, raw.size() - (isStorage ? 2 : 1)));
+        const QStringList parts = path.split(u'/');
+        // An empty component would be an element without a name, which nobody can open.
+        if (parts.size() > kMaxDepth || parts.contains(QString()))
+            continue;
+        int parent = kRoot;
+        for (qsizetype k = 0; k + 1 < parts.size(); ++k) {
+            // A folder is met first as an entry of its own or as part of a longer name.
+            const int known = m_exact.value(Key{parent, true, parts[k]}, -1);
+            parent = known >= 0 ? known : addChild(parent, parts[k], true, -1);
+        }
+        const QString& leaf = parts.last();
+        if (isStorage) {
+            if (!m_exact.contains(Key{parent, true, leaf}))
+                addChild(parent, leaf, true, -1);
+        } else {
+            addChild(parent, leaf, false, static_cast<int>(i));
+        }
+    }
+}
+
+int StorageTree::addChild(int parent, const QString& name, bool storage, int entry)
+{
+    const int index = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(Node{name, storage, entry, {}});
+    m_nodes[static_cast<size_t>(parent)].children.push_back(index);
+    // A name listed twice is found as its first entry.
+    Key exact{parent, storage, name};
+    if (!m_exact.contains(exact))
+        m_exact.emplace(std::move(exact), index);
+    Key folded{parent, storage, LowerAscii(name)};
+    if (!m_folded.contains(folded))
+        m_folded.emplace(std::move(folded), index);
+    return index;
+}
+
+int StorageTree::child(int parent, const QString& name, bool storage) const
+{
+    const auto exact = m_exact.constFind(Key{parent, storage, name});
+    if (exact != m_exact.cend())
+        return *exact;
+    return m_folded.value(Key{parent, storage, LowerAscii(name)}, -1);
+}
+
+} // namespace tarvel::chm

@@ -1,0 +1,61 @@
+#pragma once
+// The container's entries seen as storages (folders) and streams (files): the
+// entry "/html/intro.htm" is the stream "intro.htm" in the storage "html"; names
+// ending in "/" are storages; the container's own "::" entries are hidden.
+// Children keep directory order. Names are looked up without regard to ASCII case,
+// an exact match first, as links in real help files rely on it.
+
+#include "chm/container/Directory.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace tarvel::chm {
+
+class StorageTree {
+public:
+    // Entries deeper than this are not shown (no real help file comes near it).
+    static constexpr int kMaxDepth = 128;
+
+    struct Node {
+        QString name;
+        bool isStorage = false;
+        int entry = -1;            // directory entry of a stream
+        std::vector<int> children; // node indexes in directory order
+    };
+
+    explicit StorageTree(const std::vector<DirectoryEntry>& entries);
+
+    static constexpr int kRoot = 0;
+    const Node& node(int index) const { return m_nodes[static_cast<size_t>(index)]; }
+
+    // The child of storage parent with the given name and kind, or -1.
+    int child(int parent, const QString& name, bool storage) const;
+
+    // A child's name under its parent, with its kind.
+    struct Key {
+        int parent;
+        bool storage;
+        QString name;
+        bool operator==(const Key& o) const
+        {
+            return parent == o.parent && storage == o.storage && name == o.name;
+        }
+    };
+
+private:
+    int addChild(int parent, const QString& name, bool storage, int entry);
+
+    std::vector<Node> m_nodes;
+    QHash<Key, int> m_exact;   // first child with that name and kind
+    QHash<Key, int> m_folded;  // the same with the name in ASCII lower case
+};
+
+inline size_t qHash(const StorageTree::Key& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.parent, k.storage, k.name);
+}
+
+} // namespace tarvel::chm

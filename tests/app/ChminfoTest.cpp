@@ -1,0 +1,319 @@
+// chminfo against reference readers: for real help files (Microsoft-compiled ones
+// from the corpus, ones built with Free Pascal's chmcmd, ones written by the test
+// with several reset intervals and windows) "--files" lists the paths and sizes
+// that 7-Zip and chmlib list, and "--extract" writes the bytes that "7z x" writes.
+// Broken containers end with a clean status. Also the command line itself.
+
+#include "support/ChmWriter.h"
+#include "support/Chmcmd.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel::test;
+
+namespace {
+
+using Listing = QMap<QString, qint64>; // internal path with "\" -> size
+
+bool have(const char* tool)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+
+Listing chminfoList(const QString& chm)
+{
+    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--files")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    Listing out;
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype tab = line.lastIndexOf('\t');
+        out.insert(QString::fromUtf8(line.left(tab)), line.mid(tab + 1).toLongLong());
+    }
+    return out;
+}
+
+// "7z l -slt": blocks of "Key = value" lines; folders have no method.
+Listing sevenZipList(const QString& chm)
+{
+    const ProcessResult r = runProgram(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), chm});
+    Listing out;
+    const qsizetype start = r.out.indexOf("\n----------\n");
+    if (start < 0)
+        return out;
+    QString path;
+    qint64 size = 0;
+    QString method;
+    bool inEntry = false;
+    auto flush = [&] {
+        if (inEntry && !method.isEmpty())
+            out.insert(QString(path).replace(u'/', u'\\'), size);
+        inEntry = false;
+        method.clear();
+    };
+    for (const QByteArray& raw : r.out.mid(start + 12).split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty()) {
+            flush();
+        } else if (line.startsWith(u"Path = ")) {
+            path = line.mid(7);
+            inEntry = true;
+        } else if (line.startsWith(u"Size = ")) {
+            size = line.mid(7).toLongLong();
+        } else if (line.startsWith(u"Method = ")) {
+            method = line.mid(9);
+        }
+    }
+    flush();
+    return out;
+}
+
+// "enum_chmLib": a table whose last column is the name; files under "/" only.
+Listing chmlibList(const QString& chm)
+{
+    const ProcessResult r = runProgram(QStringLiteral("enum_chmLib"), {chm});
+    Listing out;
+    for (const QByteArray& raw : r.out.split('\n')) {
+        const QList<QByteArray> parts = raw.split('\t');
+        const QByteArray head = parts.first().simplified();
+        if (parts.size() < 2 || !head.endsWith(" file"))
+            continue;
+        const QString name = QString::fromUtf8(parts.last());
+        if (!name.startsWith(u'/'))
+            continue;
+        out.insert(name.mid(1).replace(u'/', u'\\'), head.split(' ').at(2).toLongLong());
+    }
+    return out;
+}
+
+// Every file below dir, relative path -> bytes.
+QMap<QString, QByteArray> tree(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(dir).relativeFilePath(path), readFile(path));
+    }
+    return out;
+}
+
+// chminfo --extract and 7z x write the same files with the same bytes.
+void expectSameExtraction(const QString& chm)
+{
+    QTemporaryDir work;
+    const QString ours = work.filePath(QStringLiteral("ours"));
+    const QString theirs = work.filePath(QStringLiteral("7z"));
+    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), ours});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    runProgram(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + theirs, chm});
+    const auto a = tree(ours);
+    const auto b = tree(theirs);
+    EXPECT_EQ(a.keys(), b.keys()) << chm.toStdString();
+    for (auto it = b.begin(); it != b.end(); ++it)
+        EXPECT_TRUE(a.value(it.key()) == it.value()) << chm.toStdString() << ": " << it.key().toStdString();
+}
+
+QByteArray prose(int size, quint32 seed)
+{
+    static const char* words[] = {"help", "topic", "window", "index", "the", "of", "a", "compiled", "page",
+                                  "<b>bold</b>", "\r\n", "<p>", "contents", "keyword", "Qt", "ümlaut"};
+    QRandomGenerator g(seed);
+    QByteArray b;
+    while (b.size() < size) {
+        b += words[g.bounded(16)];
+        b += ' ';
+    }
+    b.truncate(size);
+    return b;
+}
+
+QStringList corpusFiles()
+{
+    const QString dir = corpusDir();
+    if (dir.isEmpty())
+        return {};
+    QStringList out;
+    for (const QString& name : QDir(dir + QStringLiteral("/valid")).entryList(QDir::Files, QDir::Name))
+        out << dir + QStringLiteral("/valid/") + name;
+    return out;
+}
+
+// A project with what a reader must get right: folders, a non-ASCII name, an
+// empty file, sizes of exact multiples of 1024, files longer than a reset
+// interval, and enough files for several directory chunks.
+ChmcmdProject featureProject()
+{
+    ChmcmdProject p;
+    p.title = QStringLiteral("Reader features");
+    p.defaultTopic = QStringLiteral("index.html");
+    p.contentsFile = QStringLiteral("toc.hhc");
+    p.indexFile = QStringLiteral("index.hhk");
+    p.extraOptions << QStringLiteral("Binary Index=No");
+    const QByteArray sitemap = "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+                               "value=\"Start\"><param name=\"Local\" value=\"index.html\"></OBJECT></UL></BODY></HTML>";
+    p.files << qMakePair(QStringLiteral("toc.hhc"), sitemap) << qMakePair(QStringLiteral("index.hhk"), sitemap)
+            << qMakePair(QStringLiteral("index.html"), QByteArray("<html><body>start</body></html>"))
+            << qMakePair(QStringLiteral("sub/deeper/page.html"), prose(3000, 1))
+            << qMakePair(QStringLiteral("Übersicht ß.html"), prose(500, 2))
+            << qMakePair(QStringLiteral("empty.html"), QByteArray())
+            << qMakePair(QStringLiteral("k4.html"), prose(4096, 3))
+            << qMakePair(QStringLiteral("k1.css"), prose(1024, 4))
+            << qMakePair(QStringLiteral("big/large.html"), prose(400000, 5))
+            << qMakePair(QStringLiteral("big/larger.html"), prose(150000, 6));
+    for (int i = 0; i < 300; ++i)
+        p.files << qMakePair(QStringLiteral("many/page%1.html").arg(i, 3, 10, QLatin1Char('0')), prose(200 + i, 100 + i));
+    return p;
+}
+
+} // namespace
+
+TEST(Chminfo, CommandLine)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        const char* text; // in standard error
+    };
+    const Case cases[] = {
+        {{}, 64, "usage: chminfo FILE OPTION"},
+        {{QStringLiteral("x.chm")}, 64, "usage"},
+        {{QStringLiteral("x.chm"), QStringLiteral("--bogus")}, 64, "unknown option --bogus"},
+        {{QStringLiteral("x.chm"), QStringLiteral("--extract")}, 64, "--extract DIR"},
+        {{QStringLiteral("x.chm"), QStringLiteral("--files"), QStringLiteral("extra")}, 64, "usage"},
+        {{QStringLiteral("/nonexistent/x.chm"), QStringLiteral("--files")}, 1, "/nonexistent/x.chm"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runProgram(chminfoExe(), c.args);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, c.status) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.text)) << r.err.constData();
+    }
+    const ProcessResult help = runProgram(chminfoExe(), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("exit status"));
+}
+
+TEST(Chminfo, CorpusListsAsSevenZipAndChmlib)
+{
+    const QStringList files = corpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    for (const QString& chm : files) {
+        const Listing ours = chminfoList(chm);
+        EXPECT_FALSE(ours.isEmpty()) << chm.toStdString();
+        if (have("7z")) {
+            EXPECT_EQ(ours, sevenZipList(chm)) << chm.toStdString();
+        }
+        if (have("enum_chmLib")) {
+            EXPECT_EQ(ours, chmlibList(chm)) << chm.toStdString();
+        }
+    }
+}
+
+TEST(Chminfo, CorpusExtractsAsSevenZip)
+{
+    const QStringList files = corpusFiles();
+    if (files.isEmpty() || !have("7z"))
+        GTEST_SKIP() << "no corpus or no 7z";
+    for (const QString& chm : files)
+        expectSameExtraction(chm);
+}
+
+TEST(Chminfo, ChmcmdBuiltFileMatchesSevenZip)
+{
+    if (!chmcmdAvailable() || !have("7z"))
+        GTEST_SKIP() << "needs chmcmd and 7z";
+    const QString chm = BuildChm(featureProject());
+    ASSERT_FALSE(chm.isEmpty());
+    const Listing ours = chminfoList(chm);
+    EXPECT_EQ(ours, sevenZipList(chm));
+    EXPECT_EQ(ours.value(QStringLiteral("empty.html"), -1), 0);
+    EXPECT_EQ(ours.value(QStringLiteral("k4.html")), 4096);
+    EXPECT_EQ(ours.value(QStringLiteral("big\\large.html")), 400000);
+    EXPECT_TRUE(ours.contains(QStringLiteral("Übersicht ß.html")));
+    EXPECT_TRUE(ours.contains(QStringLiteral("sub\\deeper\\page.html")));
+    EXPECT_TRUE(ours.contains(QStringLiteral("many\\page000.html"))) << "the first directory chunk is read";
+    EXPECT_TRUE(ours.contains(QStringLiteral("many\\page299.html")));
+    expectSameExtraction(chm);
+}
+
+TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
+{
+    QList<ChmWriterFile> files;
+    const int sizes[] = {70000, 1, 32768, 0, 131072, 99999};
+    for (int i = 0; i < 6; ++i)
+        files.append({QStringLiteral("d%1/f.bin").arg(i), prose(sizes[i], static_cast<quint32>(i)), true});
+    QTemporaryDir work;
+    struct Case {
+        int resetInterval;
+        int windowBits;
+        bool sevenZip; // 7-Zip reads power-of-two reset intervals
+        bool chmlib;   // chmlib ties the reset interval to half the window
+    };
+    const Case cases[] = {{1, 15, true, false}, {2, 16, true, true}, {3, 16, false, true},
+                          {4, 17, true, false}, {8, 19, true, false}, {2, 21, true, false}};
+    for (const Case& c : cases) {
+        ChmWriterOptions options;
+        options.resetIntervalFrames = c.resetInterval;
+        options.windowBits = c.windowBits;
+        const QString chm = work.filePath(QStringLiteral("r%1w%2.chm").arg(c.resetInterval).arg(c.windowBits));
+        writeFile(chm, WriteChm(files, options));
+        if (c.sevenZip && have("7z")) {
+            EXPECT_EQ(chminfoList(chm), sevenZipList(chm)) << chm.toStdString();
+            expectSameExtraction(chm);
+        }
+        if (c.chmlib && have("extract_chmLib")) {
+            const QString ours = work.filePath(QStringLiteral("ours"));
+            const QString theirs = work.filePath(QStringLiteral("chmlib"));
+            QDir(ours).removeRecursively();
+            QDir(theirs).removeRecursively();
+            EXPECT_EQ(runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), ours}).exitCode, 0);
+            runProgram(QStringLiteral("extract_chmLib"), {chm, theirs});
+            EXPECT_EQ(tree(ours), tree(theirs)) << chm.toStdString();
+        }
+    }
+}
+
+TEST(Chminfo, BrokenContainersEndCleanly)
+{
+    const QString dir = corpusDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    QTemporaryDir work;
+    const QStringList names = QDir(dir + QStringLiteral("/malformed")).entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        const QString chm = dir + QStringLiteral("/malformed/") + name;
+        const ProcessResult r =
+            runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), work.filePath(name)}, QString(), 60000);
+        EXPECT_FALSE(r.crashed) << name.toStdString();
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1 || r.exitCode == 2) << name.toStdString() << " " << r.exitCode;
+        if (r.exitCode != 0) {
+            EXPECT_FALSE(r.err.isEmpty()) << name.toStdString();
+        }
+    }
+}
+
+TEST(Chminfo, ExtractionStaysInsideTheFolder)
+{
+    QTemporaryDir work;
+    const QString chm = work.filePath(QStringLiteral("evil.chm"));
+    writeFile(chm, WriteChm({{"../escape.htm", "out"}, {"a/../../escape2.htm", "out"}, {"fine.htm", "in"}}));
+    const QString target = work.filePath(QStringLiteral("inside/here"));
+    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), target});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("outside the folder")) << r.err.constData();
+    EXPECT_EQ(readFile(target + QStringLiteral("/fine.htm")), QByteArray("in"));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("inside/escape.htm"))));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("escape2.htm"))));
+}
