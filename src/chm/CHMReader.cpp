@@ -68,11 +68,16 @@ bool TCHMReader::OpenFile(const QString& aFilename)
             return false;
         }
         m_tree = std::make_unique<chm::StorageTree>(m_container->entries());
+        m_textFiles.clear();
         ReadFileList(QString(), chm::StorageTree::kRoot);
         if (!ReadSystemInfo()) {
             m_errorMessage = QStringLiteral("cannot read the metadata of %1").arg(aFilename);
             return false;
         }
+        // Popup identifiers are byte strings in the help file's code page, which
+        // is known only now.
+        for (const QString& path : std::as_const(m_textFiles))
+            ReadTextPopups(path);
         return true;
     } catch (const std::exception& e) {
         m_errorMessage = QString::fromUtf8(e.what());
@@ -107,7 +112,7 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
         const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(element.entry)];
         fFileList.AddObject(path, entry.length);
         if (hasTextExtension(element.name))
-            ReadTextPopups(path);
+            m_textFiles << path;
     }
 }
 

@@ -3,10 +3,13 @@
 // program reads it: the list of internal files, their contents, and (built on
 // top) the help file's metadata, keyword data and sitemaps.
 
+#include "chm/HelpWindow.h"
+#include "chm/TextPopups.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -18,13 +21,10 @@ class Container;
 class StorageTree;
 } // namespace chm
 
-// One window definition of the help file ("#WINDOWS").
-class TZvHelpWindow;
+struct SitemapCodec;
 
-// Window name with its definition.
-using TWindowList = StringListOf<QString, std::shared_ptr<TZvHelpWindow>>;
-// Popup topic identifier with the lines of its text.
-using TTextPopupList = StringListOf<QString, TAnsiStringList>;
+// Window name with its definition ("#WINDOWS").
+using TWindowList = StringListOf<QString, TZvHelpWindow>;
 
 // Raised by GetFile when an internal file is missing or cannot be read; the
 // message names the file and says why in plain words.
@@ -73,9 +73,34 @@ public:
     const QString& Title() const { return fTitle; }
     const QByteArray& BaseHHC() const { return fBaseHHC; }
     const QByteArray& BaseHHK() const { return fBaseHHK; }
+    // Flags of the locale record.
+    bool DBCS() const { return fDBCS; }
+    bool FTS() const { return fFTS; }
+    bool HasKLinks() const { return fHasKLinks; }
+    bool HasALinks() const { return fHasALinks; }
 
     // Why the last OpenFile failed, in plain words; empty after a success.
     const QString& ErrorMessage() const { return m_errorMessage; }
+
+    // Byte strings of the help file as text and back, in its code page (the
+    // locale's when the file names none). Text ends at the first zero byte.
+    QString WideValue(const QByteArray& S) const;
+    QByteArray AnsiValue(const QString& S) const;
+
+    // Keyword lines "keyword TAB path" (with Reverse "path TAB keyword") of the
+    // index and the associative keyword trees, appended and sorted.
+    void GetKeywords(TStringList& aStrings, bool Reverse);
+    void GetAKeywords(TStringList& aStrings, bool Reverse);
+    // Topic paths with their numeric help context identifiers attached.
+    void GetContextMap(TStringList& aStrings);
+
+    // The contents sitemap as entry lines (leading TABs for the level, then Name,
+    // Local, ImageNumber and Type separated by TAB); merged help files are read in
+    // place when IncludeMerged is true.
+    TAnsiStringList GetHHC(const QByteArray& aHHC, bool IncludeMerged);
+    // The index sitemap aHHK, or every index file of the help when it is empty, as
+    // targets with their keywords.
+    TIndexList GetHHK(const QByteArray& aHHK);
 
 private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
@@ -85,8 +110,18 @@ private:
     void ReadStream(const QString& aFile);
     // Reads "#STRINGS", "#SYSTEM" and "#WINDOWS" into the metadata fields.
     bool ReadSystemInfo();
+    // Reads "#WINDOWS" into the window list.
+    void ReadWindows();
     // Collects the popup topics of one listed ".txt" file.
     void ReadTextPopups(const QString& path);
+    void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse);
+    // The whole file, or nothing when it is not listed.
+    void CopyFileToStream(QByteArray& Stream, const QString& Path);
+    struct MergeChain;
+    void LoadContents(const QByteArray& File, TAnsiStringList& List, bool IncludeMerged, int Level,
+                      const QByteArray& Prefix, MergeChain& chain);
+    void LoadIndex(const QString& File, TIndexList& List);
+    SitemapCodec codec() const;
 
     QString fFilenameW;            // path handed to the container reader
     QString fFilename;             // path of the open help file; empty when closed
@@ -116,6 +151,8 @@ private:
     std::unique_ptr<chm::Container> m_container;
     std::unique_ptr<chm::StorageTree> m_tree;
     QString m_errorMessage;
+    // Popup files found while listing; read once the code page is known.
+    QStringList m_textFiles;
 };
 
 } // namespace tarvel

@@ -1,5 +1,4 @@
-// NOT YET BUILT: the reading of text popups from the help file's ".txt" files
-// replaces this file. Until then no popup topics are collected.
+// TCHMReader: the popup topics of the help file's plain-text popup files.
 
 #include "chm/CHMReader.h"
 
@@ -7,7 +6,9 @@ namespace tarvel {
 
 void TCHMReader::ReadTextPopups(const QString& path)
 {
-    Q_UNUSED(path);
+    const QByteArray bytes = GetFile(path);
+    if (IsTextPopupFile(bytes))
+        ReadTextPopupTopics(bytes, [this](const QByteArray& b) { return WideValue(b); }, fTextPopups);
 }
 
 } // namespace tarvel

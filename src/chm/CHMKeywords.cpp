@@ -1,0 +1,65 @@
+// TCHMReader: the keyword B-trees and the context map.
+
+#include "chm/CHMReader.h"
+
+#include "chm/ContextMap.h"
+#include "chm/KeywordBTree.h"
+
+namespace tarvel {
+
+void TCHMReader::CopyFileToStream(QByteArray& Stream, const QString& Path)
+{
+    Stream.clear();
+    if (fFileList.IndexOf(Path) >= 0)
+        Stream = GetFile(Path);
+}
+
+void TCHMReader::GetKeywords(TStringList& aStrings, bool Reverse)
+{
+    ReadBinaryKeywords(QStringLiteral("$WWKeywordLinks\\BTree"), aStrings, Reverse);
+}
+
+void TCHMReader::GetAKeywords(TStringList& aStrings, bool Reverse)
+{
+    ReadBinaryKeywords(QStringLiteral("$WWAssociativeLinks\\BTree"), aStrings, Reverse);
+}
+
+void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse)
+{
+    KeywordLookupFiles lookup;
+    try {
+        CopyFileToStream(lookup.urlstr, QStringLiteral("#URLSTR"));
+        CopyFileToStream(lookup.urltbl, QStringLiteral("#URLTBL"));
+        CopyFileToStream(lookup.topics, QStringLiteral("#TOPICS"));
+    } catch (const ECHMFileError&) {
+        // A lookup file that is listed but unreadable is an error of the help
+        // file; the list is left sorted and tab-separated as after a reading.
+        aStrings.setNameValueSeparator(u'\t');
+        aStrings.Sort();
+        throw;
+    }
+    QByteArray btree;
+    if (fFileList.IndexOf(aTable) >= 0) {
+        try {
+            btree = GetFile(aTable);
+        } catch (const ECHMFileError&) {
+            btree.clear();
+        }
+    }
+    tarvel::ReadBinaryKeywords(btree, lookup, Reverse, [this](const QByteArray& b) { return WideValue(b); }, aStrings);
+}
+
+void TCHMReader::GetContextMap(TStringList& aStrings)
+{
+    QByteArray ivb;
+    if (fFileList.IndexOf(QStringLiteral("#IVB")) >= 0) {
+        try {
+            ivb = GetFile(QStringLiteral("#IVB"));
+        } catch (const ECHMFileError&) {
+            ivb.clear();
+        }
+    }
+    ReadContextMap(ivb, fStrings, [this](const QByteArray& b) { return WideValue(b); }, aStrings);
+}
+
+} // namespace tarvel

@@ -1,0 +1,164 @@
+#include "qthelp/ContentsLoader.h"
+
+#include "chm/CHMReader.h"
+#include "util/Paths.h"
+
+#include <exception>
+
+namespace tarvel {
+
+namespace {
+
+// Takes the text before the next TAB and removes it with its TAB; with no TAB
+// left the field is empty and the rest stays.
+QString takeField(QString& rest)
+{
+    const qsizetype tab = rest.indexOf(u'\t');
+    if (tab < 0)
+        return QString();
+    const QString field = rest.left(tab);
+    rest.remove(0, tab + 1);
+    return field;
+}
+
+// Trimmed of blanks and control characters at both ends.
+QString trimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+void setTarget(TZvNodeData& data, const QString& local)
+{
+    if (data.DataType == kDataTopic || data.DataType == kDataOtherHelp) {
+        qsizetype split = local.indexOf(u'#');
+        if (split < 0)
+            split = local.indexOf(u':');
+        const QString target = split < 0 ? local : local.left(split);
+        const QString anchor = split < 0 ? QString() : local.mid(split + 1);
+        data.DataString = anchor.isEmpty() ? target : target + u'#' + anchor;
+        data.Database = 0;
+    } else {
+        data.DataString = local;
+    }
+}
+
+PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
+{
+    const PVirtualNode node = tree.AddChild(parent);
+    tree.ValidateNode(node);
+    return node;
+}
+
+void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
+{
+    const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
+    const TAnsiStringList raw = chm.GetHHC(chm.AnsiValue(hhcName), true);
+    const QStringList lines = chm.WideValue(raw.Text()).split(QStringLiteral("\r\n"));
+
+    PVirtualNode previous = nullptr;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString rest = lines[i];
+        if (i == lines.size() - 1 && rest.isEmpty())
+            break; // the line break after the last line
+        int depth = 0;
+        while (depth < rest.size() && rest[depth] == u'\t')
+            ++depth;
+        rest.remove(0, depth);
+        const QString name = takeField(rest);
+        QString local = takeField(rest);
+        takeField(rest); // the image number is not used
+        bool ok = false;
+        int type = trimControls(rest).toInt(&ok);
+        if (!ok)
+            type = kDataTopic;
+        if (type == kDataTopic && local.isEmpty())
+            type = kDataHeading;
+        const qsizetype own = LowerAscii(local).indexOf(ownPrefix);
+        if (own >= 0) {
+            local = local.mid(own + ownPrefix.size() + 1);
+            type = kDataTopic;
+        }
+
+        // At most one level deeper than the line before.
+        PVirtualNode parent = previous;
+        while (parent && tree.GetNodeLevel(parent) >= depth)
+            parent = parent->Parent() == tree.RootNode() ? nullptr : parent->Parent();
+        const PVirtualNode node = newNode(tree, parent);
+        TZvNodeData& data = *tree.GetNodeData(node);
+        data.Text = name;
+        data.DataType = type;
+        setTarget(data, local);
+        previous = node;
+    }
+}
+
+// Headings with nothing below them, web addresses and unexpanded merged files go;
+// such a node with children stays as a heading. Children are visited first, so a
+// heading whose children all went goes too.
+void prune(TZvVTree& tree)
+{
+    PVirtualNode node = tree.GetLast();
+    while (node) {
+        const PVirtualNode previous = tree.GetPrevious(node);
+        TZvNodeData& data = *tree.GetNodeData(node);
+        if (data.DataType == kDataHeading || data.DataType == kDataWebAddress || data.DataType == kDataMergedHelp) {
+            if (tree.HasChildren(node))
+                data.DataType = kDataHeading;
+            else
+                tree.DeleteNode(node);
+        }
+        node = previous;
+    }
+}
+
+void loadFromFileList(TZvVTree& tree, TCHMReader& chm)
+{
+    TStringList& files = chm.Files();
+    files.Sort();
+    for (const auto& entry : files.entries()) {
+        const QString ext = LowerAscii(ExtractFileExt(entry.text, kChmDelims));
+        if (ext != u".htm" && ext != u".html" && ext != u".xhtml")
+            continue;
+        const PVirtualNode node = newNode(tree, nullptr);
+        TZvNodeData& data = *tree.GetNodeData(node);
+        data.Text = ExtractFileName(entry.text, kChmDelims);
+        data.DataType = kDataTopic;
+        data.DataString = entry.text;
+        data.Database = 0;
+    }
+}
+
+} // namespace
+
+QString GetHHCName(const TCHMReader& chm)
+{
+    const QString named = chm.WideValue(chm.BaseHHC());
+    if (!named.isEmpty() && chm.Files().IndexOf(named) >= 0)
+        return named;
+    for (const auto& entry : chm.Files().entries())
+        if (LowerAscii(ExtractFileExt(entry.text, kChmDelims)) == u".hhc")
+            return entry.text;
+    return QString();
+}
+
+void LoadTOCTree(TZvVTree& tree, TCHMReader& chm)
+{
+    const QString hhcName = GetHHCName(chm);
+    if (hhcName.isEmpty()) {
+        loadFromFileList(tree, chm);
+        return;
+    }
+    try {
+        loadFromSitemap(tree, chm, hhcName);
+        prune(tree);
+    } catch (const std::exception&) {
+        // A broken sitemap keeps the entries read so far.
+    }
+}
+
+} // namespace tarvel
