@@ -2,10 +2,19 @@
 //
 //   chminfo FILE --files          one line per internal file: path TAB size
 //   chminfo FILE --extract DIR    writes every internal file below DIR
+//   chminfo FILE --system         the help file's metadata, Name=value
+//   chminfo FILE --windows        the window definitions
+//   chminfo FILE --toc            the contents entry lines
+//   chminfo FILE --index          index targets with their keywords
+//   chminfo FILE --keywords       keyword TAB path from the keyword tree
+//   chminfo FILE --akeywords      the same from the associative keyword tree
+//   chminfo FILE --contextmap     help context identifier TAB path
+//   chminfo FILE --popups         text popup identifiers with their text
 //
 // Each option is one entry of the table below; a new inspection is a new entry.
 
 #include "chm/CHMReader.h"
+#include "qthelp/ContentsLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +98,96 @@ int extractFiles(Context& c)
     return failures == 0 ? kOk : kSomeFilesFailed;
 }
 
+int showSystem(Context& c)
+{
+    const TCHMReader& r = c.reader;
+    const auto flag = [](bool b) { return b ? "1" : "0"; };
+    c.out << "Title=" << r.Title() << '\n'
+          << "DefaultTopic=" << r.DefaultTopic() << '\n'
+          << "BaseHHC=" << r.WideValue(r.BaseHHC()) << '\n'
+          << "BaseHHK=" << r.WideValue(r.BaseHHK()) << '\n'
+          << "MainWindow=" << r.WideValue(r.MainWindow()) << '\n'
+          << "DisplayFont=" << r.WideValue(r.DisplayFont()) << '\n'
+          << "LCID=0x" << QString::number(r.LCID(), 16).rightJustified(4, u'0') << '\n'
+          << "Language=0x" << QString::number(r.Language(), 16).rightJustified(4, u'0') << '\n'
+          << "CodePage=" << r.CodePage() << '\n'
+          << "Charset=" << r.Charset() << '\n'
+          << "DBCS=" << flag(r.DBCS()) << '\n'
+          << "FullTextSearch=" << flag(r.FTS()) << '\n'
+          << "KeywordLinks=" << flag(r.HasKLinks()) << '\n'
+          << "AssociativeLinks=" << flag(r.HasALinks()) << '\n';
+    return kOk;
+}
+
+int showWindows(Context& c)
+{
+    const TWindowList& windows = c.reader.Windows();
+    for (int i = 0; i < windows.Count(); ++i) {
+        c.out << windows[i] << '\n';
+        for (const auto& line : windows.Objects(i).Items.entries())
+            c.out << "  " << c.reader.WideValue(line.text) << '\n';
+    }
+    return kOk;
+}
+
+int showContents(Context& c)
+{
+    const TAnsiStringList lines = c.reader.GetHHC(c.reader.AnsiValue(GetHHCName(c.reader)), true);
+    for (const auto& line : lines.entries())
+        c.out << c.reader.WideValue(line.text) << '\n';
+    return kOk;
+}
+
+int showIndex(Context& c)
+{
+    const TIndexList index = c.reader.GetHHK(c.reader.BaseHHK());
+    for (const auto& target : index.entries())
+        for (const auto& keyword : target.object.entries())
+            c.out << c.reader.WideValue(target.text) << '\t' << c.reader.WideValue(keyword.text) << '\n';
+    return kOk;
+}
+
+int printLines(Context& c, const TStringList& lines)
+{
+    for (const auto& line : lines.entries())
+        c.out << line.text << '\n';
+    return kOk;
+}
+
+int showKeywords(Context& c)
+{
+    TStringList lines;
+    c.reader.GetKeywords(lines, false);
+    return printLines(c, lines);
+}
+
+int showAssociativeKeywords(Context& c)
+{
+    TStringList lines;
+    c.reader.GetAKeywords(lines, false);
+    return printLines(c, lines);
+}
+
+int showContextMap(Context& c)
+{
+    TStringList map;
+    c.reader.GetContextMap(map);
+    for (const auto& e : map.entries())
+        c.out << e.object << '\t' << e.text << '\n';
+    return kOk;
+}
+
+int showPopups(Context& c)
+{
+    const TTextPopupList& popups = c.reader.TextPopups();
+    for (int i = 0; i < popups.Count(); ++i) {
+        c.out << popups[i] << '\n';
+        for (const auto& line : popups.Objects(i).entries())
+            c.out << "  " << c.reader.WideValue(line.text) << '\n';
+    }
+    return kOk;
+}
+
 struct Option {
     const char* name;
     const char* argumentName; // null when the option takes no argument
@@ -99,6 +198,14 @@ struct Option {
 const Option kOptions[] = {
     {"--files", nullptr, "list every internal file: path, TAB, size in bytes", listFiles},
     {"--extract", "DIR", "write every internal file below DIR (\"\\\" becomes \"/\")", extractFiles},
+    {"--system", nullptr, "the help file's metadata, one Name=value line each", showSystem},
+    {"--windows", nullptr, "the window definitions: name, then its Name=value lines", showWindows},
+    {"--toc", nullptr, "the contents entries: TABs for the level, name, target, image, type", showContents},
+    {"--index", nullptr, "the index: target, TAB, keyword (parent TAB child below the top level)", showIndex},
+    {"--keywords", nullptr, "keyword, TAB, path from the keyword tree", showKeywords},
+    {"--akeywords", nullptr, "keyword, TAB, path from the associative keyword tree", showAssociativeKeywords},
+    {"--contextmap", nullptr, "help context identifier, TAB, path", showContextMap},
+    {"--popups", nullptr, "text popup identifiers, each followed by its text, indented", showPopups},
 };
 
 void printUsage(QTextStream& s)

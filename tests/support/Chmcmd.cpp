@@ -1,6 +1,7 @@
 #include "support/Chmcmd.h"
 
 #include "support/TestSupport.h"
+#include "util/CodePages.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -24,7 +25,7 @@ QString chmcmdPath()
 QByteArray projectFile(const ChmcmdProject& p)
 {
     QByteArray hhp = "[OPTIONS]\r\nCompiled file=out.chm\r\n";
-    hhp += "Title=" + p.title.toUtf8() + "\r\n";
+    hhp += "Title=" + EncodeCodePage(p.title, p.titleCodePage) + "\r\n";
     if (!p.defaultTopic.isEmpty())
         hhp += "Default topic=" + p.defaultTopic.toUtf8() + "\r\n";
     // chmcmd takes the LCID from the first six characters of the value.

@@ -31,6 +31,7 @@ namespace tarvel::test {
 
 struct ChmcmdProject {
     QString title = QStringLiteral("Test help");
+    int titleCodePage = 65001;            // the title's bytes in the project file
     QString defaultTopic;                 // e.g. "index.html"
     quint16 lcid = 0x0409;                // written as "Language=0x0409"
     QString contentsFile;                 // e.g. "toc.hhc"; its bytes go in files

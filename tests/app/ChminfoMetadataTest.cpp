@@ -1,0 +1,93 @@
+// What chminfo shows of a help file's metadata, for help files in several code pages.
+
+#include "support/Chmcmd.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+QString systemValue(const QString& chm, const QString& name)
+{
+    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--system")});
+    for (const QString& line : QString::fromUtf8(r.out).split(u'\n'))
+        if (line.startsWith(name + u'='))
+            return line.mid(name.size() + 1);
+    return QStringLiteral("<no %1 line>").arg(name);
+}
+
+} // namespace
+
+TEST(ChminfoMetadata, TitlesComeOutAsTheAuthorWroteThemInTheHelpFilesCodePage)
+{
+    struct Case {
+        quint16 lcid;
+        int codePage;
+        QString title;
+    } cases[] = {
+        {0x0409, 1252, QStringLiteral("Café – Help €")},
+        {0x0804, 936, QStringLiteral("中文帮助文件")},
+        {0x0411, 932, QStringLiteral("日本語のヘルプ・ファイル")},
+        {0x0419, 1251, QStringLiteral("Справка")},
+    };
+    if (!chmcmdAvailable())
+        GTEST_SKIP() << "chmcmd is not installed";
+    for (const Case& c : cases) {
+        ChmcmdProject p;
+        p.title = c.title;
+        p.titleCodePage = c.codePage;
+        p.lcid = c.lcid;
+        p.defaultTopic = QStringLiteral("index.htm");
+        p.files = {{QStringLiteral("index.htm"), "<html><body>x</body></html>"}};
+        const QString chm = BuildChm(p);
+        ASSERT_FALSE(chm.isEmpty());
+        EXPECT_EQ(systemValue(chm, QStringLiteral("Title")), c.title);
+        EXPECT_EQ(systemValue(chm, QStringLiteral("CodePage")), QString::number(c.codePage));
+        EXPECT_EQ(systemValue(chm, QStringLiteral("DefaultTopic")), u"index.htm");
+    }
+}
+
+TEST(ChminfoMetadata, CorpusTitles)
+{
+    const QString corpus = corpusDir();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        QString title;
+        const char* lcid;
+    } cases[] = {
+        {"pychm_example.chm", QStringLiteral("test1"), "0x0414"},
+        {"rschmlib_topics.classic.chm", QStringLiteral("Innovasys RealWorld"), "0x0809"},
+        {"tika_cmak_ops.CHM", QStringLiteral("Kit d’administration de Connection Manager"), "0x040c"},
+        {"tika_testChm.chm", QStringLiteral("HTML Help ActiveX Control Reference"), "0x0409"},
+    };
+    for (const Case& c : cases) {
+        const QString chm = corpus + QStringLiteral("/valid/") + QString::fromLatin1(c.file);
+        EXPECT_EQ(systemValue(chm, QStringLiteral("Title")), c.title) << c.file;
+        EXPECT_EQ(systemValue(chm, QStringLiteral("LCID")), QString::fromLatin1(c.lcid)) << c.file;
+    }
+}
+
+TEST(ChminfoMetadata, SampleInspections)
+{
+    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+    if (!QFile::exists(chm))
+        GTEST_SKIP() << "the sample was not built";
+    const auto show = [&](const char* option) {
+        return QString::fromUtf8(runProgram(chminfoExe(), {chm, QString::fromLatin1(option)}).out);
+    };
+    EXPECT_TRUE(show("--toc").contains(QStringLiteral("\tRésumé\tguide\\résumé.htm\t\t1\n")));
+    EXPECT_TRUE(show("--toc").startsWith(QStringLiteral("Welcome\thtml\\welcome.htm\t\t1\nGetting started\t\t\t0\n")));
+    EXPECT_TRUE(show("--index").contains(QStringLiteral("html\\options.htm\tbatch mode\toptions\n")));
+    EXPECT_TRUE(show("--keywords").contains(QStringLiteral("batch mode\thtml\\batch.htm\n")));
+    EXPECT_EQ(show("--popups"), QStringLiteral("100\n  The sample's first popup text.\nIDH_OPTIONS\n"
+                                               "  Options change how a conversion runs.\n"
+                                               "  They are described on the options page.\n"));
+    EXPECT_TRUE(show("--windows").startsWith(QStringLiteral("main\n  Caption=Tarvel Sample Help\n")));
+}
