@@ -3,6 +3,9 @@
 #include "app/BatchCommandLine.h"
 #include "app/BatchLog.h"
 #include "app/Console.h"
+#include "app/GeneratorDiscovery.h"
+#include "app/HelpConfiguration.h"
+#include "app/SettingsStore.h"
 #include "qthelp/ConversionRun.h"
 
 #include <QCoreApplication>
@@ -22,10 +25,13 @@ int RunBatch(int argc, char** argv)
 
     ConversionSettings settings;
     settings.BatchMode = true;
+    // The generator comes from the stored settings or is found on this machine;
+    // batch mode never writes the settings back.
+    settings.EdQtHelpGenerator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
 
     const ConsoleOutput console = AttachConsole(args);
     BatchLog log(console.fd);
-    DoBatchCompile(args, exePath, settings, {});
+    DoBatchCompile(args, exePath, settings, LoadHelpConfiguration);
     ConversionRun run(settings, log);
     run.btnPublishClick();
 

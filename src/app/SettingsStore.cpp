@@ -14,8 +14,8 @@ std::unique_ptr<QSettings> openSettings(const QString& settingsFile)
 {
     if (!settingsFile.isEmpty())
         return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("BRELLIN"),
-                                       QStringLiteral("Tarvel"));
+    // ~/.config/BRELLIN/Tarvel.conf
+    return std::make_unique<QSettings>(QStringLiteral("BRELLIN"), QStringLiteral("Tarvel"));
 }
 
 } // namespace

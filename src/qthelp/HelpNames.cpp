@@ -190,21 +190,36 @@ void HelpNames::setFileList(const TStringList& files)
     }
 }
 
+QString HelpNames::listedSpelling(const QString& path) const
+{
+    if (m_listed.contains(path))
+        return path;
+    if (const auto it = m_listedNoCase.constFind(LowerAscii(path)); it != m_listedNoCase.cend())
+        return it.value();
+    return QString();
+}
+
 QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor) const
 {
     // Anchors are names inside a page, and pages keep their case when they are
     // rewritten: only the file part follows the case rule.
     path = ApplyFileNameCase(path);
     if (!m_listed.contains(path)) {
-        // A leading "/" names the help file's root, where every listed file lies.
-        qsizetype skip = 0;
-        while (skip < path.size() && path.at(skip) == u'/')
-            ++skip;
-        const QString bare = path.mid(skip);
-        if (m_listed.contains(bare))
-            path = bare;
-        else if (const auto it = m_listedNoCase.constFind(LowerAscii(bare)); it != m_listedNoCase.cend())
-            path = it.value();
+        // Every listed file lies below the help file's root: a leading "/" names
+        // the root, and "." and ".." levels (sitemaps kept in a folder write
+        // "../page.htm") cannot lead above it.
+        QStringList levels;
+        for (const QString& level : path.split(u'/')) {
+            if (level == u"..") {
+                if (!levels.isEmpty())
+                    levels.removeLast();
+            } else if (!level.isEmpty() && level != u".") {
+                levels << level;
+            }
+        }
+        const QString listed = listedSpelling(levels.join(u'/'));
+        if (!listed.isEmpty())
+            path = listed;
     }
     return hasAnchor ? path + u'#' + anchor : path;
 }
@@ -222,9 +237,16 @@ QString HelpNames::makePathRef(const QString& path) const
     QString ref = path;
     ref.replace(u'\\', u'/');
     const qsizetype hash = ref.indexOf(u'#');
-    if (hash < 0)
-        return finishRef(ref, QString(), false);
-    return finishRef(ref.left(hash), ref.mid(hash + 1), true);
+    ref = hash < 0 ? finishRef(ref, QString(), false) : finishRef(ref.left(hash), ref.mid(hash + 1), true);
+    // A default topic written as a URL ("page%201.html") names its file only
+    // once its escapes are decoded.
+    const QString file = ref.left(ref.indexOf(u'#'));
+    if (!m_listed.contains(file)) {
+        const QString decoded = MakeHelpRef(path);
+        if (m_listed.contains(decoded.left(decoded.indexOf(u'#'))))
+            return decoded;
+    }
+    return ref;
 }
 
 } // namespace tarvel

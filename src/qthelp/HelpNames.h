@@ -51,12 +51,18 @@ public:
     // spelling of a listed file taken over.
     QString MakeHelpRef(const QString& path) const;
 
-    // The same for a path that is not written as a URL (the default topic): no
-    // escape decoding.
+    // The same for a path that is not written as a URL (the default topic):
+    // escapes are decoded only where that makes it name a listed file.
     QString makePathRef(const QString& path) const;
+
+    // The file part of a reference (before "#") is the text of a listed file.
+    bool namesListedFile(const QString& ref) const { return m_listed.contains(ref.left(ref.indexOf(u'#'))); }
 
 private:
     QString finishRef(QString path, const QString& anchor, bool hasAnchor) const;
+    // The listed file's text for a path that names it exactly or without regard to
+    // ASCII case; empty otherwise.
+    QString listedSpelling(const QString& path) const;
 
     bool m_lowercase;
     // File texts of the listed files, and the same keyed by their ASCII lower case.

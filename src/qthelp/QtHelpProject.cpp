@@ -45,18 +45,24 @@ void QtHelpProject::addContents(const TZvVTree& tree, const QString& title, cons
     if (!first)
         return;
 
-    XmlElement* container = m_toc;
-    if (tree.GetNextSibling(first)) {
-        container = m_toc->appendChild(QStringLiteral("section"));
-        container->setAttribute(QStringLiteral("ref"), m_names.makePathRef(defaultTopic));
-        container->setAttribute(QStringLiteral("title"), title);
-    }
-
     // One pre-order pass. The sections of the current node's ancestors are kept
     // on a stack indexed by level; headings wait in a list until the next node
     // with a target gives them their reference.
     std::vector<XmlElement*> ancestors;
     std::vector<XmlElement*> waitingHeadings;
+
+    XmlElement* container = m_toc;
+    if (tree.GetNextSibling(first)) {
+        container = m_toc->appendChild(QStringLiteral("section"));
+        const QString ref = m_names.makePathRef(defaultTopic);
+        container->setAttribute(QStringLiteral("ref"), ref);
+        container->setAttribute(QStringLiteral("title"), title);
+        // A help file without a default topic (or naming a file it lacks) opens
+        // at its first page instead of at nothing.
+        if (!m_names.namesListedFile(ref))
+            waitingHeadings.push_back(container);
+    }
+
     for (PVirtualNode node = first; node; node = tree.GetNext(node)) {
         const TZvNodeData* data = tree.GetNodeData(node);
         const auto level = static_cast<size_t>(tree.GetNodeLevel(node));

@@ -154,12 +154,15 @@ TEST(HelpNames, MakeHelpRefTakesTheSpellingOfAListedFile)
     EXPECT_EQ(lower.MakeHelpRef(u8("Html\\INTRO.htm#Top")), u8("html/intro.htm#Top"));
 }
 
-TEST(HelpNames, PathRefsReplaceSeparatorsButDecodeNothing)
+TEST(HelpNames, PathRefsReplaceSeparatorsAndDecodeOnlyToNameAListedFile)
 {
     HelpNames names(false);
     names.setFileList(fileList({"HTML\\Start Page.htm"}));
     EXPECT_EQ(names.makePathRef(u8("html\\start page.htm")), u8("HTML/Start Page.htm"));
-    EXPECT_EQ(names.makePathRef(u8("html\\start%20page.htm")), u8("html/start%20page.htm"));
+    EXPECT_EQ(names.makePathRef(u8("html\\start%20page.htm")), u8("HTML/Start Page.htm"));
+    EXPECT_EQ(names.makePathRef(u8("html\\other%20page.htm")), u8("html/other%20page.htm"));
+    EXPECT_EQ(names.makePathRef(u8("..\\..\\html\\.\\start page.htm")), u8("HTML/Start Page.htm"))
+        << "dot levels cannot lead above the root";
     EXPECT_EQ(names.makePathRef(u8("Other\\X.htm#Anchor")), u8("Other/X.htm#Anchor"));
     EXPECT_EQ(HelpNames(true).makePathRef(u8("Other\\X.htm#Anchor")), u8("other/x.htm#Anchor"));
     EXPECT_EQ(names.makePathRef(QString()), QString());

@@ -187,6 +187,31 @@ TEST(QtHelpProject, SeveralTopLevelNodesGoIntoTheTitleSection)
     }, {}));
 }
 
+TEST(QtHelpProject, TheTitleSectionOpensTheFirstPageWithoutADefaultTopic)
+{
+    TZvVTree tree;
+    fillTree(tree, {
+        {0, "Heading", kDataHeading, ""},
+        {1, "First", kDataTopic, "first.htm"},
+        {0, "Second", kDataTopic, "second.htm"},
+    });
+    HelpNames names(false);
+    TStringList files;
+    files.Add(QStringLiteral("first.htm"));
+    files.Add(QStringLiteral("second.htm"));
+    names.setFileList(files);
+    QtHelpProject project(head(), names);
+    project.addContents(tree, QStringLiteral("T"), QString());
+    EXPECT_EQ(project.toBytes(), withBody({
+        "      <section ref=\"first.htm\" title=\"T\">",
+        "        <section ref=\"first.htm\" title=\"Heading\">",
+        "          <section ref=\"first.htm\" title=\"First\"/>",
+        "        </section>",
+        "        <section ref=\"second.htm\" title=\"Second\"/>",
+        "      </section>",
+    }, {}));
+}
+
 TEST(QtHelpProject, HeadingsTakeTheNextTarget)
 {
     TZvVTree tree;

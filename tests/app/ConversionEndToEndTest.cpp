@@ -1,0 +1,299 @@
+// Batch conversions end to end: the tarvel program, no display, the real
+// qhelpgenerator, and the .qch read back as Qt Assistant reads it.
+
+#include "chm/CHMReader.h"
+#include "qthelp/HelpNames.h"
+#include "support/Chmcmd.h"
+#include "support/QchFile.h"
+#include "support/TestSupport.h"
+#include "util/CodePages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
+
+struct BatchResult {
+    int exitCode = -1;
+    QString log;
+};
+
+// A user whose settings name the generator (or nothing), in a config folder of its own.
+class BatchUser {
+public:
+    explicit BatchUser(const QString& generator = QString())
+    {
+        if (!generator.isEmpty()) {
+            QSettings s(m_config.path() + QStringLiteral("/BRELLIN/Tarvel.conf"), QSettings::IniFormat);
+            s.setValue(QStringLiteral("qhelpgenerator"), generator);
+        }
+    }
+
+    BatchResult run(const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        p.setProcessEnvironment(env);
+        p.start(tarvelExe(), args);
+        BatchResult r;
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.log = QString::fromUtf8(p.readAllStandardOutput());
+        return r;
+    }
+
+    // Temporary folders the runs left behind.
+    QStringList leftovers() const
+    {
+        return QDir(m_tmp.path()).entryList({QStringLiteral("tarvel-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_tmp;
+};
+
+bool generatorAvailable() { return QFileInfo(kGenerator).isExecutable(); }
+
+// The conversion must have stored every listed file of the help under the name
+// the file rule gives, pages as valid UTF-8, and every ref must name a stored file.
+void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercase)
+{
+    QchFile qch;
+    ASSERT_TRUE(qch.read(qchPath)) << qch.error().toStdString();
+    TCHMReader reader;
+    ASSERT_TRUE(reader.OpenFile(chm));
+    HelpNames names(lowercase);
+    names.setFileList(reader.Files());
+    int listed = 0;
+    for (const auto& entry : reader.Files().entries()) {
+        const ProjectFile f = names.fileRule(entry.text);
+        if (!f.listed)
+            continue;
+        ++listed;
+        const QchFile::File* stored = qch.findFile(f.fileText);
+        ASSERT_NE(stored, nullptr) << "missing " << f.fileText.toStdString();
+        const QString ext = f.extension.toLower();
+        if (ext.startsWith(u".htm") || ext.startsWith(u".xhtm")) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            (void)utf8.decode(stored->data);
+            EXPECT_FALSE(utf8.hasError()) << f.fileText.toStdString() << " is not valid UTF-8";
+        } else {
+            EXPECT_EQ(stored->data, reader.GetFile(entry.text)) << f.fileText.toStdString();
+        }
+    }
+    EXPECT_EQ(static_cast<int>(qch.files.size()), listed);
+    for (const auto& c : qch.contents)
+        EXPECT_TRUE(qch.refNamesFile(c.ref)) << "contents " << c.title.toStdString() << " -> " << c.ref.toStdString();
+    for (const auto& k : qch.keywords)
+        EXPECT_FALSE(k.placeholder) << "keyword " << (k.name + k.id).toStdString() << " -> " << k.ref.toStdString();
+}
+
+} // namespace
+
+TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
+{
+    if (!generatorAvailable())
+        GTEST_SKIP() << "qhelpgenerator is not installed";
+    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+    if (!QFile::exists(chm))
+        GTEST_SKIP() << "the sample was not built (chmcmd missing)";
+    QTemporaryDir out;
+    const QString qchPath = out.filePath(QStringLiteral("sample.qch"));
+    BatchUser user;
+    const BatchResult r = user.run({chm, "-o", qchPath});
+    ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains(chm + QStringLiteral(" opened")));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("namespace = org.tarvel.sample.1.0"))) << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains(QStringLiteral("  filter attribute 2 = sample")));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Start qhelpgenerator")));
+    EXPECT_TRUE(user.leftovers().isEmpty()) << "the temporary folder is removed";
+
+    QchFile qch;
+    ASSERT_TRUE(qch.read(qchPath));
+    EXPECT_EQ(qch.nameSpace, u"org.tarvel.sample.1.0");
+    EXPECT_EQ(qch.virtualFolder, u"sample");
+    QStringList attributes = qch.filterAttributes;
+    attributes.sort();
+    EXPECT_EQ(attributes, QStringList({"sample", "tarvel"}));
+    expectCompleteQch(chm, qchPath, true);
+
+    const QchFile::File* pages = qch.findFile(QStringLiteral("guide/pages.htm"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(pages->data).contains(QStringLiteral("καλημέρα κόσμε")));
+    const QchFile::File* resume = qch.findFile(QStringLiteral("guide/résumé.htm"));
+    ASSERT_NE(resume, nullptr);
+    const QString resumeText = QString::fromUtf8(resume->data);
+    EXPECT_TRUE(resumeText.contains(QStringLiteral("café, naïve, Zürich")));
+    EXPECT_TRUE(resumeText.contains(QStringLiteral("charset=utf-8")));
+    // Twelve nodes under one section titled with the help title (three top-level nodes).
+    EXPECT_EQ(qch.contents.size(), 13u);
+    EXPECT_EQ(qch.contents.front().title, u"Tarvel Sample Help");
+}
+
+TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
+{
+    if (!generatorAvailable())
+        GTEST_SKIP() << "qhelpgenerator is not installed";
+    const QString corpus = corpusDir();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    BatchUser user;
+    QTemporaryDir out;
+    const QDir valid(corpus + QStringLiteral("/valid"));
+    for (const QString& name : valid.entryList(QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString qch = out.filePath(name + QStringLiteral(".qch"));
+        const BatchResult r = user.run({valid.filePath(name), "-o", qch});
+        ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+        expectCompleteQch(valid.filePath(name), qch, true);
+    }
+    EXPECT_TRUE(user.leftovers().isEmpty());
+}
+
+TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvives)
+{
+    if (!generatorAvailable() || !chmcmdAvailable())
+        GTEST_SKIP() << "qhelpgenerator or chmcmd is not installed";
+    ChmcmdProject p;
+    p.title = QStringLiteral("中文帮助");
+    p.titleCodePage = 936;
+    p.lcid = 0x0804;
+    p.defaultTopic = QStringLiteral("Pages/Start.htm");
+    p.contentsFile = QStringLiteral("toc.hhc");
+    p.files = {
+        {QStringLiteral("toc.hhc"),
+         EncodeCodePage(QStringLiteral("<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"开始\">"
+                                       "<param name=\"Local\" value=\"Pages/Start.htm\"></OBJECT>"
+                                       "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"第二页\">"
+                                       "<param name=\"Local\" value=\"Pages/Second.HTM#Part\"></OBJECT></UL>"),
+                        936)},
+        {QStringLiteral("Pages/Start.htm"), EncodeCodePage(QStringLiteral("<html><body><p>你好，世界</p></body></html>"), 936)},
+        {QStringLiteral("Pages/Second.HTM"),
+         EncodeCodePage(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                       "charset=gb2312\"></head><body><a name=\"Part\">第二</a></body></html>"),
+                        936)},
+        {QStringLiteral("Images/Logo.PNG"), QByteArray("\x89PNG\r\n\x1a\n", 8)},
+    };
+    const QString chm = BuildChm(p);
+    ASSERT_FALSE(chm.isEmpty());
+    QTemporaryDir out;
+    const QString qchPath = out.filePath(QStringLiteral("zh.qch"));
+    BatchUser user;
+    const BatchResult r = user.run({chm, "-o", qchPath, "-norewrite", "-namespace", "org.example.zh"});
+    ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+    expectCompleteQch(chm, qchPath, false);
+
+    QchFile qch;
+    ASSERT_TRUE(qch.read(qchPath));
+    EXPECT_EQ(qch.nameSpace, u"org.example.zh");
+    ASSERT_NE(qch.findFile(QStringLiteral("Images/Logo.PNG")), nullptr) << "names keep their case";
+    const QchFile::File* second = qch.findFile(QStringLiteral("Pages/Second.HTM"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(second->data).contains(QStringLiteral("charset=utf-8\"></head><body><a name=\"Part\">第二")));
+    EXPECT_TRUE(QString::fromUtf8(qch.findFile(QStringLiteral("Pages/Start.htm"))->data).contains(QStringLiteral("你好，世界")));
+    ASSERT_EQ(qch.contents.size(), 3u);
+    EXPECT_EQ(qch.contents[0].title, u"中文帮助");
+    EXPECT_EQ(qch.contents[2].title, u"第二页");
+    EXPECT_TRUE(qch.contents[2].ref.endsWith(QStringLiteral("Pages/Second.HTM#Part"))) << qch.contents[2].ref.toStdString();
+}
+
+namespace {
+
+// A help file and an output path for the runs that fail.
+struct FailureFixture {
+    QTemporaryDir dir;
+    QString chm;
+    QString qch;
+    FailureFixture()
+    {
+        chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+        qch = dir.filePath(QStringLiteral("out.qch"));
+    }
+};
+
+QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
+{
+    const QString path = dir.filePath(QStringLiteral("fake-qhelpgenerator"));
+    writeFile(path, "#!/bin/sh\n" + script);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
+{
+    FailureFixture f;
+    if (!QFile::exists(f.chm))
+        GTEST_SKIP() << "the sample was not built";
+    const QString generator = fakeGenerator(f.dir, "exit 0\n");
+    const QString notAChm = f.dir.filePath(QStringLiteral("notes.chm"));
+    writeFile(notAChm, "just some text, not a help file");
+    const QString readOnly = f.dir.filePath(QStringLiteral("locked.qch"));
+    writeFile(readOnly, "old");
+    QFile(readOnly).setPermissions(QFile::ReadOwner);
+
+    struct Case {
+        const char* name;
+        QString generator;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {"generator missing", f.dir.filePath(QStringLiteral("nowhere/qhelpgenerator")), {f.chm, "-o", f.qch},
+         f.dir.filePath(QStringLiteral("nowhere/qhelpgenerator")) + QStringLiteral(" not found.")},
+        {"generator is a folder", f.dir.path(), {f.chm, "-o", f.qch}, f.dir.path() + QStringLiteral(" not found.")},
+        {"output folder missing", generator, {f.chm, "-o", f.dir.filePath(QStringLiteral("no/such/out.qch"))},
+         QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(f.dir.filePath(QStringLiteral("no/such/out.qch")))},
+        {"output file read-only", generator, {f.chm, "-o", readOnly},
+         QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(readOnly)},
+        {"namespace empty", generator, {f.chm, "-o", f.qch, "-namespace", ""},
+         QStringLiteral("Please sepecify a namespace for the help file")},
+        {"not a help file", generator, {notAChm, "-o", f.qch}, QStringLiteral("Cannot open CHM file ") + notAChm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchUser user(c.generator);
+        const BatchResult r = user.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.log.toStdString();
+        EXPECT_TRUE(r.log.trimmed().endsWith(c.message)) << r.log.toStdString();
+        EXPECT_TRUE(user.leftovers().isEmpty()) << "the temporary folder is removed";
+    }
+    EXPECT_EQ(readFile(readOnly), "old");
+    EXPECT_TRUE(QFile::exists(f.qch)) << "an empty output file stays after a run that failed later";
+}
+
+TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
+{
+    FailureFixture f;
+    if (!QFile::exists(f.chm))
+        GTEST_SKIP() << "the sample was not built";
+    const QString generator = fakeGenerator(f.dir, "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
+    BatchUser user(generator);
+    const QString log = f.dir.filePath(QStringLiteral("run.log"));
+    const BatchResult r = user.run({f.chm, "-o", f.qch, "-log", log});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.log, u" ") << "with -log only the probe blank reaches standard output";
+    const QString logged = QString::fromUtf8(readFile(log));
+    EXPECT_TRUE(logged.contains(QStringLiteral("\nStart fake-qhelpgenerator\nqhelpgenerator: reading ")));
+    EXPECT_TRUE(logged.endsWith(QStringLiteral("qhelpgenerator: Error: something is wrong\n"))) << logged.toStdString();
+    EXPECT_TRUE(user.leftovers().isEmpty());
+}
