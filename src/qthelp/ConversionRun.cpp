@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <exception>
@@ -46,7 +47,7 @@ bool prepareOutputFile(const QString& path)
 void writeFileOrThrow(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()).toStdString());
 }
 
@@ -169,6 +170,7 @@ bool ConversionRun::extract(QtHelpProject& project)
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
     const TStringList files = CHM->Files();
+    QSet<QString> createdFolders;
     for (const auto& entry : files.entries()) {
         m_log.processEvents();
         if (m_log.ErrorReported || m_log.CloseRequested)
@@ -179,8 +181,12 @@ bool ConversionRun::extract(QtHelpProject& project)
         QString folder = m_tempFolder;
         if (!file.folder.isEmpty()) {
             folder += u'/' + file.folder;
-            if (!QDir().mkpath(folder))
-                error(QStringLiteral("Cannot create temp dir \"%1\"").arg(folder));
+            if (!createdFolders.contains(folder)) {
+                if (QDir().mkpath(folder))
+                    createdFolders.insert(folder);
+                else
+                    error(QStringLiteral("Cannot create temp dir \"%1\"").arg(folder));
+            }
         }
         project.addFile(file.fileText);
         const QByteArray bytes = CHM->GetFile(entry.text);

@@ -71,6 +71,33 @@ QString decodeWithBom(const QByteArray& page, bool* found)
     return decoder.decode(page);
 }
 
+// Encodings whose text is not plain ASCII although all their bytes are below 0x80.
+bool asciiCompatible(const QString& label)
+{
+    const QString l = label.toLower();
+    for (const char* prefix : {"utf-16", "utf-7", "unicode", "ucs-2", "iso-2022", "csiso2022", "hz-gb"})
+        if (l.startsWith(QLatin1String(prefix)))
+            return false;
+    return true;
+}
+
+bool isPlainAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        // Escape sequences switch 7-bit encodings; NUL bytes hint at UTF-16.
+        if (u >= 0x80 || u == 0x1B || u == 0)
+            return false;
+    }
+    return true;
+}
+
+bool isUtf8Label(const QString& label)
+{
+    return QString::compare(label, u"utf-8", Qt::CaseInsensitive) == 0
+           || QString::compare(label, u"utf8", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 CharsetDeclaration FindCharsetDeclaration(QStringView page)
@@ -125,9 +152,21 @@ QString DecodePage(const QByteArray& page, int codePage)
 
 QByteArray TranscodePageToUtf8(const QByteArray& page, int codePage)
 {
+    // Most pages are plain ASCII, which reads the same in every code page: only
+    // the declaration changes, and decoding the whole page would be wasted work.
+    if (isPlainAscii(page)) {
+        const CharsetDeclaration d = FindCharsetDeclaration(QString::fromLatin1(page.left(kScanLimit)));
+        if (d.length == 0 || isUtf8Label(d.label))
+            return page;
+        if (asciiCompatible(d.label)) {
+            QByteArray out = page;
+            out.replace(d.position, d.length, "utf-8");
+            return out;
+        }
+    }
     QString text = DecodePage(page, codePage);
     const CharsetDeclaration d = FindCharsetDeclaration(text);
-    if (d.length > 0 && QString::compare(d.label, u"utf-8", Qt::CaseInsensitive) != 0)
+    if (d.length > 0 && !isUtf8Label(d.label))
         text.replace(d.position, d.length, QStringLiteral("utf-8"));
     return text.toUtf8();
 }

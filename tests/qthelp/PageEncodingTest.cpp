@@ -48,3 +48,12 @@ TEST(PageEncoding, PagesBecomeUtf8WithOnlyTheDeclarationChanged)
     for (const Case& c : cases)
         EXPECT_EQ(TranscodePageToUtf8(c.page, c.codePage), c.expected) << c.name;
 }
+
+TEST(PageEncoding, SevenBitEncodingsAreNotTakenForAscii)
+{
+    // "日本" in ISO-2022-JP: only bytes below 0x80, but not ASCII text.
+    const QByteArray jis("<meta charset=\"iso-2022-jp\">\x1b$BF|K\\\x1b(B", 35);
+    EXPECT_EQ(TranscodePageToUtf8(jis, 1252), QByteArray("<meta charset=\"utf-8\">日本"));
+    const QByteArray ascii("<meta charset=\"Windows-1252\"><p>plain</p>");
+    EXPECT_EQ(TranscodePageToUtf8(ascii, 932), QByteArray("<meta charset=\"utf-8\"><p>plain</p>"));
+}
