@@ -2,6 +2,7 @@
 // qhelpgenerator, and the .qch read back as Qt Assistant reads it.
 
 #include "chm/CHMReader.h"
+#include "qthelp/ContentsLoader.h"
 #include "qthelp/HelpNames.h"
 #include "support/Chmcmd.h"
 #include "support/QchFile.h"
@@ -41,9 +42,11 @@ public:
         }
     }
 
-    BatchResult run(const QStringList& args) const
+    BatchResult run(const QStringList& args, const QString& workingDir = QString()) const
     {
         QProcess p;
+        if (!workingDir.isEmpty())
+            p.setWorkingDirectory(workingDir);
         QProcessEnvironment env = headlessEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
@@ -73,6 +76,21 @@ private:
 
 bool generatorAvailable() { return QFileInfo(kGenerator).isExecutable(); }
 
+// A stand-in for qhelpgenerator that runs the given shell script.
+QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
+{
+    const QString path = dir.filePath(QStringLiteral("fake-qhelpgenerator"));
+    writeFile(path, "#!/bin/sh\n" + script);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// One that writes the output file it is given and succeeds.
+QString fakeGeneratorIn(const QTemporaryDir& dir)
+{
+    return fakeGenerator(dir, ": > \"$3\"\nexit 0\n");
+}
+
 // The conversion must have stored every listed file of the help under the name
 // the file rule gives, pages as valid UTF-8, and every ref must name a stored file.
 void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercase)
@@ -101,6 +119,25 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
         }
     }
     EXPECT_EQ(static_cast<int>(qch.files.size()), listed);
+
+    // One contents entry per node of the contents tree, plus the title section
+    // that holds several top-level nodes.
+    TZvVTree tree;
+    LoadTOCTree(tree, reader);
+    const PVirtualNode first = tree.GetFirst();
+    const qint64 wrapper = first && tree.GetNextSibling(first) ? 1 : 0;
+    EXPECT_EQ(static_cast<qint64>(qch.contents.size()), tree.TotalCount() + wrapper);
+
+    // Every associative keyword arrives as an identifier.
+    TStringList aKeywords;
+    reader.GetAKeywords(aKeywords, false);
+    qsizetype identifiers = 0;
+    for (const auto& k : qch.keywords)
+        identifiers += k.id.isEmpty() ? 0 : 1;
+    qsizetype expectedIdentifiers = 0;
+    for (const auto& line : aKeywords.entries())
+        expectedIdentifiers += line.text.contains(u'\t') && !line.text.startsWith(QStringLiteral("$topicid_")) ? 1 : 0;
+    EXPECT_EQ(identifiers, expectedIdentifiers);
     for (const auto& c : qch.contents)
         EXPECT_TRUE(qch.refNamesFile(c.ref)) << "contents " << c.title.toStdString() << " -> " << c.ref.toStdString();
     for (const auto& k : qch.keywords)
@@ -147,6 +184,25 @@ TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
     // Twelve nodes under one section titled with the help title (three top-level nodes).
     EXPECT_EQ(qch.contents.size(), 13u);
     EXPECT_EQ(qch.contents.front().title, u"Tarvel Sample Help");
+}
+
+TEST(ConversionEndToEnd, RelativePathsStartAtTheProgramsFolder)
+{
+    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+    if (!QFile::exists(chm))
+        GTEST_SKIP() << "the sample was not built";
+    QTemporaryDir elsewhere;
+    BatchUser user(fakeGeneratorIn(elsewhere));
+    // The program lives in build/src; the sample in build/examples.
+    const BatchResult r = user.run({"../examples/sample.chm", "-o", "../examples/relative.qch", "-log",
+                                    "../examples/relative.log"},
+                                   elsewhere.path());
+    EXPECT_EQ(r.exitCode, 0);
+    const QString log = QString::fromUtf8(readFile(binaryDir() + QStringLiteral("/examples/relative.log")));
+    EXPECT_TRUE(log.startsWith(QDir::cleanPath(chm) + QStringLiteral(" opened\n"))) << log.toStdString();
+    EXPECT_TRUE(QFile::exists(binaryDir() + QStringLiteral("/examples/relative.qch")));
+    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.qch"));
+    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.log"));
 }
 
 TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
@@ -230,13 +286,6 @@ struct FailureFixture {
     }
 };
 
-QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
-{
-    const QString path = dir.filePath(QStringLiteral("fake-qhelpgenerator"));
-    writeFile(path, "#!/bin/sh\n" + script);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 } // namespace
 
