@@ -2,8 +2,6 @@
 
 #include "chm/StringAt.h"
 
-#include <QtEndian>
-
 namespace tarvel {
 
 namespace {
@@ -17,22 +15,8 @@ public:
     qint64 size() const { return m_bytes.size(); }
     bool atEnd() const { return m_pos >= size(); }
 
-    bool u16(quint16& v)
-    {
-        if (size() - m_pos < 2)
-            return false;
-        v = qFromLittleEndian<quint16>(m_bytes.constData() + m_pos);
-        m_pos += 2;
-        return true;
-    }
-    bool u32(quint32& v)
-    {
-        if (size() - m_pos < 4)
-            return false;
-        v = qFromLittleEndian<quint32>(m_bytes.constData() + m_pos);
-        m_pos += 4;
-        return true;
-    }
+    bool u16(quint16& v) { return ReadUInt16At(m_bytes, m_pos, v) && skip(2); }
+    bool u32(quint32& v) { return ReadUInt32At(m_bytes, m_pos, v) && skip(4); }
     bool skip(qint64 n)
     {
         if (size() - m_pos < n)
