@@ -57,14 +57,12 @@ PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
 void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
 {
     const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
-    const TAnsiStringList raw = chm.GetHHC(chm.AnsiValue(hhcName), true);
-    const QStringList lines = chm.WideValue(raw.Text()).split(QStringLiteral("\r\n"));
+    const TAnsiStringList lines = chm.GetHHC(chm.AnsiValue(hhcName), true);
 
     PVirtualNode previous = nullptr;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString rest = lines[i];
-        if (i == lines.size() - 1 && rest.isEmpty())
-            break; // the line break after the last line
+    for (const auto& line : lines.entries()) {
+        // Each line on its own: a zero byte in one entry must not cut off the rest.
+        QString rest = chm.WideValue(line.text);
         int depth = 0;
         while (depth < rest.size() && rest[depth] == u'\t')
             ++depth;

@@ -137,3 +137,18 @@ TEST_F(ContentsLoader, TheNamedSitemapMustBeListed)
     EXPECT_EQ(chm.BaseHHC(), "missing.hhc");
     EXPECT_EQ(GetHHCName(chm), u"first.hhc") << "the first listed .hhc file instead";
 }
+
+TEST_F(ContentsLoader, AZeroByteInOneEntryLeavesTheOthers)
+{
+    const QByteArray hhc = "<UL>" + entry("One", "a.htm") + QByteArray("<LI><OBJECT><param name=\"Name\" value=\"T\0wo\">"
+                                                                        "<param name=\"Local\" value=\"b.htm\"></OBJECT>",
+                                                                        87)
+                           + entry("Three", "c.htm") + "</UL>";
+    TCHMReader& chm = open({{"toc.hhc", hhc}});
+    TZvVTree tree;
+    LoadTOCTree(tree, chm);
+    const auto n = nodes(tree);
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[2].text, u"Three");
+    EXPECT_EQ(n[2].target, u"c.htm");
+}
