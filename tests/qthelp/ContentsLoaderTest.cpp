@@ -140,10 +140,10 @@ TEST_F(ContentsLoader, TheNamedSitemapMustBeListed)
 
 TEST_F(ContentsLoader, AZeroByteInOneEntryLeavesTheOthers)
 {
-    const QByteArray hhc = "<UL>" + entry("One", "a.htm") + QByteArray("<LI><OBJECT><param name=\"Name\" value=\"T\0wo\">"
-                                                                        "<param name=\"Local\" value=\"b.htm\"></OBJECT>",
-                                                                        87)
-                           + entry("Three", "c.htm") + "</UL>";
+    const QByteArray two("<LI><OBJECT><param name=\"Name\" value=\"Two\"><param name=\"Local\" value=\"b.htm\">"
+                         "<param name=\"ImageNumber\" value=\"1\0\"></OBJECT>",
+                         123);
+    const QByteArray hhc = "<UL>" + entry("One", "a.htm") + two + entry("Three", "c.htm") + "</UL>";
     TCHMReader& chm = open({{"toc.hhc", hhc}});
     TZvVTree tree;
     LoadTOCTree(tree, chm);
