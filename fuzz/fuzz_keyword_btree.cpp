@@ -18,10 +18,7 @@ using namespace tarvel;
 
 namespace {
 
-QString latin1(const QByteArray& b)
-{
-    return QString::fromLatin1(b);
-}
+const HelpCodec latin1;
 
 } // namespace
 
@@ -43,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray btree = input.mid(pos);
 
     TStringList keywords;
-    ReadBinaryKeywords(btree, lookup, reverse, latin1, keywords);
+    ReadKeywordTree(btree, lookup, reverse, latin1, keywords);
     // Every line joins two parts with the list's TAB, and the list ends sorted.
     if (keywords.nameValueSeparator() != u'\t')
         std::abort();

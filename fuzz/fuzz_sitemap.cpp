@@ -3,6 +3,7 @@
 // merged-file path is exercised too.
 
 #include "chm/SitemapParser.h"
+#include "util/CodePages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +17,13 @@ constexpr int kMaxMergedLoads = 8;
 
 struct MergeState {
     QByteArray sitemap;
-    SitemapCodec codec;
+    HelpCodec codec;
     int loads = 0;
 };
 
 MergedContentsLoader makeLoader(MergeState& state, int depth)
 {
-    return [&state, depth](const QString& chm, const QByteArray&, int level, TAnsiStringList& list) {
+    return [&state, depth](const QString& chm, const QByteArray&, int level, ContentsEntries& list) {
         if (depth >= kMaxMergeDepth || state.loads >= kMaxMergedLoads)
             return false;
         ++state.loads;
@@ -30,7 +31,7 @@ MergedContentsLoader makeLoader(MergeState& state, int depth)
         merged.chmFile = chm;
         merged.includeMerged = true;
         merged.level = level;
-        merged.prefix = state.codec.bytes(chm);
+        merged.prefix = chm;
         merged.codec = state.codec;
         merged.loadMerged = makeLoader(state, depth + 1);
         ParseContents(state.sitemap, list, merged);
@@ -38,16 +39,11 @@ MergedContentsLoader makeLoader(MergeState& state, int depth)
     };
 }
 
-void checkIndent(const TAnsiStringList& list)
+void checkIndent(const ContentsEntries& list)
 {
-    for (int i = 0; i < list.Count(); ++i) {
-        const QByteArray& line = list[i];
-        qsizetype tabs = 0;
-        while (tabs < line.size() && line[tabs] == '\t')
-            ++tabs;
-        if (tabs > kMaxContentsIndent)
+    for (const ContentsEntry& entry : list)
+        if (entry.level < 0 || entry.level > kMaxContentsIndent)
             std::abort();
-    }
 }
 
 } // namespace
@@ -58,10 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     MergeState state;
     // The first byte picks the code page (Latin-1 or UTF-8), the rest is the sitemap.
-    if (data[0] & 1) {
-        state.codec.text = [](const QByteArray& b) { return QString::fromUtf8(b); };
-        state.codec.bytes = [](const QString& s) { return s.toUtf8(); };
-    }
+    if (data[0] & 1)
+        state.codec = HelpCodec(kCodePageUtf8);
     state.sitemap = QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
 
     ContentsContext context;
@@ -69,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.includeMerged = (data[0] & 2) != 0;
     context.codec = state.codec;
     context.loadMerged = makeLoader(state, 0);
-    TAnsiStringList lines;
-    ParseContents(state.sitemap, lines, context);
-    checkIndent(lines);
+    ContentsEntries entries;
+    ParseContents(state.sitemap, entries, context);
+    checkIndent(entries);
+    for (const ContentsEntry& entry : entries)
+        FormatContentsLine(entry, state.codec);
 
     // Read twice into one list, as several index files of one help file are.
     TIndexList index;

@@ -15,6 +15,7 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
+#include "util/CodePages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,9 +133,10 @@ int showWindows(Context& c)
 
 int showContents(Context& c)
 {
-    const TAnsiStringList lines = c.reader.GetHHC(c.reader.AnsiValue(GetHHCName(c.reader)), true);
-    for (const auto& line : lines.entries())
-        c.out << c.reader.WideValue(line.text) << '\n';
+    // The contents lines, written as UTF-8 so that no character of a name is lost.
+    const HelpCodec utf8(kCodePageUtf8);
+    for (const ContentsEntry& entry : c.reader.GetContents(GetHHCName(c.reader), true))
+        c.out << QString::fromUtf8(FormatContentsLine(entry, utf8)) << '\n';
     return kOk;
 }
 

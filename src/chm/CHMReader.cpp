@@ -2,6 +2,7 @@
 
 #include "chm/container/Container.h"
 #include "chm/container/StorageTree.h"
+#include "chm/container/ByteSource.h"
 #include "util/Paths.h"
 
 namespace tarvel {
@@ -49,6 +50,19 @@ TCHMReader::~TCHMReader()
 
 bool TCHMReader::OpenFile(const QString& aFilename)
 {
+    auto source = std::make_unique<chm::FileSource>();
+    QString why;
+    if (!source->open(aFilename, &why)) {
+        if (!fFilename.isEmpty())
+            CloseFile();
+        m_errorMessage = QStringLiteral("cannot open %1: %2").arg(aFilename, why);
+        return false;
+    }
+    return OpenFile(std::move(source), aFilename);
+}
+
+bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString& aFilename)
+{
     m_errorMessage.clear();
     try {
         if (!fFilename.isEmpty())
@@ -56,12 +70,7 @@ bool TCHMReader::OpenFile(const QString& aFilename)
         fFilename = aFilename;
         fFilenameW = aFilename;
 
-        auto source = std::make_unique<chm::FileSource>();
         QString why;
-        if (!source->open(aFilename, &why)) {
-            m_errorMessage = QStringLiteral("cannot open %1: %2").arg(aFilename, why);
-            return false;
-        }
         m_container = chm::Container::open(std::move(source), &why);
         if (!m_container) {
             m_errorMessage = QStringLiteral("cannot read %1: %2").arg(aFilename, why);
@@ -116,15 +125,31 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
     }
 }
 
-void TCHMReader::ReadStream(const QString& aFile)
+int TCHMReader::findListed(const QString& aFile) const
 {
-    if (!m_container)
-        throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
-    const QStringList parts = SplitInternalPath(aFile);
+    const QStringList parts = aFile.split(u'\\');
     int node = chm::StorageTree::kRoot;
     for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
         const bool last = k + 1 == parts.size();
         node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
+    }
+    return node;
+}
+
+void TCHMReader::ReadStream(const QString& aFile)
+{
+    if (!m_container)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
+    // A name that the file list holds opens as listed, ":" and all ("a:b.htm" is a
+    // valid stored name); other names are split as the help system splits them.
+    int node = findListed(aFile);
+    if (node < 0) {
+        const QStringList parts = SplitInternalPath(aFile);
+        node = chm::StorageTree::kRoot;
+        for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
+            const bool last = k + 1 == parts.size();
+            node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
+        }
     }
     if (node < 0)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: there is no such file in the help file")
@@ -156,6 +181,22 @@ QByteArray TCHMReader::GetFile(const QString& aFile)
 {
     ReadStream(aFile);
     return fCurrent;
+}
+
+std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString* why)
+{
+    if (fFileList.IndexOf(aFile) < 0) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not listed in the help file").arg(aFile);
+        return std::nullopt;
+    }
+    try {
+        return GetFile(aFile);
+    } catch (const ECHMFileError& e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
 }
 
 int TCHMReader::FilterFiles(const QString& Filter, TStringList& List) const

@@ -2,9 +2,18 @@
 // TCHMReader: the reader of a compiled help file (.chm) through which the whole
 // program reads it: the list of internal files, their contents, and (built on
 // top) the help file's metadata, keyword data and sitemaps.
+//
+// Its members live in one file per concern, each beside the parser it calls:
+//   CHMReader.cpp          opening, the file list, reading internal files
+//   CHMReaderSystem.cpp    "#SYSTEM", "#STRINGS", "#WINDOWS", the code page (SystemInfo)
+//   CHMReaderKeywords.cpp  keyword B-trees and the context map (KeywordBTree, ContextMap)
+//   CHMReaderPopups.cpp    plain-text popup files (TextPopups)
+//   CHMReaderSitemaps.cpp  contents and index sitemaps, merged files (SitemapParser)
 
 #include "chm/HelpWindow.h"
+#include "chm/SitemapParser.h"
 #include "chm/TextPopups.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
@@ -12,19 +21,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tarvel {
 
 namespace chm {
+class ByteSource;
 class Container;
 class StorageTree;
 } // namespace chm
-
-struct SitemapCodec;
-
-// Window name with its definition ("#WINDOWS").
-using TWindowList = StringListOf<QString, TZvHelpWindow>;
 
 // Raised by GetFile when an internal file is missing or cannot be read; the
 // message names the file and says why in plain words.
@@ -43,6 +49,9 @@ public:
     // Opens a help file, lists its internal files and reads its metadata; false when
     // anything fails (ErrorMessage says why). Opening while open closes first.
     bool OpenFile(const QString& aFilename);
+    // The same on a help file's bytes from any source (a file, memory); aFilename
+    // names it in messages and is the base of relative merge references.
+    bool OpenFile(std::unique_ptr<chm::ByteSource> source, const QString& aFilename);
     // Forgets the open file: closes the container, clears the file list, the window
     // list, "#STRINGS" and the current stream. Metadata and text popups stay.
     void CloseFile();
@@ -51,6 +60,9 @@ public:
     // The internal file's bytes (the current stream, replaced by the next read).
     // Raises ECHMFileError when the file is missing or cannot be read.
     QByteArray GetFile(const QString& aFile);
+    // The internal file's bytes when it is listed and can be read; otherwise
+    // nothing, and *why (may be null) says why in plain words.
+    std::optional<QByteArray> ReadIfListed(const QString& aFile, QString* why = nullptr);
     // Adds to List every listed file whose lower-cased extension (".htm") occurs
     // anywhere in Filter (".htm.html"); returns how many were added.
     int FilterFiles(const QString& Filter, TStringList& List) const;
@@ -84,8 +96,9 @@ public:
 
     // Byte strings of the help file as text and back, in its code page (the
     // locale's when the file names none). Text ends at the first zero byte.
-    QString WideValue(const QByteArray& S) const;
-    QByteArray AnsiValue(const QString& S) const;
+    HelpCodec Codec() const { return HelpCodec(fCodePage); }
+    QString WideValue(const QByteArray& S) const { return Codec().text(S); }
+    QByteArray AnsiValue(const QString& S) const { return Codec().bytes(S); }
 
     // Keyword lines "keyword TAB path" (with Reverse "path TAB keyword") of the
     // index and the associative keyword trees, appended and sorted.
@@ -94,9 +107,11 @@ public:
     // Topic paths with their numeric help context identifiers attached.
     void GetContextMap(TStringList& aStrings);
 
-    // The contents sitemap as entry lines (leading TABs for the level, then Name,
-    // Local, ImageNumber and Type separated by TAB); merged help files are read in
-    // place when IncludeMerged is true.
+    // The entries of the contents sitemap aHHC; merged help files are read in
+    // place when IncludeMerged is true. Empty when the sitemap cannot be read.
+    ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged);
+    // The same as entry lines in the help file's code page (leading TABs for the
+    // level, then Name, Local, ImageNumber and Type separated by TAB).
     TAnsiStringList GetHHC(const QByteArray& aHHC, bool IncludeMerged);
     // The index sitemap aHHK, or every index file of the help when it is empty, as
     // targets with their keywords.
@@ -106,6 +121,8 @@ private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
     // levels below it.
     void ReadFileList(const QString& Prefix, int Storage);
+    // The storage-tree node of a name split at "\" only; -1 when there is none.
+    int findListed(const QString& aFile) const;
     // Reads an internal file into fCurrent; raises ECHMFileError.
     void ReadStream(const QString& aFile);
     // Reads "#STRINGS", "#SYSTEM" and "#WINDOWS" into the metadata fields.
@@ -114,14 +131,14 @@ private:
     void ReadWindows();
     // Collects the popup topics of one listed ".txt" file.
     void ReadTextPopups(const QString& path);
+    // Keyword lines of one B-tree (GetKeywords, GetAKeywords).
     void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse);
     // The whole file, or nothing when it is not listed.
     void CopyFileToStream(QByteArray& Stream, const QString& Path);
     struct MergeChain;
-    void LoadContents(const QByteArray& File, TAnsiStringList& List, bool IncludeMerged, int Level,
-                      const QByteArray& Prefix, MergeChain& chain);
+    void LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level,
+                      const QString& Prefix, MergeChain& chain);
     void LoadIndex(const QString& File, TIndexList& List);
-    SitemapCodec codec() const;
 
     QString fFilenameW;            // path handed to the container reader
     QString fFilename;             // path of the open help file; empty when closed

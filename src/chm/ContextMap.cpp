@@ -9,7 +9,7 @@ constexpr qint64 kPairSize = 8;
 
 } // namespace
 
-bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const TextOfBytes& pathText,
+bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec,
                     TStringList& aStrings)
 {
     aStrings.Clear();
@@ -32,7 +32,7 @@ bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const Text
         if (!ok)
             return false;
         if (!path.isEmpty())
-            aStrings.AddObject(pathText(path), qint64(context));
+            aStrings.AddObject(codec.text(path), qint64(context));
     }
     return true;
 }

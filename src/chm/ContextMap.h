@@ -3,6 +3,7 @@
 // identifiers that programs pass to the viewer, each tied to a topic path.
 
 #include "chm/StringAt.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ namespace tarvel {
 // attached as the entry's integer. Returns false when "#IVB" breaks off or a pair
 // holds a negative string offset (the entries read before remain); a missing or
 // one-byte "#IVB" is no fault and gives no entries.
-bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const TextOfBytes& pathText,
+bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec,
                     TStringList& aStrings);
 
 } // namespace tarvel

@@ -74,4 +74,7 @@ private:
     void setBoolean(const char* key, bool v) { Items.setValue(key, v ? "1" : "0"); }
 };
 
+// Window names with their definitions ("#WINDOWS").
+using TWindowList = StringListOf<QString, TZvHelpWindow>;
+
 } // namespace tarvel

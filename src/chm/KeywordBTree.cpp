@@ -78,7 +78,7 @@ Topic resolveTopic(const KeywordLookupFiles& files, quint32 t, QByteArray& path)
 }
 
 bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lookup, bool reverse,
-                 const TextOfBytes& pathText, TStringList& aStrings)
+                 const HelpCodec& codec, TStringList& aStrings)
 {
     const QChar tab(u'\t');
     for (quint16 e = 0; e < count; ++e) {
@@ -111,7 +111,7 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
                     return false;
                 if (topic == Topic::Unknown)
                     continue;
-                const QString text = pathText(path);
+                const QString text = codec.text(path);
                 aStrings.Add(reverse ? text + tab + keyword : keyword + tab + text);
             }
         }
@@ -125,7 +125,7 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
 // header, and never beyond the end of the file: a header or "next" field cannot
 // make the walk run longer than the file is.
 bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup, bool reverse,
-                       const TextOfBytes& pathText, TStringList& aStrings)
+                       const HelpCodec& codec, TStringList& aStrings)
 {
     const qint64 size = btree.size();
     if (size <= 1)
@@ -142,7 +142,7 @@ bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup
         qint32 next = 0;
         if (!block.skip(2) || !block.readUInt16(count) || !block.skip(4) || !block.readInt32(next))
             return false;
-        if (!readEntries(block, count, lookup, reverse, pathText, aStrings))
+        if (!readEntries(block, count, lookup, reverse, codec, aStrings))
             return false;
         if (next < 0)
             break;
@@ -152,11 +152,11 @@ bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup
 
 } // namespace
 
-bool ReadBinaryKeywords(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
-                        const TextOfBytes& pathText, TStringList& aStrings)
+bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
+                        const HelpCodec& codec, TStringList& aStrings)
 {
     aStrings.setNameValueSeparator(u'\t');
-    const bool complete = walkListingBlocks(btree, lookup, Reverse, pathText, aStrings);
+    const bool complete = walkListingBlocks(btree, lookup, Reverse, codec, aStrings);
     aStrings.Sort();
     return complete;
 }

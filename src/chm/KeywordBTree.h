@@ -5,6 +5,7 @@
 // and "#URLSTR".
 
 #include "chm/StringAt.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
@@ -22,10 +23,10 @@ struct KeywordLookupFiles {
 // Appends one line per resolved keyword/topic pair to aStrings: keyword, TAB, path,
 // or path, TAB, keyword when Reverse is true. The list is not cleared first; its
 // name/value separator becomes TAB, and the whole list is sorted at the end, also
-// when the tree breaks off. pathText turns the cleaned path bytes into text.
+// when the tree breaks off. codec turns the cleaned path bytes into text.
 // Returns false when the tree or a lookup record breaks off (the lines read before
 // the break remain); a missing or one-byte tree is no fault and gives no lines.
-bool ReadBinaryKeywords(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
-                        const TextOfBytes& pathText, TStringList& aStrings);
+bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
+                        const HelpCodec& codec, TStringList& aStrings);
 
 } // namespace tarvel

@@ -21,15 +21,6 @@ namespace {
 // one huge name cannot make the result quadratic in the sitemap's size.
 constexpr qsizetype kMaxIndexParentChars = 1024;
 
-struct Codec {
-    explicit Codec(const SitemapCodec& c) : m_codec(c) {}
-    QString text(const QByteArray& b) const { return m_codec.text ? m_codec.text(b) : QString::fromLatin1(b); }
-    QByteArray bytes(const QString& s) const { return m_codec.bytes ? m_codec.bytes(s) : s.toLatin1(); }
-
-private:
-    const SitemapCodec& m_codec;
-};
-
 // What one sitemap tag means to the readers.
 enum class TagKind { Other, List, EndList, Object, EndObject, Param };
 
@@ -93,9 +84,17 @@ QByteArray flattenField(QByteArray field)
     return field;
 }
 
+QString flattenField(QString field)
+{
+    for (QChar& c : field)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return field;
+}
+
 class ContentsReader {
 public:
-    ContentsReader(TAnsiStringList& list, const ContentsContext& context)
+    ContentsReader(ContentsEntries& list, const ContentsContext& context)
         : m_list(list), m_context(context), m_codec(context.codec)
     {
     }
@@ -149,19 +148,19 @@ private:
     // The depth of the current entry, counting the levels a merged file sits below.
     qint64 absoluteDepth() const { return qint64(m_context.level) + m_depth; }
 
-    QByteArray indentation() const
-    {
-        const qint64 tabs = std::clamp<qint64>(absoluteDepth() - 1, 0, kMaxContentsIndent);
-        return QByteArray(tabs, '\t');
-    }
+    int indentation() const { return int(std::clamp<qint64>(absoluteDepth() - 1, 0, kMaxContentsIndent)); }
 
-    QString decodedText(const QByteArray& bytes) const { return DecodeEntities(m_codec.text(bytes)); }
+    // Percent escapes name bytes of the help file's code page; text without any
+    // stays as it is, so that characters the code page lacks survive.
+    QString percentDecoded(const QString& text) const
+    {
+        if (!text.contains(u'%'))
+            return text;
+        return m_codec.text(DecodePercentEscapes(m_codec.bytes(text)));
+    }
 
     // Character references, then percent escapes.
-    QByteArray fullyDecoded(const QString& text) const
-    {
-        return flattenField(DecodePercentEscapes(m_codec.bytes(DecodeEntities(text))));
-    }
+    QString fullyDecoded(const QString& text) const { return flattenField(percentDecoded(DecodeEntities(text))); }
 
     void produceEntry()
     {
@@ -199,7 +198,13 @@ private:
             name = chm;
         else
             name = QStringLiteral("unknown");
-        m_list.Add(indentation() + fullyDecoded(name) + '\t' + fullyDecoded(chm) + "\t0\t9");
+        ContentsEntry entry;
+        entry.level = indentation();
+        entry.name = fullyDecoded(name);
+        entry.local = fullyDecoded(chm);
+        entry.imageNumber = "0";
+        entry.type = kContentsMergedHelp;
+        m_list.push_back(std::move(entry));
     }
 
     void produceTopicEntry()
@@ -208,36 +213,30 @@ private:
         // Web addresses keep their "/"; paths inside help files use "\".
         if (!target.isEmpty() && LowerAscii(target.left(5)) != "http:")
             target = DecodePercentEscapes(replaceSlashes(target));
-        char type = '0';
+        int type = kContentsHeading;
         if (target.contains("::\\"))
-            type = '2';
+            type = kContentsOtherHelp;
         else if (LowerAscii(target.left(4)) == "http")
-            type = '4';
+            type = kContentsWebAddress;
         else if (!target.isEmpty())
-            type = '1';
+            type = kContentsTopic;
 
-        QByteArray line = indentation();
-        line += flattenField(m_codec.bytes(decodedText(m_name)));
-        line += '\t';
-        if (type == '1' && !m_context.prefix.isEmpty()) {
-            line += m_context.prefix;
-            line += "::\\";
-        }
-        line += fullyDecoded(m_codec.text(target));
-        if (!m_windowName.isEmpty()) {
-            line += '>';
-            line += flattenField(m_windowName);
-        }
-        line += '\t';
-        line += flattenField(m_imageNumber);
-        line += '\t';
-        line += type;
-        m_list.Add(line);
+        ContentsEntry entry;
+        entry.level = indentation();
+        entry.name = flattenField(DecodeEntities(m_codec.text(m_name)));
+        if (type == kContentsTopic && !m_context.prefix.isEmpty())
+            entry.local = m_context.prefix + QStringLiteral("::\\");
+        entry.local += fullyDecoded(m_codec.text(target));
+        entry.windowName = flattenField(m_windowName);
+        entry.imageNumber = flattenField(m_imageNumber);
+        entry.type = type;
+        entry.localBytes = m_local;
+        m_list.push_back(std::move(entry));
     }
 
-    TAnsiStringList& m_list;
+    ContentsEntries& m_list;
     const ContentsContext& m_context;
-    const Codec m_codec;
+    const HelpCodec m_codec;
     qint64 m_depth = 0;
     QByteArray m_name;
     QByteArray m_local;
@@ -250,7 +249,7 @@ private:
 
 class IndexReader {
 public:
-    IndexReader(TIndexList& list, const SitemapCodec& codec) : m_list(list), m_codec(codec)
+    IndexReader(TIndexList& list, const HelpCodec& codec) : m_list(list), m_codec(codec)
     {
         // Targets already in the list (from another index file) are extended, not repeated.
         for (int i = 0; i < m_list.Count(); ++i) {
@@ -395,7 +394,7 @@ private:
     }
 
     TIndexList& m_list;
-    const Codec m_codec;
+    const HelpCodec m_codec;
     qint64 m_depth = 0;
     QByteArray m_parent; // entity-decoded
     QByteArray m_name;   // entity-decoded, possibly already composed with the parent
@@ -410,7 +409,7 @@ private:
 
 } // namespace
 
-void ParseContents(const QByteArray& sitemap, TAnsiStringList& list, const ContentsContext& context)
+void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context)
 {
     try {
         ContentsReader reader(list, context);
@@ -420,7 +419,24 @@ void ParseContents(const QByteArray& sitemap, TAnsiStringList& list, const Conte
     }
 }
 
-void ParseIndex(const QByteArray& sitemap, TIndexList& list, const SitemapCodec& codec)
+QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec)
+{
+    QByteArray line(entry.level, '\t');
+    line += codec.bytes(entry.name);
+    line += '\t';
+    line += codec.bytes(entry.local);
+    if (!entry.windowName.isEmpty()) {
+        line += '>';
+        line += entry.windowName;
+    }
+    line += '\t';
+    line += entry.imageNumber;
+    line += '\t';
+    line += QByteArray::number(entry.type);
+    return line;
+}
+
+void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
 {
     try {
         IndexReader reader(list, codec);

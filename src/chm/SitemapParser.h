@@ -1,57 +1,73 @@
 #pragma once
 // Readers of a help file's contents sitemap (.hhc) and index sitemap (.hhk): they
-// turn the nested UL/OBJECT/PARAM markup into contents entry lines and into a list
-// of index targets with their keywords. They work on the sitemap's bytes alone, so
+// turn the nested UL/OBJECT/PARAM markup into contents entries and into a list of
+// index targets with their keywords. They work on the sitemap's bytes alone, so
 // the container reader hands them a buffer and a way to read merged help files.
 
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace tarvel {
 
-// Conversions between the help file's bytes and text (the help file's code page).
-// Unset functions fall back to Latin-1.
-struct SitemapCodec {
-    std::function<QString(const QByteArray&)> text;
-    std::function<QByteArray(const QString&)> bytes;
+// Kinds of contents entries.
+inline constexpr int kContentsHeading = 0;     // no target
+inline constexpr int kContentsTopic = 1;       // a topic of this (or the merged) help file
+inline constexpr int kContentsOtherHelp = 2;   // a topic of another help file ("::\")
+inline constexpr int kContentsWebAddress = 4;  // an "http" address
+inline constexpr int kContentsMergedHelp = 9;  // a merged help file not read in place
+
+// One entry of a contents sitemap, its texts decoded (character references,
+// percent escapes, the help file's code page) and TAB, CR and LF made blanks.
+struct ContentsEntry {
+    int level = 0;          // nesting depth below the top, 0 to kMaxContentsIndent
+    QString name;
+    QString local;          // the target; a merged file's topics start "file.chm::\"
+    QByteArray windowName;  // as written
+    QByteArray imageNumber; // as written
+    int type = kContentsHeading;
+    QByteArray localBytes;  // the Local parameter as written, before any decoding
 };
+using ContentsEntries = std::vector<ContentsEntry>;
 
 // Reads a merged help file's contents in place: called for a merge reference when merged files are included.
 // Returns false when the merged file is not available (missing on disk, or too deep a chain of merges),
 // and the reference then gives a type "9" line; true when it was handled (whether or not it opened).
-using MergedContentsLoader = std::function<bool(const QString& chmPath, const QByteArray& innerPath, int level, TAnsiStringList& list)>;
+using MergedContentsLoader = std::function<bool(const QString& chmPath, const QByteArray& innerPath, int level, ContentsEntries& list)>;
 
 struct ContentsContext {
     QString chmFile;          // the reader's own file, base for relative merge references
     bool includeMerged = false;
     int level = 0;            // offset of a merged file's lines
-    QByteArray prefix;        // merged file's path, put before its type "1" targets with "::\"
-    SitemapCodec codec;
+    QString prefix;           // merged file's path, put before its type "1" targets with "::\"
+    HelpCodec codec;
     MergedContentsLoader loadMerged;
 };
 
-// Contents lines are indented by at most this many TABs. Real tables of contents are
+// Contents entries are nested at most this many levels deep. Real tables of contents are
 // a handful of levels deep; the bound keeps a sitemap of thousands of nested lists
 // from producing output quadratic in its size.
 inline constexpr int kMaxContentsIndent = 256;
 
-// Appends one line per contents entry to list:
+// Appends one entry per contents OBJECT with a Name (or a Merge reference) to list.
+// Malformed markup ends the list where it breaks off; nothing is thrown.
+void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context);
+
+// The entry as a contents line in the codec's bytes:
 //   indentation TABs, Name, TAB, target (optionally ">" and a window name), TAB,
 //   ImageNumber, TAB, Type
-// with Type "0" heading, "1" topic of this (or the merged) help file, "2" topic of
-// another help file ("::\"), "4" web address, "9" merged help file not read in place.
-// Malformed markup ends the list where it breaks off; nothing is thrown.
-void ParseContents(const QByteArray& sitemap, TAnsiStringList& list, const ContentsContext& context);
+QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec);
 
 // Files the keywords of an index sitemap under their targets: each entry of list is
 // a target path (unique without regard to ASCII case) whose attached list holds the
 // keywords leading to it (unique likewise), in the order first met; a second-level
 // keyword is stored as its top-level keyword, TAB, its own text. Entries already in
 // list are kept and extended, so several index files merge into one list.
-void ParseIndex(const QByteArray& sitemap, TIndexList& list, const SitemapCodec& codec);
+void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec);
 
 } // namespace tarvel

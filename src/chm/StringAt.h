@@ -6,12 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 
 namespace tarvel {
-
-// Turns bytes of the help file into text (its code page, or another rule the caller picks).
-using TextOfBytes = std::function<QString(const QByteArray&)>;
 
 // The bytes from Offset up to the next zero byte, or up to the end of the data when
 // none follows. An offset at or past the end gives an empty string. A negative

@@ -99,8 +99,7 @@ void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
 }
 
 void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
-                           const std::function<QString(const QByteArray&)>& text, QByteArray& baseHHC,
-                           QByteArray& baseHHK, WindowList& out)
+                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out)
 {
     out.Clear();
     constexpr qint64 kEntrySize = 196;
@@ -125,7 +124,7 @@ void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings,
             return s;
         };
 
-        QString name = text(stringField(8));
+        QString name = codec.text(stringField(8));
         if (!ok)
             return;
         if (name.isEmpty())

@@ -3,9 +3,9 @@
 // read from their bytes.
 
 #include "chm/HelpWindow.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
-#include <functional>
 
 namespace tarvel {
 
@@ -31,14 +31,11 @@ struct SystemRecords {
 // A truncated record ends the reading; what was read before stays.
 void ReadSystemRecords(const QByteArray& system, SystemRecords& records);
 
-using WindowList = StringListOf<QString, TZvHelpWindow>;
-
 // Reads the window definitions of "#WINDOWS" (strings from "#STRINGS"). The
 // definition named like mainWindow (ignoring case) is listed as "Main" and fills
-// baseHHC/baseHHK where they are still empty. text turns the help file's bytes
+// baseHHC/baseHHK where they are still empty. codec turns the help file's bytes
 // into text. A truncated entry ends the reading; earlier windows stay listed.
 void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
-                           const std::function<QString(const QByteArray&)>& text, QByteArray& baseHHC,
-                           QByteArray& baseHHK, WindowList& out);
+                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out);
 
 } // namespace tarvel

@@ -4,6 +4,7 @@
 // viewer shows in small popup windows.
 
 #include "chm/StringAt.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ using TTextPopupList = StringListOf<QString, TAnsiStringList>;
 bool IsTextPopupFile(const QByteArray& bytes);
 
 // Appends the popup topics of a popup file to popups (identifiers are not made
-// unique). idText turns an identifier's bytes into text.
-void ReadTextPopupTopics(const QByteArray& bytes, const TextOfBytes& idText, TTextPopupList& popups);
+// unique). codec turns an identifier's bytes into text.
+void ReadTextPopupTopics(const QByteArray& bytes, const HelpCodec& codec, TTextPopupList& popups);
 
 } // namespace tarvel

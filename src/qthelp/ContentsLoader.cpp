@@ -9,29 +9,6 @@ namespace tarvel {
 
 namespace {
 
-// Takes the text before the next TAB and removes it with its TAB; with no TAB
-// left the field is empty and the rest stays.
-QString takeField(QString& rest)
-{
-    const qsizetype tab = rest.indexOf(u'\t');
-    if (tab < 0)
-        return QString();
-    const QString field = rest.left(tab);
-    rest.remove(0, tab + 1);
-    return field;
-}
-
-// Trimmed of blanks and control characters at both ends.
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 void setTarget(TZvNodeData& data, const QString& local)
 {
     if (data.DataType == kDataTopic || data.DataType == kDataOtherHelp) {
@@ -57,23 +34,14 @@ PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
 void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
 {
     const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
-    const TAnsiStringList lines = chm.GetHHC(chm.AnsiValue(hhcName), true);
+    const ContentsEntries entries = chm.GetContents(hhcName, true);
 
     PVirtualNode previous = nullptr;
-    for (const auto& line : lines.entries()) {
-        // Each line on its own: a zero byte in one entry must not cut off the rest.
-        QString rest = chm.WideValue(line.text);
-        int depth = 0;
-        while (depth < rest.size() && rest[depth] == u'\t')
-            ++depth;
-        rest.remove(0, depth);
-        const QString name = takeField(rest);
-        QString local = takeField(rest);
-        takeField(rest); // the image number is not used
-        bool ok = false;
-        int type = trimControls(rest).toInt(&ok);
-        if (!ok)
-            type = kDataTopic;
+    for (const ContentsEntry& entry : entries) {
+        int type = entry.type;
+        QString local = entry.local;
+        if (!entry.windowName.isEmpty())
+            local += u'>' + chm.WideValue(entry.windowName);
         if (type == kDataTopic && local.isEmpty())
             type = kDataHeading;
         const qsizetype own = LowerAscii(local).indexOf(ownPrefix);
@@ -84,11 +52,11 @@ void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
 
         // At most one level deeper than the line before.
         PVirtualNode parent = previous;
-        while (parent && tree.GetNodeLevel(parent) >= depth)
+        while (parent && tree.GetNodeLevel(parent) >= entry.level)
             parent = parent->Parent() == tree.RootNode() ? nullptr : parent->Parent();
         const PVirtualNode node = newNode(tree, parent);
         TZvNodeData& data = *tree.GetNodeData(node);
-        data.Text = name;
+        data.Text = entry.name;
         data.DataType = type;
         setTarget(data, local);
         previous = node;

@@ -147,8 +147,7 @@ void ConversionRun::work()
     LoadTOCTree(m_tree, *CHM);
     project.addContents(m_tree, CHM->Title(), CHM->DefaultTopic());
 
-    const QtHelpProject::TextConverter text = [this](const QByteArray& b) { return CHM->WideValue(b); };
-    project.addIndexKeywords(CHM->GetHHK(CHM->BaseHHK()), text, text);
+    project.addIndexKeywords(CHM->GetHHK(CHM->BaseHHK()), CHM->Codec());
     TStringList aKeywords;
     CHM->GetAKeywords(aKeywords, false);
     project.addIdentifiers(aKeywords);

@@ -6,22 +6,6 @@ namespace tarvel {
 
 namespace {
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-QString trimControls(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isBlankOrControl(s.at(begin)))
-        ++begin;
-    while (end > begin && isBlankOrControl(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -132,11 +116,11 @@ bool isSafeComponent(const QString& part)
 QStringList SplitFilterAttributes(const QString& text)
 {
     QStringList out;
-    const QString all = trimControls(text);
+    const QString all = TrimControls(text);
     qsizetype start = 0;
     for (qsizetype i = 0; i <= all.size(); ++i) {
         if (i == all.size() || all.at(i) == u',' || all.at(i) == u';') {
-            const QString item = trimControls(all.mid(start, i - start));
+            const QString item = TrimControls(all.mid(start, i - start));
             if (!item.isEmpty())
                 out.append(item);
             start = i + 1;

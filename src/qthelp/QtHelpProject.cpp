@@ -96,16 +96,15 @@ void QtHelpProject::addKeyword(const QString& key, const QString& value, const Q
     keyword->setAttribute(QStringLiteral("ref"), ref);
 }
 
-void QtHelpProject::addIndexKeywords(const TIndexList& index, const TextConverter& keywordText,
-                                     const TextConverter& targetText)
+void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& codec)
 {
     const QString name = QStringLiteral("name");
     bool added = false;
     QString lastName;
     for (const auto& target : index.entries()) {
-        const QString ref = m_names.MakeHelpRef(targetText(target.text));
+        const QString ref = m_names.MakeHelpRef(codec.text(target.text));
         for (const auto& keyword : target.object.entries()) {
-            QString text = keywordText(keyword.text);
+            QString text = codec.text(keyword.text);
             const qsizetype tab = text.indexOf(u'\t');
             if (tab >= 0) {
                 const QString parentKeyword = text.left(tab);

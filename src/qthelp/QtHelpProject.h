@@ -6,13 +6,13 @@
 #include "qthelp/ContentsTree.h"
 #include "qthelp/HelpNames.h"
 #include "qthelp/XmlWriter.h"
+#include "util/HelpCodec.h"
 #include "util/StringList.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 namespace tarvel {
 
@@ -26,10 +26,6 @@ struct QtHelpProjectHead {
 
 class QtHelpProject {
 public:
-    // Turns a byte string of the help file into text; the code page it is in
-    // depends on the help file, so the caller supplies the conversion.
-    using TextConverter = std::function<QString(const QByteArray&)>;
-
     // Builds the head of the document: the root, "namespace", "virtualFolder",
     // "customFilter" when there is a filter name, and "filterSection" with its
     // filter attributes and the still empty "toc", "keywords" and "files".
@@ -48,8 +44,8 @@ public:
     // The keyword index: every keyword of every target, in order. A second-level
     // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
     // the parent itself unless the keyword written last has the parent's name.
-    void addIndexKeywords(const TIndexList& index, const TextConverter& keywordText,
-                          const TextConverter& targetText);
+    // Keywords and targets are byte strings in codec's code page.
+    void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
 
     // Identifiers from lines "identifier TAB path"; lines without TAB and
     // identifiers beginning with "$topicid_" are left out.

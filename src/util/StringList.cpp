@@ -48,4 +48,26 @@ std::vector<S> splitLines(const S& text)
 template std::vector<QByteArray> splitLines(const QByteArray&);
 template std::vector<QString> splitLines(const QString&);
 
+QString TrimControls(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && s.at(end - 1).unicode() <= u' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QByteArray TrimControls(const QByteArray& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && static_cast<unsigned char>(s.at(begin)) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(s.at(end - 1)) <= ' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
 } // namespace tarvel

@@ -16,6 +16,11 @@ namespace tarvel {
 int compareNoCase(const QByteArray& a, const QByteArray& b);
 int compareNoCase(const QString& a, const QString& b);
 
+// Without the blanks and control characters (every code unit up to the blank) at
+// both ends.
+QString TrimControls(const QString& s);
+QByteArray TrimControls(const QByteArray& s);
+
 // Splits at CR, LF or CR LF; a line break at the very end gives no empty last line.
 template <typename S>
 std::vector<S> splitLines(const S& text);

@@ -105,7 +105,7 @@ TEST_F(CHMReaderTest, GetFileReturnsExactBytes)
 TEST_F(CHMReaderTest, PathFormsAndCase)
 {
     const QString path = write({{"html/Page.htm", "exact"}, {"html/page.htm", "lower"}, {"Readme.txt", "first"},
-                                {"README.TXT", "upper"}, {"html/sub/x.htm", "x"}});
+                                {"README.TXT", "upper"}, {"html/sub/x.htm", "x"}, {"a:b.htm", "colon"}});
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(path));
     struct Case {
@@ -120,6 +120,8 @@ TEST_F(CHMReaderTest, PathFormsAndCase)
         {"readme.txt", "first"},
         {"Html\\Sub\\X.HTM", "x"},
         {"C:html\\page.htm", "lower"}, // ":" ends a component as a drive would
+        {"a:b.htm", "colon"},          // unless the name is listed as it stands
+        {"A:B.HTM", "colon"},
         {"\\html\\page.htm", nullptr}, // empty first component
         {"html/page.htm", nullptr},    // "/" is no separator: one name
         {"html\\", nullptr},
@@ -163,6 +165,13 @@ TEST_F(CHMReaderTest, ErrorsNameTheFile)
         }
     }
     EXPECT_FALSE(r.FileExists(QStringLiteral("good.htm")));
+
+    // ReadIfListed says why instead of throwing.
+    QString why;
+    EXPECT_FALSE(r.ReadIfListed(QStringLiteral("good.htm"), &why));
+    EXPECT_TRUE(why.contains(u"good.htm") && why.contains(path)) << why.toStdString();
+    EXPECT_FALSE(r.ReadIfListed(QStringLiteral("missing.htm"), &why));
+    EXPECT_TRUE(why.contains(u"not listed")) << why.toStdString();
 }
 
 TEST_F(CHMReaderTest, FilterFilesBySubstringOfExtensions)

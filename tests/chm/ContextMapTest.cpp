@@ -31,10 +31,7 @@ QByteArray ivb(qint32 tableSize, const std::vector<std::pair<quint32, quint32>>&
     return b;
 }
 
-QString latin1(const QByteArray& b)
-{
-    return QString::fromLatin1(b);
-}
+const HelpCodec latin1;
 
 using Entries = std::vector<std::pair<QString, qint64>>;
 

@@ -23,10 +23,7 @@ using namespace tarvel;
 
 namespace {
 
-QString latin1(const QByteArray& b)
-{
-    return QString::fromLatin1(b);
-}
+const HelpCodec latin1;
 
 struct Help {
     QString name;
@@ -141,7 +138,7 @@ TEST(KeywordBTreeCorpus, KeywordLinesLeadToExtractedPagesAndMatchTheIndex)
             ++treesRead;
             SCOPED_TRACE((help.name + u' ' + tree).toStdString());
             TStringList lines;
-            EXPECT_TRUE(ReadBinaryKeywords(btree, lookup, false, latin1, lines));
+            EXPECT_TRUE(ReadKeywordTree(btree, lookup, false, latin1, lines));
             EXPECT_GT(lines.Count(), 0);
             struct Pair {
                 QString keyword, path;

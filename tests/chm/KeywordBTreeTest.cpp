@@ -118,10 +118,7 @@ KeywordLookupFiles lookupFor(const QList<QByteArray>& paths)
 
 const KeywordLookupFiles kPages = lookupFor({"html/a.htm", "html/b.htm", "html/c.htm"});
 
-QString latin1(const QByteArray& b)
-{
-    return QString::fromLatin1(b);
-}
+const HelpCodec latin1;
 
 QStringList lines(const TStringList& list)
 {
@@ -139,7 +136,7 @@ struct Walk {
 Walk read(const QByteArray& btree, const KeywordLookupFiles& lookup = kPages, bool reverse = false)
 {
     TStringList list;
-    const bool complete = ReadBinaryKeywords(btree, lookup, reverse, latin1, list);
+    const bool complete = ReadKeywordTree(btree, lookup, reverse, latin1, list);
     return {complete, lines(list)};
 }
 
@@ -154,7 +151,7 @@ TEST(KeywordBTree, EveryTopicGivesALineAndTheWholeListIsSorted)
         {QStringLiteral("alpha"), {2, 1}},
         {QString::fromUtf8("Größe €"), {0}},
     }});
-    EXPECT_TRUE(ReadBinaryKeywords(btree, kPages, false, latin1, list));
+    EXPECT_TRUE(ReadKeywordTree(btree, kPages, false, latin1, list));
     EXPECT_EQ(lines(list), QStringList({"alpha\thtml\\b.htm", "alpha\thtml\\c.htm", "beta=kept",
                                         QString::fromUtf8("Größe €\thtml\\a.htm"), "Zeta\thtml\\a.htm"}))
         << "keywords are UTF-16, not the path's code page; the list is neither cleared nor left unsorted";
@@ -166,7 +163,7 @@ TEST(KeywordBTree, ReverseGivesPathThenKeyword)
 {
     TStringList list;
     const QByteArray btree = tree({{{QStringLiteral("kw"), {1}}, {QStringLiteral("other"), {0}}}});
-    EXPECT_TRUE(ReadBinaryKeywords(btree, kPages, true, latin1, list));
+    EXPECT_TRUE(ReadKeywordTree(btree, kPages, true, latin1, list));
     EXPECT_EQ(lines(list), QStringList({"html\\a.htm\tother", "html\\b.htm\tkw"}));
     EXPECT_EQ(list.nameValueSeparator(), u'\t');
     EXPECT_EQ(list.Values(QStringLiteral("html\\b.htm")), u"kw");

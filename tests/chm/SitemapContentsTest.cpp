@@ -2,6 +2,7 @@
 // merge references and hostile nesting.
 
 #include "chm/SitemapParser.h"
+#include "util/CodePages.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +41,20 @@ QByteArray document(const QByteArray& body)
     return "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<HTML><HEAD></HEAD><BODY>\n" + body + "</BODY></HTML>\n";
 }
 
-std::vector<std::string> lines(const TAnsiStringList& list)
+// The entries as contents lines in the context's code page.
+std::vector<std::string> lines(const ContentsEntries& list, const HelpCodec& codec)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i)
-        out.push_back(list[i].toStdString());
+    for (const ContentsEntry& entry : list)
+        out.push_back(FormatContentsLine(entry, codec).toStdString());
     return out;
 }
 
 std::vector<std::string> parse(const QByteArray& body, const ContentsContext& context = {})
 {
-    TAnsiStringList list;
+    ContentsEntries list;
     ParseContents(document(body), list, context);
-    return lines(list);
+    return lines(list, context.codec);
 }
 
 ContentsContext context(bool includeMerged = false)
@@ -145,7 +147,7 @@ TEST(SitemapContents, MergeReferencesAskTheLoader)
     std::vector<MergeCall> calls;
     ContentsContext c = context(true);
     bool available = true;
-    c.loadMerged = [&](const QString& chm, const QByteArray& inner, int level, TAnsiStringList&) {
+    c.loadMerged = [&](const QString& chm, const QByteArray& inner, int level, ContentsEntries&) {
         calls.push_back({chm, inner, level});
         return available;
     };
@@ -189,12 +191,12 @@ TEST(SitemapContents, MergedContentsAreReadInPlace)
                                + entry("O", "other.chm::/o.htm") + entry("H") + mergeEntry("deep.chm::/deep.hhc") + "</UL></UL>";
     const QByteArray deepBody = "<UL>" + entry("D", "d.htm") + "</UL>";
 
-    std::function<bool(const QString&, const QByteArray&, int, TAnsiStringList&)> loader;
-    loader = [&](const QString& chm, const QByteArray& inner, int level, TAnsiStringList& list) {
+    MergedContentsLoader loader;
+    loader = [&](const QString& chm, const QByteArray& inner, int level, ContentsEntries& list) {
         ContentsContext sub = context(true);
         sub.chmFile = chm;
         sub.level = level;
-        sub.prefix = chm.toLatin1();
+        sub.prefix = chm;
         sub.loadMerged = loader;
         if (chm.endsWith(u"/sub.chm") && inner == "sub.hhc")
             ParseContents(document(subBody), list, sub);
@@ -222,8 +224,7 @@ TEST(SitemapContents, MergedContentsAreReadInPlace)
 TEST(SitemapContents, TheHelpFilesCodePageCarriesNamesAndTargets)
 {
     ContentsContext c = context();
-    c.codec.text = [](const QByteArray& b) { return QString::fromUtf8(b); };
-    c.codec.bytes = [](const QString& s) { return s.toUtf8(); };
+    c.codec = HelpCodec(kCodePageUtf8);
     // Escapes name bytes; a multi-byte character written as escapes comes out whole.
     const QByteArray body = "<UL>" + entry("Caf&eacute; \xE6\x97\xA5", "caf%C3%A9/%E6%97%A5.htm") + "</UL>";
     EXPECT_EQ(parse(body, c), std::vector<std::string>{"Caf\xC3\xA9 \xE6\x97\xA5\tcaf\xC3\xA9\\\xE6\x97\xA5.htm\t\t1"});
@@ -244,21 +245,21 @@ TEST(SitemapContents, DeepNestingIsBounded)
         body += "</UL>";
     body += "<UL>" + entry("B", "b.htm") + "</UL>";
 
-    TAnsiStringList list;
+    ContentsEntries list;
     ParseContents(body, list, context());
-    ASSERT_EQ(list.Count(), 1001);
-    EXPECT_EQ(list[0], QByteArray(kMaxContentsIndent, '\t') + "A\ta.htm\t\t1");
-    EXPECT_EQ(list[1000], "B\tb.htm\t\t1");
+    ASSERT_EQ(list.size(), 1001u);
+    EXPECT_EQ(FormatContentsLine(list[0], HelpCodec()), QByteArray(kMaxContentsIndent, '\t') + "A\ta.htm\t\t1");
+    EXPECT_EQ(FormatContentsLine(list[1000], HelpCodec()), "B\tb.htm\t\t1");
 
     // The level handed to a merged file is bounded as well.
     int level = 0;
     ContentsContext c = context(true);
     c.level = 1 << 30;
-    c.loadMerged = [&level](const QString&, const QByteArray&, int l, TAnsiStringList&) {
+    c.loadMerged = [&level](const QString&, const QByteArray&, int l, ContentsEntries&) {
         level = l;
         return true;
     };
-    TAnsiStringList merged;
+    ContentsEntries merged;
     ParseContents("<UL>" + mergeEntry("s.chm::/s.hhc") + "</UL>", merged, c);
     EXPECT_EQ(level, kMaxContentsIndent);
 }
@@ -270,10 +271,10 @@ TEST(SitemapContents, RepeatedEndTagsDoNotRepeatHugeEntries)
     QByteArray body = "<OBJECT>" + param("Name", QByteArray(1024 * 1024, 'n'));
     for (int i = 0; i < 100000; ++i)
         body += "</OBJECT>";
-    TAnsiStringList list;
+    ContentsEntries list;
     ParseContents(body, list, context());
-    ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list[0].size(), 1024 * 1024 + 4);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name.size(), 1024 * 1024);
 }
 
 } // namespace

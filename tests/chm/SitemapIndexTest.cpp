@@ -1,6 +1,7 @@
 // Index sitemaps (.hhk) read into targets with their keywords.
 
 #include "chm/SitemapParser.h"
+#include "util/CodePages.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ std::vector<std::string> render(const TIndexList& list)
 std::vector<std::string> parse(const QByteArray& body)
 {
     TIndexList list;
-    ParseIndex("<HTML><BODY>" + body + "</BODY></HTML>", list, SitemapCodec{});
+    ParseIndex("<HTML><BODY>" + body + "</BODY></HTML>", list, HelpCodec());
     return render(list);
 }
 
@@ -120,9 +121,7 @@ TEST(SitemapIndex, TwoIndexFilesMergeIntoOneList)
 
 TEST(SitemapIndex, ParentAndChildCompareAsTextOfTheCodePage)
 {
-    SitemapCodec utf8;
-    utf8.text = [](const QByteArray& b) { return QString::fromUtf8(b); };
-    utf8.bytes = [](const QString& s) { return s.toUtf8(); };
+    const HelpCodec utf8(kCodePageUtf8);
     TIndexList list;
     ParseIndex("<UL>" + entry("\xC3\x89t\xC3\xA9", {}) + "<UL>" + entry("\xC3\xA9T\xC3\x89", {"e.htm"})
                    + entry("&Eacute;x", {"x.htm"}) + "</UL></UL>",

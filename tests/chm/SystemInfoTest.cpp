@@ -127,7 +127,7 @@ QByteArray windowsFile(const QList<WindowEntry>& entries)
     return w;
 }
 
-QString latin1(const QByteArray& b) { return QString::fromLatin1(b); }
+const HelpCodec latin1;
 
 } // namespace
 
@@ -151,7 +151,7 @@ TEST(WindowDefinitions, MainWindowFillsMissingSitemapsAndGetsDefaults)
     unnamed.name = at[6];
 
     QByteArray baseHHC = "system.hhc", baseHHK;
-    WindowList list;
+    TWindowList list;
     ReadWindowDefinitions(windowsFile({main, popup, unnamed}), pool, QStringLiteral("main"), latin1, baseHHC, baseHHK,
                           list);
     ASSERT_EQ(list.Count(), 2) << "a window without a name is skipped";
@@ -189,7 +189,7 @@ TEST(WindowDefinitions, BrokenDataKeepsTheWindowsReadBefore)
     b.caption = 0x80000000u; // a negative string offset
     c.name = at[0];
     QByteArray hhc, hhk;
-    WindowList list;
+    TWindowList list;
     ReadWindowDefinitions(windowsFile({a, b, c}), pool, QString(), latin1, hhc, hhk, list);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0], u"first");

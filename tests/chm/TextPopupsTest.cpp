@@ -16,7 +16,7 @@ using Popups = std::vector<std::pair<QString, std::vector<QByteArray>>>;
 Popups read(const QByteArray& file)
 {
     TTextPopupList list;
-    ReadTextPopupTopics(file, [](const QByteArray& b) { return QString::fromLatin1(b); }, list);
+    ReadTextPopupTopics(file, HelpCodec(), list);
     Popups out;
     for (const auto& entry : list.entries()) {
         std::vector<QByteArray> lines;

@@ -152,3 +152,21 @@ TEST_F(ContentsLoader, AZeroByteInOneEntryLeavesTheOthers)
     EXPECT_EQ(n[2].text, u"Three");
     EXPECT_EQ(n[2].target, u"c.htm");
 }
+
+// Names and targets reach the tree as text: a character reference to a character
+// that the help file's code page (cp1252 here) cannot write stays that character.
+TEST_F(ContentsLoader, CharactersOutsideTheCodePageSurvive)
+{
+    QByteArray system("\x03\0\0\0\x04\0\x24\0\x09\x04\0\0", 12);
+    system += QByteArray(32, '\0');
+    const QByteArray hhc = "<UL>" + entry("&#x4E2D;&#25991; caf\xE9", "&#x4E2D;.htm") + entry("Plain", "a%20b.htm") + "</UL>";
+    TCHMReader& chm = open({{"#SYSTEM", system}, {"toc.hhc", hhc}});
+    ASSERT_EQ(chm.CodePage(), 1252);
+    TZvVTree tree;
+    LoadTOCTree(tree, chm);
+    const auto n = nodes(tree);
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0].text, QStringLiteral(u"中文 café"));
+    EXPECT_EQ(n[0].target, QStringLiteral(u"中.htm"));
+    EXPECT_EQ(n[1].target, u"a b.htm");
+}

@@ -2,6 +2,7 @@
 // and keyword must arrive in the .qch, and every reference must find its file.
 
 #include "qthelp/QtHelpProject.h"
+#include "util/CodePages.h"
 #include "util/Paths.h"
 
 #include "support/QchFile.h"
@@ -114,8 +115,7 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
         TZvVTree tree;
         fillTree(tree);
         project.addContents(tree, u8("Example & \"Friends\""), QStringLiteral("Index.htm"));
-        project.addIndexKeywords(helpIndex(), [](const QByteArray& b) { return QString::fromUtf8(b); },
-                                 [](const QByteArray& b) { return QString::fromUtf8(b); });
+        project.addIndexKeywords(helpIndex(), HelpCodec(kCodePageUtf8));
         TStringList identifiers;
         identifiers.Add(QStringLiteral("$topicid_index\tindex.htm"));
         identifiers.Add(QStringLiteral("IDH_NAIVE\tlatin\\NA%EFVE.HTM"));

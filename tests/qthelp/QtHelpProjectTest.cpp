@@ -268,11 +268,9 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
     index.AddObject("Latin1%20Page.htm", keywords({"Caf\xE9"}));
 
     // The keyword bytes are in the help file's code page (Latin-1 here); the
-    // converter turns them into text.
+    // codec turns them into text.
     QtHelpProject project(head(), HelpNames());
-    project.addIndexKeywords(
-        index, [](const QByteArray& b) { return QString::fromLatin1(b); },
-        [](const QByteArray& b) { return QString::fromLatin1(b); });
+    project.addIndexKeywords(index, HelpCodec());
     EXPECT_EQ(project.toBytes(), withBody({}, {
         "      <keyword name=\"Parent\" ref=\"Parent.htm\"/>",
         "      <keyword name=\"Parent; Child\" ref=\"Parent.htm\"/>",

@@ -38,28 +38,14 @@ void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings
         aStrings.Sort();
         throw;
     }
-    QByteArray btree;
-    if (fFileList.IndexOf(aTable) >= 0) {
-        try {
-            btree = GetFile(aTable);
-        } catch (const ECHMFileError&) {
-            btree.clear();
-        }
-    }
-    tarvel::ReadBinaryKeywords(btree, lookup, Reverse, [this](const QByteArray& b) { return WideValue(b); }, aStrings);
+    const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
+    ReadKeywordTree(btree, lookup, Reverse, Codec(), aStrings);
 }
 
 void TCHMReader::GetContextMap(TStringList& aStrings)
 {
-    QByteArray ivb;
-    if (fFileList.IndexOf(QStringLiteral("#IVB")) >= 0) {
-        try {
-            ivb = GetFile(QStringLiteral("#IVB"));
-        } catch (const ECHMFileError&) {
-            ivb.clear();
-        }
-    }
-    ReadContextMap(ivb, fStrings, [this](const QByteArray& b) { return WideValue(b); }, aStrings);
+    const QByteArray ivb = ReadIfListed(QStringLiteral("#IVB")).value_or(QByteArray());
+    ReadContextMap(ivb, fStrings, Codec(), aStrings);
 }
 
 } // namespace tarvel

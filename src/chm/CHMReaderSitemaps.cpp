@@ -41,27 +41,30 @@ struct TCHMReader::MergeChain {
     int loads = 0;
 };
 
-SitemapCodec TCHMReader::codec() const
+ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged)
 {
-    return SitemapCodec{[this](const QByteArray& b) { return WideValue(b); },
-                        [this](const QString& s) { return AnsiValue(s); }};
+    ContentsEntries result;
+    MergeChain chain;
+    chain.files << QFileInfo(fFilename).absoluteFilePath();
+    LoadContents(aHHC, result, IncludeMerged, 0, QString(), chain);
+    return result;
 }
 
 TAnsiStringList TCHMReader::GetHHC(const QByteArray& aHHC, bool IncludeMerged)
 {
-    TAnsiStringList result;
-    MergeChain chain;
-    chain.files << QFileInfo(fFilename).absoluteFilePath();
-    LoadContents(aHHC, result, IncludeMerged, 0, QByteArray(), chain);
-    return result;
+    TAnsiStringList lines;
+    const HelpCodec codec = Codec();
+    for (const ContentsEntry& entry : GetContents(WideValue(aHHC), IncludeMerged))
+        lines.Add(FormatContentsLine(entry, codec));
+    return lines;
 }
 
-void TCHMReader::LoadContents(const QByteArray& File, TAnsiStringList& List, bool IncludeMerged, int Level,
-                              const QByteArray& Prefix, MergeChain& chain)
+void TCHMReader::LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level,
+                              const QString& Prefix, MergeChain& chain)
 {
     QByteArray sitemap;
     try {
-        sitemap = GetFile(WideValue(File));
+        sitemap = GetFile(File);
     } catch (const ECHMFileError&) {
         return;
     }
@@ -70,9 +73,9 @@ void TCHMReader::LoadContents(const QByteArray& File, TAnsiStringList& List, boo
     context.includeMerged = IncludeMerged;
     context.level = Level;
     context.prefix = Prefix;
-    context.codec = codec();
+    context.codec = Codec();
     context.loadMerged = [&chain, IncludeMerged](const QString& chmPath, const QByteArray& innerPath, int level,
-                                                 TAnsiStringList& list) {
+                                                 ContentsEntries& list) {
         const QString onDisk = resolveOnDisk(chmPath);
         if (onDisk.isEmpty() || chain.files.contains(onDisk) || chain.files.size() >= kMaxMergeDepth
             || chain.loads >= kMaxMergedLoads)
@@ -81,7 +84,7 @@ void TCHMReader::LoadContents(const QByteArray& File, TAnsiStringList& List, boo
         TCHMReader merged;
         if (merged.OpenFile(onDisk)) {
             chain.files << onDisk;
-            merged.LoadContents(innerPath, list, IncludeMerged, level, merged.AnsiValue(chmPath), chain);
+            merged.LoadContents(merged.WideValue(innerPath), list, IncludeMerged, level, chmPath, chain);
             chain.files.removeLast();
         }
         return true;
@@ -112,7 +115,7 @@ void TCHMReader::LoadIndex(const QString& File, TIndexList& List)
     } catch (const ECHMFileError&) {
         return;
     }
-    ParseIndex(sitemap, List, codec());
+    ParseIndex(sitemap, List, Codec());
 }
 
 } // namespace tarvel

@@ -1,4 +1,5 @@
-// TCHMReader: the help file's metadata and the conversions of its byte strings.
+// TCHMReader: the help file's metadata ("#SYSTEM", "#STRINGS") and window
+// definitions ("#WINDOWS").
 
 #include "chm/CHMReader.h"
 
@@ -7,18 +8,6 @@
 #include "util/Paths.h"
 
 namespace tarvel {
-
-QString TCHMReader::WideValue(const QByteArray& S) const
-{
-    // The text ends at the first zero byte, as a C string does.
-    const qsizetype zero = S.indexOf('\0');
-    return DecodeCodePage(zero < 0 ? S : S.left(zero), fCodePage);
-}
-
-QByteArray TCHMReader::AnsiValue(const QString& S) const
-{
-    return EncodeCodePage(S, fCodePage);
-}
 
 bool TCHMReader::ReadSystemInfo()
 {
@@ -30,21 +19,12 @@ bool TCHMReader::ReadSystemInfo()
     fDisplayFont = "MS Sans Serif,8,0";
     fLangID = 1033;
 
-    if (fFileList.IndexOf(QStringLiteral("#STRINGS")) >= 0) {
-        try {
-            fStrings = GetFile(QStringLiteral("#STRINGS"));
-        } catch (const ECHMFileError&) {
-            // Without the string pool, window strings read as empty.
-        }
-    }
+    // Without the string pool, window strings read as empty.
+    fStrings = ReadIfListed(QStringLiteral("#STRINGS")).value_or(QByteArray());
 
     SystemRecords records;
-    if (fFileList.IndexOf(QStringLiteral("#SYSTEM")) >= 0) {
-        try {
-            ReadSystemRecords(GetFile(QStringLiteral("#SYSTEM")), records);
-        } catch (const ECHMFileError&) {
-        }
-    }
+    if (const auto system = ReadIfListed(QStringLiteral("#SYSTEM")))
+        ReadSystemRecords(*system, records);
     fBaseHHC = records.baseHHC;
     fBaseHHK = records.baseHHK;
     fMainWindow = records.mainWindow;
@@ -83,16 +63,8 @@ bool TCHMReader::ReadSystemInfo()
 void TCHMReader::ReadWindows()
 {
     fWindows.Clear();
-    if (fFileList.IndexOf(QStringLiteral("#WINDOWS")) < 0)
-        return;
-    QByteArray windows;
-    try {
-        windows = GetFile(QStringLiteral("#WINDOWS"));
-    } catch (const ECHMFileError&) {
-        return;
-    }
-    ReadWindowDefinitions(windows, fStrings, WideValue(fMainWindow), [this](const QByteArray& b) { return WideValue(b); },
-                          fBaseHHC, fBaseHHK, fWindows);
+    if (const auto windows = ReadIfListed(QStringLiteral("#WINDOWS")))
+        ReadWindowDefinitions(*windows, fStrings, WideValue(fMainWindow), Codec(), fBaseHHC, fBaseHHK, fWindows);
 }
 
 } // namespace tarvel
