@@ -315,7 +315,7 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
         {"output file read-only", generator, {f.chm, "-o", readOnly},
          QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(readOnly)},
         {"namespace empty", generator, {f.chm, "-o", f.qch, "-namespace", ""},
-         QStringLiteral("Please sepecify a namespace for the help file")},
+         QStringLiteral("Please specify a namespace for the help file")},
         {"not a help file", generator, {notAChm, "-o", f.qch}, QStringLiteral("Cannot open CHM file ") + notAChm},
     };
     for (const Case& c : cases) {
