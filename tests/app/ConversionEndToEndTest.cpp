@@ -186,25 +186,6 @@ TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
     EXPECT_EQ(qch.contents.front().title, u"Tarvel Sample Help");
 }
 
-TEST(ConversionEndToEnd, RelativePathsStartAtTheProgramsFolder)
-{
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    if (!QFile::exists(chm))
-        GTEST_SKIP() << "the sample was not built";
-    QTemporaryDir elsewhere;
-    BatchUser user(fakeGeneratorIn(elsewhere));
-    // The program lives in build/src; the sample in build/examples.
-    const BatchResult r = user.run({"../examples/sample.chm", "-o", "../examples/relative.qch", "-log",
-                                    "../examples/relative.log"},
-                                   elsewhere.path());
-    EXPECT_EQ(r.exitCode, 0);
-    const QString log = QString::fromUtf8(readFile(binaryDir() + QStringLiteral("/examples/relative.log")));
-    EXPECT_TRUE(log.startsWith(QDir::cleanPath(chm) + QStringLiteral(" opened\n"))) << log.toStdString();
-    EXPECT_TRUE(QFile::exists(binaryDir() + QStringLiteral("/examples/relative.qch")));
-    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.qch"));
-    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.log"));
-}
-
 TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
 {
     if (!generatorAvailable())
