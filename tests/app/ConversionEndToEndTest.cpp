@@ -85,12 +85,6 @@ QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
     return path;
 }
 
-// One that writes the output file it is given and succeeds.
-QString fakeGeneratorIn(const QTemporaryDir& dir)
-{
-    return fakeGenerator(dir, ": > \"$3\"\nexit 0\n");
-}
-
 // The conversion must have stored every listed file of the help under the name
 // the file rule gives, pages as valid UTF-8, and every ref must name a stored file.
 void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercase)
