@@ -2,13 +2,167 @@
 
 #include "util/Paths.h"
 
+#include <QFile>
+#include <QSet>
+
+#include <sys/stat.h>
+
 namespace tarvel {
 
-void DoBatchCompile(const QStringList& args, const QString& exePath, ConversionSettings& s,
+namespace {
+
+struct Option {
+    QStringView name;
+    bool takesValue;
+};
+
+const Option kOptions[] = {
+    {u"-o", true},           {u"-log", true},          {u"-namespace", true},
+    {u"-virtualfolder", true}, {u"-customfilter", true}, {u"-customfilterattributes", true},
+    {u"-norewrite", false},
+};
+
+const Option* findOption(const QString& lowerName)
+{
+    for (const Option& o : kOptions) {
+        if (o.name == lowerName)
+            return &o;
+    }
+    return nullptr;
+}
+
+// Length of the well-formed UTF-8 sequence that starts at bytes[i], or 0.
+int utf8SequenceLength(const QByteArray& bytes, qsizetype i)
+{
+    const auto lead = static_cast<uchar>(bytes[i]);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<uchar>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// The argument as text a terminal shows safely: bytes that are not UTF-8, and
+// control characters, as \xHH.
+QString showBytes(const QByteArray& bytes)
+{
+    QString shown;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int length = utf8SequenceLength(bytes, i);
+        const auto byte = static_cast<uchar>(bytes[i]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        } else {
+            shown += QString::fromUtf8(bytes.constData() + i, length);
+            i += length;
+        }
+    }
+    return shown;
+}
+
+// A folder itself, not a symbolic link to one: "<it>/.." is the folder it stands in.
+bool isRealFolder(const QString& path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Argument 1 and the values of "-o" and "-log", at whatever position they stand.
+QSet<qsizetype> fileNamePositions(const QStringList& args)
+{
+    QSet<qsizetype> positions{0};
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        const QString option = LowerAscii(args[i]);
+        if (option == u"-o" || option == u"-log")
+            positions.insert(i + 1);
+    }
+    return positions;
+}
+
+} // namespace
+
+QStringList DecodeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QFile::decodeName(argv[i]);
+    return args;
+}
+
+QString InvalidArgumentEncoding(const QByteArrayList& rawArgs)
+{
+    QStringList args;
+    for (const QByteArray& raw : rawArgs)
+        args << QFile::decodeName(raw);
+    const QSet<qsizetype> fileNames = fileNamePositions(args);
+    for (qsizetype i = 0; i < rawArgs.size(); ++i) {
+        // Qt decodes a bad byte into U+FFFD, and a file opened by that name is
+        // another file: the name cannot be used as given.
+        if (QFile::encodeName(args[i]) == rawArgs[i])
+            continue;
+        if (fileNames.contains(i))
+            return QStringLiteral("File name \"%1\" is not valid UTF-8: file names on the command line must be UTF-8")
+                .arg(showBytes(rawArgs[i]));
+        return QStringLiteral("Argument \"%1\" is not valid UTF-8: arguments must be UTF-8").arg(showBytes(rawArgs[i]));
+    }
+    return QString();
+}
+
+QString ResolveCommandLinePath(const QString& workingDir, const QString& name)
+{
+    if (!name.startsWith(u'/') && workingDir.isEmpty())
+        return name; // no working directory to start at: the file system resolves it
+    const QString full = name.startsWith(u'/') ? name : workingDir + u'/' + name;
+    QStringList parts;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (parts.isEmpty())
+                continue; // the parent of "/" is "/"
+            if (parts.last() != u".." && isRealFolder(u'/' + parts.join(u'/'))) {
+                parts.removeLast();
+                continue;
+            }
+        }
+        parts << part;
+    }
+    return u'/' + parts.join(u'/');
+}
+
+void DoBatchCompile(const QStringList& args, const QString& workingDir, ConversionSettings& s,
                     const HelpConfigurationLoader& loadHelpConfiguration)
 {
     s.LogFileName.clear();
-    s.edCHM = ExpandRelativeToFile(exePath, args.value(0));
+    s.edCHM = ResolveCommandLinePath(workingDir, args.value(0));
     if (loadHelpConfiguration)
         loadHelpConfiguration(s);
 
@@ -16,9 +170,9 @@ void DoBatchCompile(const QStringList& args, const QString& exePath, ConversionS
         const QString option = LowerAscii(args[i]);
         const QString value = args.value(i + 1);
         if (option == u"-o")
-            s.EdQCH = ExpandRelativeToFile(exePath, value);
+            s.EdQCH = ResolveCommandLinePath(workingDir, value);
         if (option == u"-log")
-            s.LogFileName = ExpandRelativeToFile(exePath, value);
+            s.LogFileName = ResolveCommandLinePath(workingDir, value);
         if (option == u"-namespace")
             s.edNamespace = value;
         if (option == u"-virtualfolder")
@@ -30,6 +184,47 @@ void DoBatchCompile(const QStringList& args, const QString& exePath, ConversionS
         if (option == u"-norewrite")
             s.cbCreateInlineCSS = false;
     }
+}
+
+QStringList BatchCommandLineWarnings(const QStringList& args)
+{
+    QStringList warnings;
+    QSet<QString> given;
+    bool valuePosition = false; // args[i] is the value of the option before it
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString option = LowerAscii(args[i]);
+        const bool isValue = valuePosition;
+        valuePosition = false;
+        // An option name is applied also where it stands as a value (see DoBatchCompile).
+        if (const Option* o = findOption(option)) {
+            if (o->takesValue) {
+                if (i + 1 < args.size())
+                    valuePosition = true;
+                else
+                    warnings << QStringLiteral("Warning: option \"%1\" has no value").arg(args[i]);
+                if (given.contains(option))
+                    warnings << QStringLiteral("Warning: option \"%1\" is given more than once; the last one counts")
+                                    .arg(args[i]);
+                given.insert(option);
+            }
+            continue;
+        }
+        if (isValue)
+            continue;
+        // The console options count only as argument 4, and "-fc" only in lower case.
+        if (i == 3 && (option == u"-stdout" || args[i] == u"-fc"))
+            continue;
+        if (option == u"-stdout" || option == u"-fc") {
+            warnings << (i == 3 ? QStringLiteral("Warning: \"%1\" ignored: write \"-fc\" in lower case")
+                                : QStringLiteral("Warning: \"%1\" ignored: it counts only right after the output file"))
+                                .arg(args[i]);
+            continue;
+        }
+        warnings << (args[i].startsWith(u'-') ? QStringLiteral("Warning: unknown option \"%1\" ignored")
+                                              : QStringLiteral("Warning: argument \"%1\" ignored"))
+                        .arg(args[i]);
+    }
+    return warnings;
 }
 
 } // namespace tarvel

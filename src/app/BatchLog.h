@@ -11,6 +11,8 @@ class BatchLog : public RunLog {
 public:
     explicit BatchLog(int outputFd) : m_fd(outputFd) {}
 
+    // A log file that cannot be created leaves the log on the console, with a
+    // warning line there.
     bool openLogFile(const QString& path) override;
 
     // A line could not be written; the run is then stopped as after an error.
@@ -20,6 +22,8 @@ protected:
     void writeLine(const QString& line) override;
 
 private:
+    bool writeToConsole(const QString& line);
+
     int m_fd;
     QFile m_logFile;
     bool m_writeFailed = false;

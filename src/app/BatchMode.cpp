@@ -9,19 +9,38 @@
 #include "qthelp/ConversionRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvel {
+
+namespace {
+
+// The help file is missing (or a folder on its way is): a line of its own, not the
+// later complaints about a help file that could not be read.
+bool helpFileMissing(const QString& path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+} // namespace
 
 int RunBatch(int argc, char** argv)
 {
     // A closed pipe on standard output must give a failed write, not a dead process.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const QString exePath = QCoreApplication::applicationFilePath();
+    // From argv itself: these are the bytes the user gave, whatever Qt takes for itself.
+    const QStringList args = DecodeArguments(argc, argv);
+    QByteArrayList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QByteArray(argv[i]);
 
     ConversionSettings settings;
     settings.BatchMode = true;
@@ -31,15 +50,28 @@ int RunBatch(int argc, char** argv)
 
     const ConsoleOutput console = AttachConsole(args);
     BatchLog log(console.fd);
-    DoBatchCompile(args, exePath, settings, LoadHelpConfiguration);
+    const auto finish = [&](int status) {
+        if (console.ownsFd)
+            ::close(console.fd);
+        return log.writeFailed() ? 1 : status;
+    };
+
+    // Refused before anything is opened for writing.
+    if (const QString bad = InvalidArgumentEncoding(rawArgs); !bad.isEmpty()) {
+        log.ReportError(bad, true);
+        return finish(1);
+    }
+    DoBatchCompile(args, QDir::currentPath(), settings, LoadHelpConfiguration);
+    for (const QString& warning : BatchCommandLineWarnings(args))
+        log.ReportError(warning, false);
+    if (helpFileMissing(settings.edCHM)) {
+        log.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(settings.edCHM), true);
+        return finish(1);
+    }
+
     ConversionRun run(settings, log);
     run.btnPublishClick();
-
-    if (console.ownsFd)
-        ::close(console.fd);
-    if (log.writeFailed())
-        return 1;
-    return run.resultCode();
+    return finish(run.resultCode());
 }
 
 } // namespace tarvel

@@ -1,12 +1,32 @@
 #pragma once
-// Decides at start-up whether the command line asks for one unattended conversion.
+// Decides at start-up what the command line asks for: one unattended conversion,
+// the window, the usage text, or the help and version answers.
 
 #include <QStringList>
 
 namespace tarvel {
 
-// Arguments without the program path. True for "<x>.chm -o <y>.qch ...", with
-// extensions and "-o" compared without regard to ASCII case.
-bool IsBatchCommandLine(const QStringList& args);
+enum class StartMode {
+    Batch,   // one conversion without a window
+    Window,  // the window, arguments unused
+    Usage,   // no display and not a batch command line: usage on stderr, exit 2
+    Help,    // "--help": usage on stdout, exit 0
+    Version, // "--version": the version on stdout, exit 0
+};
+
+// Arguments without the program path. Empty for "<x>.chm -o <y>.qch ...", with
+// extensions and "-o" compared without regard to ASCII case; otherwise one line
+// that says what keeps it from being a batch command line.
+QString BatchCommandLineProblem(const QStringList& args);
+
+inline bool IsBatchCommandLine(const QStringList& args) { return BatchCommandLineProblem(args).isEmpty(); }
+
+// "--help" and "--version" answer with and without a display; otherwise a batch
+// command line converts, and anything else opens the window when there is a
+// display to show it on.
+StartMode ChooseStartMode(const QStringList& args, bool hasDisplay);
+
+// A display is named in the environment (X11, Wayland, or a Qt platform plugin).
+bool HasDisplay();
 
 } // namespace tarvel

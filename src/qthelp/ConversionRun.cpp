@@ -87,7 +87,7 @@ void ConversionRun::btnPublishClick()
         return;
     }
     if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty()) {
-        error(QStringLiteral("Please sepecify a namespace for the help file"));
+        error(QStringLiteral("Please specify a namespace for the help file"));
         return;
     }
 

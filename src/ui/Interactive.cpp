@@ -1,26 +1,18 @@
 #include "ui/Interactive.h"
 
+#include "app/ModeTest.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 
 namespace tarvel {
 
-namespace {
-
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-} // namespace
-
 int RunInteractive(int argc, char** argv)
 {
-    // Without a display there is no window to show: end quietly.
-    if (!hasDisplay())
-        return 0;
+    // The start-up sends a command line without a display to the usage text.
+    if (!HasDisplay())
+        return 2;
     QApplication app(argc, argv);
     // The full window with its three tabs is not built yet; until it is, this window
     // points users to the batch command line.

@@ -77,7 +77,9 @@ TEST(BatchProcess, ProbeBlanksTellWhichOutputWasChosen)
 TEST(BatchProcess, LogFileTakesEveryLineAndFallsBackWhenItCannotBeCreated)
 {
     QTemporaryDir dir;
-    const QString chm = dir.filePath(QStringLiteral("missing.chm"));
+    // A help file that the run opens the log for and then fails to read.
+    const QString chm = dir.filePath(QStringLiteral("notes.chm"));
+    writeFile(chm, "just some text, not a help file");
     const QString qch = dir.filePath(QStringLiteral("out.qch"));
     const QString log = dir.filePath(QStringLiteral("run.log"));
     writeFile(log, "old contents that must go\n");
@@ -89,8 +91,11 @@ TEST(BatchProcess, LogFileTakesEveryLineAndFallsBackWhenItCannotBeCreated)
     EXPECT_TRUE(logged.endsWith('\n'));
     EXPECT_GT(logged.count('\n'), 0);
 
-    const TarvelRun fallback = runTarvel({chm, "-o", qch, "-log", dir.filePath(QStringLiteral("no/such/dir/x.log"))});
-    EXPECT_GT(fallback.out.size(), 1) << "the log goes to standard output instead";
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/dir/x.log"));
+    const TarvelRun fallback = runTarvel({chm, "-o", qch, "-log", unwritable});
+    const QByteArray warning = "Warning: cannot write the log file \"" + unwritable.toUtf8() + "\" (";
+    EXPECT_TRUE(fallback.out.startsWith(" " + warning)) << fallback.out.constData();
+    EXPECT_TRUE(fallback.out.endsWith(logged)) << "the log goes to standard output instead";
     EXPECT_EQ(fallback.exitCode, toFile.exitCode);
 }
 

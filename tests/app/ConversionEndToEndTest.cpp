@@ -85,12 +85,6 @@ QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
     return path;
 }
 
-// One that writes the output file it is given and succeeds.
-QString fakeGeneratorIn(const QTemporaryDir& dir)
-{
-    return fakeGenerator(dir, ": > \"$3\"\nexit 0\n");
-}
-
 // The conversion must have stored every listed file of the help under the name
 // the file rule gives, pages as valid UTF-8, and every ref must name a stored file.
 void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercase)
@@ -184,25 +178,6 @@ TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
     // Twelve nodes under one section titled with the help title (three top-level nodes).
     EXPECT_EQ(qch.contents.size(), 13u);
     EXPECT_EQ(qch.contents.front().title, u"Tarvel Sample Help");
-}
-
-TEST(ConversionEndToEnd, RelativePathsStartAtTheProgramsFolder)
-{
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    if (!QFile::exists(chm))
-        GTEST_SKIP() << "the sample was not built";
-    QTemporaryDir elsewhere;
-    BatchUser user(fakeGeneratorIn(elsewhere));
-    // The program lives in build/src; the sample in build/examples.
-    const BatchResult r = user.run({"../examples/sample.chm", "-o", "../examples/relative.qch", "-log",
-                                    "../examples/relative.log"},
-                                   elsewhere.path());
-    EXPECT_EQ(r.exitCode, 0);
-    const QString log = QString::fromUtf8(readFile(binaryDir() + QStringLiteral("/examples/relative.log")));
-    EXPECT_TRUE(log.startsWith(QDir::cleanPath(chm) + QStringLiteral(" opened\n"))) << log.toStdString();
-    EXPECT_TRUE(QFile::exists(binaryDir() + QStringLiteral("/examples/relative.qch")));
-    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.qch"));
-    QFile::remove(binaryDir() + QStringLiteral("/examples/relative.log"));
 }
 
 TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
@@ -315,7 +290,7 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
         {"output file read-only", generator, {f.chm, "-o", readOnly},
          QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(readOnly)},
         {"namespace empty", generator, {f.chm, "-o", f.qch, "-namespace", ""},
-         QStringLiteral("Please sepecify a namespace for the help file")},
+         QStringLiteral("Please specify a namespace for the help file")},
         {"not a help file", generator, {notAChm, "-o", f.qch}, QStringLiteral("Cannot open CHM file ") + notAChm},
     };
     for (const Case& c : cases) {

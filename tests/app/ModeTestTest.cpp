@@ -4,24 +4,55 @@
 
 using namespace tarvel;
 
-TEST(ModeTest, BatchNeedsChmDashOQch)
+TEST(ModeTest, BatchNeedsChmDashOQchAndSaysWhatIsMissing)
 {
     struct Case {
         QStringList args;
-        bool batch;
+        const char* problem; // empty for a batch command line
     } cases[] = {
-        {{"a.chm", "-o", "b.qch"}, true},
-        {{"A.CHM", "-O", "B.QCH"}, true},
-        {{"dir.x/a.chm", "-o", "out/b.qch", "-stdout", "-norewrite"}, true},
-        {{"a.chm", "-o"}, false},
-        {{"a.chm", "b.qch"}, false},
-        {{"a.chm", "-x", "b.qch"}, false},
-        {{"a.htm", "-o", "b.qch"}, false},
-        {{"a.chm", "-o", "b.qhc"}, false},
-        {{"chm.d/a", "-o", "b.qch"}, false},
-        {{"a.chm"}, false},
-        {{}, false},
+        {{"a.chm", "-o", "b.qch"}, ""},
+        {{"A.CHM", "-O", "B.QCH"}, ""},
+        {{"dir.x/a.chm", "-o", "out/b.qch", "-stdout", "-norewrite"}, ""},
+        {{"a.chm", "-o"}, "\"-o\" needs the output file"},
+        {{"a.chm", "b.qch"}, "\"-o\" must follow the help file, not \"b.qch\""},
+        {{"a.chm", "-x", "b.qch"}, "\"-o\" must follow the help file, not \"-x\""},
+        {{"a.htm", "-o", "b.qch"}, "the help file \"a.htm\" does not end in .chm"},
+        {{"a.chm", "-o", "b.qhc"}, "the output file \"b.qhc\" does not end in .qch"},
+        {{"a.chm", "-o", "qch.d/b"}, "the output file \"qch.d/b\" does not end in .qch"},
+        {{"chm.d/a", "-o", "b.qch"}, "the help file \"chm.d/a\" does not end in .chm"},
+        {{"a.chm"}, "\"-o\" and the output file must follow the help file"},
+        {{}, "no help file given"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsBatchCommandLine(c.args), c.batch) << c.args.join(' ').toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(BatchCommandLineProblem(c.args), QString::fromUtf8(c.problem));
+        EXPECT_EQ(IsBatchCommandLine(c.args), *c.problem == 0);
+    }
+}
+
+TEST(ModeTest, HelpAndVersionAnswerEverywhereAndTheDisplayDecidesTheRest)
+{
+    struct Case {
+        QStringList args;
+        StartMode withDisplay;
+        StartMode withoutDisplay;
+    } cases[] = {
+        {{"a.chm", "-o", "b.qch"}, StartMode::Batch, StartMode::Batch},
+        {{}, StartMode::Window, StartMode::Usage},
+        {{"a.chm", "-o"}, StartMode::Window, StartMode::Usage},
+        {{"a.chm", "-o", "b.txt"}, StartMode::Window, StartMode::Usage},
+        {{"notes.txt"}, StartMode::Window, StartMode::Usage},
+        {{"--help"}, StartMode::Help, StartMode::Help},
+        {{"--version"}, StartMode::Version, StartMode::Version},
+        {{"--version", "--help"}, StartMode::Help, StartMode::Help},
+        {{"a.chm", "-o", "b.qch", "--help"}, StartMode::Help, StartMode::Help},
+        {{"a.chm", "--version"}, StartMode::Version, StartMode::Version},
+        {{"--HELP"}, StartMode::Window, StartMode::Usage},
+        {{"-h"}, StartMode::Window, StartMode::Usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(ChooseStartMode(c.args, true), c.withDisplay);
+        EXPECT_EQ(ChooseStartMode(c.args, false), c.withoutDisplay);
+    }
 }

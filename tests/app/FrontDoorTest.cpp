@@ -1,0 +1,256 @@
+// The batch program's front door as a user meets it from a shell: relative paths,
+// usage and exit status 2, --help, --version, warnings about the command line,
+// a missing help file and names that are not UTF-8.
+
+#include "app/ModeTest.h"
+#include "app/Usage.h"
+#include "app/VersionInfo.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A user with a folder to work in, a temporary folder and settings of their own;
+// the settings name a stand-in generator that writes the output it is given.
+class Shell {
+public:
+    Shell()
+    {
+        const QString generator = m_config.filePath(QStringLiteral("fake-qhelpgenerator"));
+        writeFile(generator, "#!/bin/sh\n: > \"$3\"\nexit 0\n");
+        QFile(generator).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSettings s(m_config.path() + QStringLiteral("/BRELLIN/Tarvel.conf"), QSettings::IniFormat);
+        s.setValue(QStringLiteral("qhelpgenerator"), generator);
+    }
+
+    QString work() const { return m_work.path(); }
+    QString tmp() const { return m_tmp.path(); }
+
+    // Runs tarvel in cwd (the work folder when empty), with no display unless asked.
+    Outcome run(const QStringList& args, const QString& cwd = QString(), bool display = false) const
+    {
+        return start(tarvelExe(), args, cwd, display);
+    }
+
+    // Runs tarvel with arguments given as bytes: the shell builds them with printf,
+    // since QProcess passes only text that is valid UTF-8.
+    Outcome runBytes(const QByteArrayList& args) const
+    {
+        QString script = QStringLiteral("t=$0; set --;");
+        for (const QByteArray& arg : args) {
+            QString octal;
+            for (const char c : arg)
+                octal += QStringLiteral("\\%1").arg(static_cast<uchar>(c), 3, 8, QLatin1Char('0'));
+            // The "x" keeps a trailing line end from being taken off by $(...).
+            script += QStringLiteral(" a=$(printf '%1x'); set -- \"$@\" \"${a%x}\";").arg(octal);
+        }
+        script += QStringLiteral(" exec \"$t\" \"$@\"");
+        return start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, tarvelExe()}, QString(), false);
+    }
+
+    QStringList workEntries() const
+    {
+        return QDir(work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+    QStringList tmpEntries() const
+    {
+        return QDir(tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
+private:
+    QProcessEnvironment environment(bool display) const
+    {
+        QProcessEnvironment env = headlessEnvironment();
+        if (display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        return env;
+    }
+
+    Outcome start(const QString& program, const QStringList& args, const QString& cwd, bool display) const
+    {
+        QProcess p;
+        p.setWorkingDirectory(cwd.isEmpty() ? work() : cwd);
+        p.setProcessEnvironment(environment(display));
+        // A session of its own: no controlling terminal, so the log comes to the pipe.
+        p.setChildProcessModifier([] { ::setsid(); });
+        p.start(program, args);
+        Outcome r;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QTemporaryDir m_work;
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_config;
+};
+
+QString sampleChm() { return binaryDir() + QStringLiteral("/examples/sample.chm"); }
+
+} // namespace
+
+TEST(FrontDoor, RelativePathsStartAtTheWorkingDirectory)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    Shell shell;
+    const QString help = shell.work() + QStringLiteral("/help/sample.chm");
+    QDir().mkpath(shell.work() + QStringLiteral("/help"));
+    ASSERT_TRUE(QFile::copy(sampleChm(), help));
+    const QString sub = shell.work() + QStringLiteral("/sub");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString besideProgram = binaryDir() + QStringLiteral("/src/o.qch");
+    QFile::remove(besideProgram);
+
+    const Outcome r = shell.run({"../help/sample.chm", "-o", "o.qch", "-log", "../run.log"}, sub);
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    EXPECT_EQ(r.out, " ") << "the log goes to the log file";
+    EXPECT_TRUE(QFile::exists(sub + QStringLiteral("/o.qch")));
+    const QByteArray log = readFile(shell.work() + QStringLiteral("/run.log"));
+    EXPECT_TRUE(log.startsWith((help + QStringLiteral(" opened\n")).toUtf8())) << log.constData();
+    EXPECT_FALSE(QFile::exists(besideProgram)) << "nothing is written beside the program";
+}
+
+TEST(FrontDoor, NoBatchCommandLineWithoutDisplayGivesTheUsageAndExitStatusTwo)
+{
+    Shell shell;
+    writeFile(shell.work() + QStringLiteral("/a.chm"), "not read");
+    const QStringList cases[] = {
+        {},
+        {"a.chm", "-o"},
+        {"a.chm", "-o", "out.txt"},
+        {"a.txt", "-o", "out.qch"},
+        {"a.chm", "out.qch"},
+        {"-o", "out.qch"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome r = shell.run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        const QByteArray expected =
+            (QStringLiteral("tarvel: ") + BatchCommandLineProblem(args) + QStringLiteral("\n\n") + UsageText()).toUtf8();
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(shell.workEntries(), QStringList{"a.chm"}) << "nothing is created";
+    }
+}
+
+TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)
+{
+    Shell shell;
+    const TVersionInfo version = TVersionInfo::Create();
+    ASSERT_FALSE(version.ProductVersion.isEmpty());
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "with display" : "without display");
+        const Outcome help = shell.run({"--help"}, QString(), display);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out, UsageText().toUtf8());
+        EXPECT_TRUE(help.out.startsWith("Usage: tarvel HELP.chm -o OUTPUT.qch"));
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.constData();
+
+        const Outcome v = shell.run({"--version"}, QString(), display);
+        EXPECT_EQ(v.exitCode, 0);
+        EXPECT_EQ(v.out, (QStringLiteral("Tarvel ") + version.ProductVersion + u'\n' + version.LegalCopyright + u'\n').toUtf8());
+        EXPECT_TRUE(v.err.isEmpty());
+
+        const Outcome late = shell.run({"a.chm", "-o", "b.qch", "--help"}, QString(), display);
+        EXPECT_EQ(late.exitCode, 0) << "--help wins over a conversion";
+        EXPECT_EQ(late.out, help.out);
+    }
+    EXPECT_TRUE(shell.workEntries().isEmpty());
+}
+
+TEST(FrontDoor, IgnoredArgumentsAndAnUnwritableLogGetWarnings)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    Shell shell;
+    const Outcome r = shell.run({sampleChm(), "-o", "a.qch", "-Bogus", "stray", "-o", "b.qch", "-log", "nodir/run.log",
+                             "-stdout"});
+    EXPECT_EQ(r.exitCode, 0) << "warnings do not fail the run: " << r.out.constData();
+    const QString out = QString::fromUtf8(r.out);
+    const QString expectedStart =
+        QStringLiteral(" Warning: unknown option \"-Bogus\" ignored\n"
+                       "Warning: argument \"stray\" ignored\n"
+                       "Warning: option \"-o\" is given more than once; the last one counts\n"
+                       "Warning: \"-stdout\" ignored: it counts only right after the output file\n"
+                       "Warning: cannot write the log file \"%1/nodir/run.log\" (")
+            .arg(shell.work());
+    EXPECT_TRUE(out.startsWith(expectedStart)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("); the log follows here\n") + sampleChm() + QStringLiteral(" opened\n")))
+        << out.toStdString();
+    EXPECT_TRUE(QFile::exists(shell.work() + QStringLiteral("/b.qch"))) << "the later -o wins";
+    EXPECT_FALSE(QFile::exists(shell.work() + QStringLiteral("/a.qch")));
+}
+
+TEST(FrontDoor, AMissingHelpFileIsNamedAndNothingIsCreated)
+{
+    Shell shell;
+    writeFile(shell.work() + QStringLiteral("/file.txt"), "a file, not a folder");
+    const QString cases[] = {"missing.chm", "nodir/missing.chm", "file.txt/missing.chm"};
+    for (const QString& name : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome r = shell.run({name, "-o", "o.qch", "-log", "run.log"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(r.out),
+                  QStringLiteral(" Help file \"%1/%2\" not found.\n").arg(shell.work(), name));
+        EXPECT_EQ(shell.workEntries(), QStringList{"file.txt"}) << "no output, no log";
+        EXPECT_TRUE(shell.tmpEntries().isEmpty());
+    }
+}
+
+TEST(FrontDoor, NamesThatAreNotUtf8AreRefusedBeforeAnythingIsWritten)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    Shell shell;
+    ASSERT_TRUE(QFile::copy(sampleChm(), shell.work() + QStringLiteral("/sample.chm")));
+    const QByteArray rule = "is not valid UTF-8: file names on the command line must be UTF-8";
+    struct Case {
+        QByteArrayList args;
+        QByteArray line;
+    } cases[] = {
+        {{"sample.chm", "-o", "o\xff.qch"}, "File name \"o\\xFF.qch\" " + rule},
+        {{"sample.chm", "-o", "o.qch", "-log", "r\xe9sum\xe9.log"}, "File name \"r\\xE9sum\\xE9.log\" " + rule},
+        {{"h\xff.chm", "-o", "o.qch"}, "File name \"h\\xFF.chm\" " + rule},
+        {{"sample.chm", "-o", "o.qch", "-namespace", "caf\xe9"},
+         "Argument \"caf\\xE9\" is not valid UTF-8: arguments must be UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.constData());
+        const Outcome r = shell.runBytes(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, " " + c.line + "\n");
+        EXPECT_EQ(shell.workEntries(), QStringList{"sample.chm"}) << "no output, no log";
+        EXPECT_TRUE(shell.tmpEntries().isEmpty());
+    }
+    // The same command line in UTF-8 converts: the refusal is about the bytes alone.
+    const Outcome ok = shell.runBytes({"sample.chm", "-o", "o\xc3\xbf.qch"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.constData();
+    EXPECT_TRUE(QFile::exists(shell.work() + QStringLiteral("/o\u00ff.qch")));
+}
