@@ -11,6 +11,7 @@
 //   CHMReaderSitemaps.cpp  contents and index sitemaps, merged files (SitemapParser)
 
 #include "chm/HelpWindow.h"
+#include "chm/KeywordBTree.h"
 #include "chm/SitemapParser.h"
 #include "chm/TextPopups.h"
 #include "util/HelpCodec.h"
@@ -77,6 +78,8 @@ public:
     const TTextPopupList& TextPopups() const { return fTextPopups; }
     const QByteArray& MainWindow() const { return fMainWindow; }
     const QString& DefaultTopic() const { return fDefaultTopic; }
+    // The default topic as stored, in whatever encoding its author wrote it.
+    const QByteArray& DefaultTopicBytes() const { return m_defaultTopicBytes; }
     const QByteArray& DisplayFont() const { return fDisplayFont; }
     quint32 LCID() const { return fLCID; }
     quint16 Charset() const { return fCharset; }
@@ -104,6 +107,10 @@ public:
     // index and the associative keyword trees, appended and sorted.
     void GetKeywords(TStringList& aStrings, bool Reverse);
     void GetAKeywords(TStringList& aStrings, bool Reverse);
+    // The pairs of the index and the associative keyword trees in tree order, with
+    // their levels; empty when a lookup file cannot be read.
+    std::vector<KeywordTreeEntry> GetKeywordEntries();
+    std::vector<KeywordTreeEntry> GetAKeywordEntries();
     // Topic paths with their numeric help context identifiers attached.
     void GetContextMap(TStringList& aStrings);
 
@@ -133,6 +140,7 @@ private:
     void ReadTextPopups(const QString& path);
     // Keyword lines of one B-tree (GetKeywords, GetAKeywords).
     void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse);
+    std::vector<KeywordTreeEntry> ReadKeywordEntries(const QString& aTable);
     // The whole file, or nothing when it is not listed.
     void CopyFileToStream(QByteArray& Stream, const QString& Path);
     struct MergeChain;
@@ -168,6 +176,7 @@ private:
     std::unique_ptr<chm::Container> m_container;
     std::unique_ptr<chm::StorageTree> m_tree;
     QString m_errorMessage;
+    QByteArray m_defaultTopicBytes;
     // Popup files found while listing; read once the code page is known.
     QStringList m_textFiles;
 };

@@ -24,6 +24,32 @@ void TCHMReader::GetAKeywords(TStringList& aStrings, bool Reverse)
     ReadBinaryKeywords(QStringLiteral("$WWAssociativeLinks\\BTree"), aStrings, Reverse);
 }
 
+std::vector<KeywordTreeEntry> TCHMReader::GetKeywordEntries()
+{
+    return ReadKeywordEntries(QStringLiteral("$WWKeywordLinks\\BTree"));
+}
+
+std::vector<KeywordTreeEntry> TCHMReader::GetAKeywordEntries()
+{
+    return ReadKeywordEntries(QStringLiteral("$WWAssociativeLinks\\BTree"));
+}
+
+std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTable)
+{
+    std::vector<KeywordTreeEntry> entries;
+    KeywordLookupFiles lookup;
+    try {
+        CopyFileToStream(lookup.urlstr, QStringLiteral("#URLSTR"));
+        CopyFileToStream(lookup.urltbl, QStringLiteral("#URLTBL"));
+        CopyFileToStream(lookup.topics, QStringLiteral("#TOPICS"));
+    } catch (const ECHMFileError&) {
+        return entries;
+    }
+    const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
+    ReadKeywordTreeEntries(btree, lookup, Codec(), entries);
+    return entries;
+}
+
 void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse)
 {
     KeywordLookupFiles lookup;

@@ -57,6 +57,8 @@ bool TCHMReader::ReadSystemInfo()
 
     fTitle = WideValue(records.title);
     fDefaultTopic = WideValue(records.defaultTopic);
+    const qsizetype zero = records.defaultTopic.indexOf('\0');
+    m_defaultTopicBytes = zero < 0 ? records.defaultTopic : records.defaultTopic.left(zero);
     return true;
 }
 

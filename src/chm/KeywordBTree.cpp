@@ -1,6 +1,7 @@
 #include "chm/KeywordBTree.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvel {
 
@@ -77,18 +78,26 @@ Topic resolveTopic(const KeywordLookupFiles& files, quint32 t, QByteArray& path)
     return Topic::Resolved;
 }
 
-bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lookup, bool reverse,
-                 const HelpCodec& codec, TStringList& aStrings)
+bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lookup, const HelpCodec& codec,
+                 std::vector<KeywordTreeEntry>& out)
 {
-    const QChar tab(u'\t');
     for (quint16 e = 0; e < count; ++e) {
         QString keyword;
         quint16 seeAlso = 0;
+        quint16 depth = 0;
+        quint32 lastLevelAt = 0;
         quint32 topics = 0;
-        // Keyword, see-also flag, depth (2, unused), two unused values (8), topic count.
-        if (!block.readWideString(keyword) || !block.readUInt16(seeAlso) || !block.skip(2 + 8)
-            || !block.readUInt32(topics))
+        // Keyword, see-also flag, depth, where the last level's text starts, an
+        // unused value, topic count.
+        if (!block.readWideString(keyword) || !block.readUInt16(seeAlso) || !block.readUInt16(depth)
+            || !block.readUInt32(lastLevelAt) || !block.skip(4) || !block.readUInt32(topics))
             return false;
+        // A start outside the keyword would cut nothing off: read the keyword as
+        // one level.
+        if (lastLevelAt > quint32(keyword.size()) || (depth > 0) != (lastLevelAt > 0)) {
+            depth = 0;
+            lastLevelAt = 0;
+        }
         if (seeAlso != 0) {
             // A see-also entry stores the UTF-16 name of the keyword it points to in place
             // of topic numbers (whatever its count says); it leads to no page.
@@ -111,8 +120,7 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
                     return false;
                 if (topic == Topic::Unknown)
                     continue;
-                const QString text = codec.text(path);
-                aStrings.Add(reverse ? text + tab + keyword : keyword + tab + text);
+                out.push_back({keyword, depth, int(lastLevelAt), codec.text(path), path});
             }
         }
         if (!block.skip(8))
@@ -124,8 +132,8 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
 // Listing blocks are read in file order, 0 to the last listing block named in the
 // header, and never beyond the end of the file: a header or "next" field cannot
 // make the walk run longer than the file is.
-bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup, bool reverse,
-                       const HelpCodec& codec, TStringList& aStrings)
+bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
+                       std::vector<KeywordTreeEntry>& out)
 {
     const qint64 size = btree.size();
     if (size <= 1)
@@ -142,7 +150,7 @@ bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup
         qint32 next = 0;
         if (!block.skip(2) || !block.readUInt16(count) || !block.skip(4) || !block.readInt32(next))
             return false;
-        if (!readEntries(block, count, lookup, reverse, codec, aStrings))
+        if (!readEntries(block, count, lookup, codec, out))
             return false;
         if (next < 0)
             break;
@@ -152,11 +160,21 @@ bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup
 
 } // namespace
 
+bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
+                            std::vector<KeywordTreeEntry>& out)
+{
+    return walkListingBlocks(btree, lookup, codec, out);
+}
+
 bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
                         const HelpCodec& codec, TStringList& aStrings)
 {
     aStrings.setNameValueSeparator(u'\t');
-    const bool complete = walkListingBlocks(btree, lookup, Reverse, codec, aStrings);
+    std::vector<KeywordTreeEntry> entries;
+    const bool complete = walkListingBlocks(btree, lookup, codec, entries);
+    const QChar tab(u'\t');
+    for (const KeywordTreeEntry& e : entries)
+        aStrings.Add(Reverse ? e.path + tab + e.keyword : e.keyword + tab + e.path);
     aStrings.Sort();
     return complete;
 }

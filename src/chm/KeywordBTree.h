@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 namespace tarvel {
 
 // Whole copies of the lookup files; a missing file is an empty array, which makes
@@ -19,6 +21,20 @@ struct KeywordLookupFiles {
     QByteArray urltbl; // "#URLTBL"
     QByteArray urlstr; // "#URLSTR"
 };
+
+// One resolved keyword/topic pair of a tree, in tree order.
+struct KeywordTreeEntry {
+    QString keyword;      // the whole keyword, every level ("Parent, Child")
+    int depth = 0;        // 0 for a top-level keyword
+    int lastLevelAt = 0;  // where the last level's text starts in keyword
+    QString path;         // the topic's path in the codec's code page
+    QByteArray pathBytes; // the same as stored
+};
+
+// Appends the pairs of the tree to out; false when the tree or a lookup record
+// breaks off (the pairs read before stay).
+bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
+                            std::vector<KeywordTreeEntry>& out);
 
 // Appends one line per resolved keyword/topic pair to aStrings: keyword, TAB, path,
 // or path, TAB, keyword when Reverse is true. The list is not cleared first; its

@@ -2,6 +2,7 @@
 
 #include "chm/HTMLMiniParser.h"
 #include "chm/SitemapText.h"
+#include "util/CodePages.h"
 #include "util/Paths.h"
 
 #include <QHash>
@@ -152,15 +153,19 @@ private:
 
     // Percent escapes name bytes of the help file's code page; text without any
     // stays as it is, so that characters the code page lacks survive.
-    QString percentDecoded(const QString& text) const
+    static QString percentDecoded(const QString& text, const HelpCodec& codec)
     {
         if (!text.contains(u'%'))
             return text;
-        return m_codec.text(DecodePercentEscapes(m_codec.bytes(text)));
+        return codec.text(DecodePercentEscapes(codec.bytes(text)));
     }
 
     // Character references, then percent escapes.
-    QString fullyDecoded(const QString& text) const { return flattenField(percentDecoded(DecodeEntities(text))); }
+    static QString fullyDecoded(const QString& text, const HelpCodec& codec)
+    {
+        return flattenField(percentDecoded(DecodeEntities(text), codec));
+    }
+    QString fullyDecoded(const QString& text) const { return fullyDecoded(text, m_codec); }
 
     void produceEntry()
     {
@@ -224,9 +229,15 @@ private:
         ContentsEntry entry;
         entry.level = indentation();
         entry.name = flattenField(DecodeEntities(m_codec.text(m_name)));
+        QString prefix;
         if (type == kContentsTopic && !m_context.prefix.isEmpty())
-            entry.local = m_context.prefix + QStringLiteral("::\\");
-        entry.local += fullyDecoded(m_codec.text(target));
+            prefix = m_context.prefix + QStringLiteral("::\\");
+        entry.local = prefix + fullyDecoded(m_codec.text(target));
+        if (type == kContentsTopic && m_codec.codePage() != kCodePageUtf8) {
+            const QString utf8 = Utf8Reading(target);
+            if (!utf8.isNull())
+                entry.localUtf8 = prefix + fullyDecoded(utf8, HelpCodec(kCodePageUtf8));
+        }
         entry.windowName = flattenField(m_windowName);
         entry.imageNumber = flattenField(m_imageNumber);
         entry.type = type;

@@ -32,6 +32,9 @@ struct ContentsEntry {
     QByteArray imageNumber; // as written
     int type = kContentsHeading;
     QByteArray localBytes;  // the Local parameter as written, before any decoding
+    // local read with UTF-8 in place of the code page, where the Local bytes are
+    // UTF-8 (help projects written on Linux); null otherwise.
+    QString localUtf8;
 };
 using ContentsEntries = std::vector<ContentsEntry>;
 

@@ -9,19 +9,18 @@ namespace tarvel {
 
 namespace {
 
-void setTarget(TZvNodeData& data, const QString& local)
+// A topic's target with the "#" anchor (or, failing that, the text after ":")
+// split off and put back after "#".
+QString splitTarget(int type, const QString& local)
 {
-    if (data.DataType == kDataTopic || data.DataType == kDataOtherHelp) {
-        qsizetype split = local.indexOf(u'#');
-        if (split < 0)
-            split = local.indexOf(u':');
-        const QString target = split < 0 ? local : local.left(split);
-        const QString anchor = split < 0 ? QString() : local.mid(split + 1);
-        data.DataString = anchor.isEmpty() ? target : target + u'#' + anchor;
-        data.Database = 0;
-    } else {
-        data.DataString = local;
-    }
+    if (type != kDataTopic && type != kDataOtherHelp)
+        return local;
+    qsizetype split = local.indexOf(u'#');
+    if (split < 0)
+        split = local.indexOf(u':');
+    const QString target = split < 0 ? local : local.left(split);
+    const QString anchor = split < 0 ? QString() : local.mid(split + 1);
+    return anchor.isEmpty() ? target : target + u'#' + anchor;
 }
 
 PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
@@ -36,10 +35,9 @@ void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
     const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
     const ContentsEntries entries = chm.GetContents(hhcName, true);
 
-    PVirtualNode previous = nullptr;
-    for (const ContentsEntry& entry : entries) {
-        int type = entry.type;
-        QString local = entry.local;
+    // The target of an entry as the tree keeps it: the window name after ">",
+    // this help file's own "name.chm::" prefix removed.
+    const auto targetOf = [&](QString local, const ContentsEntry& entry, int& type) {
         if (!entry.windowName.isEmpty())
             local += u'>' + chm.WideValue(entry.windowName);
         if (type == kDataTopic && local.isEmpty())
@@ -49,6 +47,13 @@ void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
             local = local.mid(own + ownPrefix.size() + 1);
             type = kDataTopic;
         }
+        return splitTarget(type, local);
+    };
+
+    PVirtualNode previous = nullptr;
+    for (const ContentsEntry& entry : entries) {
+        int type = entry.type;
+        const QString target = targetOf(entry.local, entry, type);
 
         // At most one level deeper than the line before.
         PVirtualNode parent = previous;
@@ -58,7 +63,13 @@ void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
         TZvNodeData& data = *tree.GetNodeData(node);
         data.Text = entry.name;
         data.DataType = type;
-        setTarget(data, local);
+        data.DataString = target;
+        if (type == kDataTopic || type == kDataOtherHelp)
+            data.Database = 0;
+        if (!entry.localUtf8.isNull()) {
+            int utf8Type = entry.type;
+            data.Utf8DataString = targetOf(entry.localUtf8, entry, utf8Type);
+        }
         previous = node;
     }
 }

@@ -33,6 +33,7 @@ struct TZvNodeData {
     QString Text;       // caption
     qint32 DataType = 0;
     QString DataString; // target: path in the help file, "#" and anchor when there is one
+    QString Utf8DataString; // the same target read as UTF-8 where its bytes are UTF-8; else null
     qint32 Image = 0;
     QString BuildTag;
     qint32 Status = 0;

@@ -3,8 +3,10 @@
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/GeneratorRunner.h"
+#include "qthelp/IndexKeywords.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/QtHelpProject.h"
+#include "util/CodePages.h"
 #include "util/Paths.h"
 
 #include <QDir>
@@ -145,12 +147,23 @@ void ConversionRun::work()
     QtHelpProject project(head, names);
 
     LoadTOCTree(m_tree, *CHM);
-    project.addContents(m_tree, CHM->Title(), CHM->DefaultTopic());
+    project.addContents(m_tree, CHM->Title(), CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
 
-    project.addIndexKeywords(CHM->GetHHK(CHM->BaseHHK()), CHM->Codec());
+    const HelpCodec codec = CHM->Codec();
+    const TIndexList index = CHM->GetHHK(CHM->BaseHHK());
+    project.addIndexKeywords(index, codec);
+    // Keywords that only the binary keyword tree holds (placed inside pages).
+    project.addIndexKeywords(KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec),
+                             HelpCodec(kCodePageUtf8));
     TStringList aKeywords;
     CHM->GetAKeywords(aKeywords, false);
-    project.addIdentifiers(aKeywords);
+    QHash<QString, QString> utf8Paths;
+    for (const KeywordTreeEntry& entry : CHM->GetAKeywordEntries()) {
+        const QString utf8 = Utf8Reading(entry.pathBytes);
+        if (!utf8.isNull())
+            utf8Paths.insert(entry.path, utf8);
+    }
+    project.addIdentifiers(aKeywords, utf8Paths);
 
     if (!extract(project))
         return;

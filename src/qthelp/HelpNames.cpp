@@ -216,6 +216,24 @@ QString HelpNames::MakeHelpRef(const QString& path) const
     return finishRef(decodeTarget(path.left(hash)), decodeTarget(path.mid(hash + 1)), true);
 }
 
+QString HelpNames::MakeHelpRef(const QString& path, const QString& utf8Path) const
+{
+    const QString ref = MakeHelpRef(path);
+    if (utf8Path.isNull() || namesListedFile(ref))
+        return ref;
+    const QString utf8Ref = MakeHelpRef(utf8Path);
+    return namesListedFile(utf8Ref) ? utf8Ref : ref;
+}
+
+QString HelpNames::makePathRef(const QString& path, const QString& utf8Path) const
+{
+    const QString ref = makePathRef(path);
+    if (utf8Path.isNull() || namesListedFile(ref))
+        return ref;
+    const QString utf8Ref = makePathRef(utf8Path);
+    return namesListedFile(utf8Ref) ? utf8Ref : ref;
+}
+
 QString HelpNames::makePathRef(const QString& path) const
 {
     QString ref = path;

@@ -54,6 +54,11 @@ public:
     // The same for a path that is not written as a URL (the default topic):
     // escapes are decoded only where that makes it name a listed file.
     QString makePathRef(const QString& path) const;
+    // Help projects written on Linux keep paths as UTF-8 in files that are
+    // otherwise in the help's code page: when path names no listed file but
+    // utf8Path (the same bytes read as UTF-8; may be null) does, its reference.
+    QString MakeHelpRef(const QString& path, const QString& utf8Path) const;
+    QString makePathRef(const QString& path, const QString& utf8Path) const;
 
     // The file part of a reference (before "#") is the text of a listed file.
     bool namesListedFile(const QString& ref) const { return m_listed.contains(ref.left(ref.indexOf(u'#'))); }

@@ -1,5 +1,7 @@
 #include "qthelp/QtHelpProject.h"
 
+#include "util/CodePages.h"
+
 #include <vector>
 
 namespace tarvel {
@@ -39,7 +41,8 @@ QtHelpProject::QtHelpProject(const QtHelpProjectHead& head, HelpNames names)
     m_files = section->appendChild(QStringLiteral("files"));
 }
 
-void QtHelpProject::addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic)
+void QtHelpProject::addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic,
+                                const QString& utf8DefaultTopic)
 {
     PVirtualNode first = tree.GetFirst();
     if (!first)
@@ -54,7 +57,7 @@ void QtHelpProject::addContents(const TZvVTree& tree, const QString& title, cons
     XmlElement* container = m_toc;
     if (tree.GetNextSibling(first)) {
         container = m_toc->appendChild(QStringLiteral("section"));
-        const QString ref = m_names.makePathRef(defaultTopic);
+        const QString ref = m_names.makePathRef(defaultTopic, utf8DefaultTopic);
         container->setAttribute(QStringLiteral("ref"), ref);
         container->setAttribute(QStringLiteral("title"), title);
         // A help file without a default topic (or naming a file it lacks) opens
@@ -77,7 +80,7 @@ void QtHelpProject::addContents(const TZvVTree& tree, const QString& title, cons
             section->setAttribute(QStringLiteral("ref"), QString());
             waitingHeadings.push_back(section);
         } else {
-            const QString ref = m_names.MakeHelpRef(data->DataString);
+            const QString ref = m_names.MakeHelpRef(data->DataString, data->Utf8DataString);
             section->setAttribute(QStringLiteral("ref"), ref);
             for (XmlElement* heading : waitingHeadings)
                 heading->setAttribute(QStringLiteral("ref"), ref);
@@ -102,7 +105,7 @@ void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& c
     bool added = false;
     QString lastName;
     for (const auto& target : index.entries()) {
-        const QString ref = m_names.MakeHelpRef(codec.text(target.text));
+        const QString ref = m_names.MakeHelpRef(codec.text(target.text), Utf8Reading(target.text));
         for (const auto& keyword : target.object.entries()) {
             QString text = codec.text(keyword.text);
             const qsizetype tab = text.indexOf(u'\t');
@@ -122,7 +125,7 @@ void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& c
     }
 }
 
-void QtHelpProject::addIdentifiers(const TStringList& lines)
+void QtHelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths)
 {
     const QString id = QStringLiteral("id");
     for (const auto& line : lines.entries()) {
@@ -133,13 +136,14 @@ void QtHelpProject::addIdentifiers(const TStringList& lines)
         if (identifier.startsWith(QLatin1String("$topicid_"), Qt::CaseSensitive))
             continue;
         QString path = line.text.mid(tab + 1);
+        QString utf8Path = utf8Paths.value(path);
         if (path.size() > kMaxIdentifierPath) {
             qsizetype cut = kMaxIdentifierPath;
             if (path.at(cut - 1).isHighSurrogate()) // never split a character in two
                 --cut;
             path.truncate(cut);
         }
-        addKeyword(id, identifier, m_names.MakeHelpRef(path));
+        addKeyword(id, identifier, m_names.MakeHelpRef(path, utf8Path.left(kMaxIdentifierPath)));
     }
 }
 

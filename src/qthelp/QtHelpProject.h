@@ -10,6 +10,7 @@
 #include "util/StringList.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ public:
     // top-level node, one section titled with the help's title and pointing at
     // its default topic holds them all. A heading points where the first node
     // after it that has a target points.
-    void addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic);
+    void addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic,
+                     const QString& utf8DefaultTopic = QString());
 
     // The keyword index: every keyword of every target, in order. A second-level
     // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
@@ -48,8 +50,9 @@ public:
     void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
 
     // Identifiers from lines "identifier TAB path"; lines without TAB and
-    // identifiers beginning with "$topicid_" are left out.
-    void addIdentifiers(const TStringList& lines);
+    // identifiers beginning with "$topicid_" are left out. utf8Paths gives, for a
+    // path whose stored bytes are UTF-8, that reading (see MakeHelpRef).
+    void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {});
 
     // One "file" element with the file text of the file rule.
     void addFile(const QString& fileText);

@@ -2,6 +2,10 @@
 
 #include "util/CodePageConverter.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -122,6 +126,17 @@ QByteArray EncodeCodePage(const QString& text, int codePage)
     if (auto* c = ConverterForCodePage(codePage))
         return detail::Encode(*c, text);
     return text.toLatin1(); // no ICU data at all; toLatin1 writes "?" too
+}
+
+QString Utf8Reading(const QByteArray& bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    return text;
 }
 
 } // namespace tarvel

@@ -50,6 +50,10 @@ QString DecodeCodePage(const QByteArray& bytes, int codePage);
 // unpaired surrogates) become "?"; never fails.
 QByteArray EncodeCodePage(const QString& text, int codePage);
 
+// The bytes as UTF-8 text when they are valid UTF-8 and not plain ASCII (so that
+// reading them in a code page could differ); a null string otherwise.
+QString Utf8Reading(const QByteArray& bytes);
+
 // Bytes in a charset named in a page ("utf-8", "shift_jis", "gb2312",
 // "windows-1251", "iso-8859-1", ...). Labels are resolved as browsers do
 // (WHATWG Encoding: surrounding white space and letter case do not matter;

@@ -34,6 +34,8 @@ struct Entry {
     // Set for a see-also entry: the keyword it points to, stored in place of topics.
     QString seeAlso = QString();
     quint32 seeAlsoCount = 1;
+    quint16 depth = 0;
+    quint32 lastLevelAt = 0; // where the last level's text starts
 };
 
 QByteArray entryBytes(const Entry& e)
@@ -41,8 +43,9 @@ QByteArray entryBytes(const Entry& e)
     QByteArray b;
     putWide(b, e.keyword);
     putU16(b, e.seeAlso.isEmpty() ? 0 : 2);
-    putU16(b, 0);                 // depth
-    b.append(QByteArray(8, '\0')); // two values not used
+    putU16(b, e.depth);
+    putU32(b, e.lastLevelAt);
+    b.append(QByteArray(4, '\0')); // not used
     if (e.seeAlso.isEmpty()) {
         putU32(b, quint32(e.topics.size()));
         for (quint32 t : e.topics)
@@ -312,5 +315,32 @@ TEST(KeywordBTree, CorruptTreesEndCleanly)
         const Walk r = read(c.btree);
         EXPECT_EQ(r.complete, c.complete) << c.name;
         EXPECT_EQ(r.lines, c.lines) << c.name;
+    }
+}
+
+// Entries keep the level structure that the lines lose: "Parent, Child" below
+// "Parent" is told apart from the one-level keyword "Smith, John". A start that
+// lies outside the keyword, or disagrees with the depth, reads as one level.
+TEST(KeywordBTree, EntriesCarryDepthAndLastLevel)
+{
+    std::vector<Entry> block = {{QStringLiteral("Parent"), {0}},
+                                {QStringLiteral("Parent, Child"), {1}, QString(), 1, 1, 8},
+                                {QStringLiteral("Smith, John"), {2}},
+                                {QStringLiteral("Broken"), {2}, QString(), 1, 1, 99},
+                                {QStringLiteral("Odd"), {2}, QString(), 1, 0, 1}};
+    std::vector<KeywordTreeEntry> entries;
+    ASSERT_TRUE(ReadKeywordTreeEntries(tree({block}), kPages, HelpCodec(), entries));
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].keyword, u"Parent");
+    EXPECT_EQ(entries[0].depth, 0);
+    EXPECT_EQ(entries[1].keyword, u"Parent, Child");
+    EXPECT_EQ(entries[1].depth, 1);
+    EXPECT_EQ(entries[1].lastLevelAt, 8);
+    EXPECT_EQ(entries[1].path, u"html\\b.htm");
+    EXPECT_EQ(entries[1].pathBytes, "html\\b.htm");
+    EXPECT_EQ(entries[2].depth, 0);
+    for (size_t i : {3u, 4u}) {
+        EXPECT_EQ(entries[i].depth, 0) << i;
+        EXPECT_EQ(entries[i].lastLevelAt, 0) << i;
     }
 }

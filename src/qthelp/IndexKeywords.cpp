@@ -1,0 +1,83 @@
+#include "qthelp/IndexKeywords.h"
+
+#include "util/Paths.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tarvel {
+
+namespace {
+
+// Keywords compare as the index compares them: Unicode case folding.
+QString keywordKey(const QString& keyword)
+{
+    return keyword.toCaseFolded();
+}
+
+// The parent of a lower-level keyword: the top-level keyword it was filed under
+// when the tree names it first (the tree lists a parent before its children),
+// else the text before the last level without its ", " separator.
+QString parentOf(const KeywordTreeEntry& entry, const QString& lastTopLevel)
+{
+    if (!lastTopLevel.isEmpty() && entry.keyword.size() > lastTopLevel.size()
+        && entry.keyword.startsWith(lastTopLevel, Qt::CaseInsensitive))
+        return lastTopLevel;
+    QString parent = entry.keyword.left(entry.lastLevelAt);
+    while (!parent.isEmpty() && (parent.back() == u' ' || parent.back() == u','))
+        parent.chop(1);
+    return parent;
+}
+
+} // namespace
+
+TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<KeywordTreeEntry>& tree,
+                                    const HelpCodec& codec)
+{
+    // Every pair the sitemaps give, by lower-cased target and folded keyword.
+    QSet<QString> given;
+    const auto pairKey = [](const QString& target, const QString& keyword) {
+        return LowerAscii(target) + u'\n' + keywordKey(keyword);
+    };
+    for (const auto& target : index.entries()) {
+        const QString path = codec.text(target.text);
+        for (const auto& keyword : target.object.entries()) {
+            const QString text = codec.text(keyword.text);
+            given.insert(pairKey(path, text));
+            // The index part writes the parent of a second-level keyword for its
+            // target too.
+            const qsizetype tab = text.indexOf(u'\t');
+            if (tab > 0)
+                given.insert(pairKey(path, text.left(tab)));
+        }
+    }
+
+    TIndexList extra;
+    QHash<QString, int> extraTargets;
+    QString lastTopLevel;
+    for (const KeywordTreeEntry& entry : tree) {
+        QString keyword = entry.keyword;
+        if (entry.depth == 0) {
+            lastTopLevel = entry.keyword;
+        } else {
+            const QString parent = parentOf(entry, lastTopLevel);
+            const QString own = entry.keyword.mid(entry.lastLevelAt).trimmed();
+            if (!parent.isEmpty() && !own.isEmpty())
+                keyword = parent + u'\t' + own;
+        }
+        if (keyword.isEmpty() || entry.path.isEmpty())
+            continue;
+        const QString key = pairKey(entry.path, keyword);
+        if (given.contains(key))
+            continue;
+        given.insert(key);
+        const QString targetKey = LowerAscii(entry.path);
+        auto it = extraTargets.constFind(targetKey);
+        if (it == extraTargets.constEnd())
+            it = extraTargets.insert(targetKey, extra.AddObject(entry.path.toUtf8(), TAnsiStringList()));
+        extra.Objects(*it).Add(keyword.toUtf8());
+    }
+    return extra;
+}
+
+} // namespace tarvel
