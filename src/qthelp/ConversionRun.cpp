@@ -202,6 +202,7 @@ bool ConversionRun::extract(QtHelpProject& project)
 void ConversionRun::runGenerator(const QString& projectFile)
 {
     GeneratorRunner runner;
+    runner.setRuntimeParent(m_runFolder);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
