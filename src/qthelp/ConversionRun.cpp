@@ -4,6 +4,7 @@
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/PageEncoding.h"
+#include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
 #include "util/Paths.h"
 
@@ -88,6 +89,10 @@ void ConversionRun::btnPublishClick()
     }
     if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty()) {
         error(QStringLiteral("Please sepecify a namespace for the help file"));
+        return;
+    }
+    if (const QString line = HelpNamesErrorLine(m_settings.edNamespace, m_settings.edVirtualFolder); !line.isEmpty()) {
+        error(line);
         return;
     }
 
