@@ -1,5 +1,7 @@
 #include "qthelp/QtHelpProject.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace tarvel {
@@ -100,25 +102,26 @@ void QtHelpProject::addIndexKeywords(const TIndexList& index, const TextConverte
                                      const TextConverter& targetText)
 {
     const QString name = QStringLiteral("name");
-    bool added = false;
-    QString lastName;
+    // Every row of the index offers its page once: a parent keyword is written
+    // once per page, however many of its second-level keywords lead there, and
+    // targets spelt differently that give one reference share their rows.
+    QSet<QString> written;
+    const auto addOnce = [&](const QString& keyword, const QString& ref) {
+        if (!written.contains(ref + u'\n' + keyword.toCaseFolded())) {
+            written.insert(ref + u'\n' + keyword.toCaseFolded());
+            addKeyword(name, keyword, ref);
+        }
+    };
     for (const auto& target : index.entries()) {
         const QString ref = m_names.MakeHelpRef(targetText(target.text));
         for (const auto& keyword : target.object.entries()) {
             QString text = keywordText(keyword.text);
             const qsizetype tab = text.indexOf(u'\t');
             if (tab >= 0) {
-                const QString parentKeyword = text.left(tab);
-                if (!added || compareNoCase(parentKeyword, lastName) != 0) {
-                    addKeyword(name, parentKeyword, ref);
-                    lastName = parentKeyword;
-                    added = true;
-                }
+                addOnce(text.left(tab), ref);
                 text.replace(u'\t', QStringLiteral("; "));
             }
-            addKeyword(name, text, ref);
-            lastName = text;
-            added = true;
+            addOnce(text, ref);
         }
     }
 }

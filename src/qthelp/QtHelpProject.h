@@ -47,7 +47,8 @@ public:
 
     // The keyword index: every keyword of every target, in order. A second-level
     // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
-    // the parent itself unless the keyword written last has the parent's name.
+    // the parent itself. A name (compared without regard to case) is written at
+    // most once per reference, so that no page is offered twice under one keyword.
     void addIndexKeywords(const TIndexList& index, const TextConverter& keywordText,
                           const TextConverter& targetText);
 
