@@ -1,20 +1,24 @@
 #include "app/HelpConfiguration.h"
 
 #include "chm/CHMReader.h"
+#include "qthelp/QtHelpNameRules.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 #include "util/StringList.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <exception>
+#include <optional>
 
 namespace tarvel {
 
 namespace {
 
 const QString kConfigFile = QStringLiteral("qthelp.config.txt");
+const QString kDefaultVirtualFolder = QStringLiteral("doc");
 
 // By byte-order mark (UTF-8, UTF-16); without one in the help file's code page.
 QString decodeConfiguration(const QByteArray& bytes, int codePage)
@@ -28,47 +32,63 @@ QString decodeConfiguration(const QByteArray& bytes, int codePage)
     return DecodeCodePage(bytes, codePage);
 }
 
+// Blanks become ".", ".", digits, ASCII letters and "_" stay, every other
+// character is dropped; then, because qhelpgenerator takes only host names, runs
+// of dots become one, dots at both ends go and every part between dots is cut
+// to the 63 characters a host name's label may have.
+QString hostNameFrom(const QString& text)
+{
+    constexpr qsizetype kMaxLabel = 63;
+    QString filtered;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ')
+            filtered += u'.';
+        else if (u == u'.' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
+                 || (u >= u'a' && u <= u'z'))
+            filtered += c;
+    }
+    QStringList labels;
+    for (const QString& label : filtered.split(u'.', Qt::SkipEmptyParts))
+        labels << label.left(kMaxLabel);
+    return labels.join(u'.');
+}
+
 } // namespace
 
 QString MakeNamespace(const QString& title, const QString& fileName)
 {
-    QString result;
-    for (const QChar c : title) {
-        const char16_t u = c.unicode();
-        if (u == u' ')
-            result += u'.';
-        else if (u == u'.' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
-                 || (u >= u'a' && u <= u'z'))
-            result += c;
+    QString nameSpace = hostNameFrom(title);
+    if (!NamespaceProblem(nameSpace).isEmpty())
+        nameSpace = hostNameFrom(ExtractFileBaseName(fileName));
+    if (!NamespaceProblem(nameSpace).isEmpty()) {
+        // Assistant refuses a second help file with the namespace of one it has,
+        // so help files whose names give nothing still get names of their own.
+        const QByteArray name = ExtractFileName(fileName).toUtf8();
+        nameSpace = QStringLiteral("chm.")
+                    + QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8));
     }
-    if (result.isEmpty())
-        result = ExtractFileBaseName(fileName);
-    // One left-to-right pass that does not rescan its own output: "..." gives "..".
-    QString out;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        out += result[i];
-        if (result[i] == u'.' && i + 1 < result.size() && result[i + 1] == u'.')
-            ++i;
-    }
-    return out;
+    return nameSpace;
 }
 
 void ApplyHelpConfigurationText(const QString& text, ConversionSettings& s)
 {
     TStringList lines;
     lines.setText(text);
-    const auto value = [&](const QString& key) {
+    const auto value = [&](const QString& key) -> std::optional<QString> {
         for (const auto& e : lines.entries()) {
             const qsizetype eq = e.text.indexOf(u'=');
             if (eq >= 0 && QString::compare(e.text.left(eq), key, Qt::CaseInsensitive) == 0)
                 return e.text.mid(eq + 1);
         }
-        return QString();
+        return std::nullopt;
     };
-    s.edNamespace = value(QStringLiteral("NAMESPACE"));
-    s.edVirtualFolder = value(QStringLiteral("VIRTUALFOLDER"));
-    s.edCustomFilterName = value(QStringLiteral("CUSTOMFILTERNAME"));
-    s.edCustomFilterAttributes = value(QStringLiteral("CUSTOMFILTERATTRIBUTES"));
+    s.edNamespace = value(QStringLiteral("NAMESPACE")).value_or(QString());
+    // qhelpgenerator refuses an empty virtual folder: without the key, the folder
+    // a help file without configuration gets.
+    s.edVirtualFolder = value(QStringLiteral("VIRTUALFOLDER")).value_or(kDefaultVirtualFolder);
+    s.edCustomFilterName = value(QStringLiteral("CUSTOMFILTERNAME")).value_or(QString());
+    s.edCustomFilterAttributes = value(QStringLiteral("CUSTOMFILTERATTRIBUTES")).value_or(QString());
 }
 
 void LoadHelpConfiguration(ConversionSettings& s)
@@ -82,7 +102,7 @@ void LoadHelpConfiguration(ConversionSettings& s)
             ApplyHelpConfigurationText(decodeConfiguration(reader.GetFile(kConfigFile), reader.CodePage()), s);
         } else {
             s.edNamespace = MakeNamespace(reader.Title(), reader.Filename());
-            s.edVirtualFolder = QStringLiteral("doc");
+            s.edVirtualFolder = kDefaultVirtualFolder;
             s.edCustomFilterName = reader.Title();
             s.edCustomFilterAttributes = LowerAscii(ExtractFileBaseName(reader.Filename()));
         }

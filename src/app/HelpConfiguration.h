@@ -7,13 +7,17 @@
 namespace tarvel {
 
 // Namespace from a title: blanks become ".", ".", digits, ASCII letters and "_"
-// stay, everything else is dropped; with nothing left, the file's name without
-// folder and extension; then ".." becomes "." in one pass.
+// stay, everything else is dropped; runs of dots become one, dots at both ends
+// are dropped and every part between dots is cut to 63 characters, so that
+// qhelpgenerator takes the result as a host name. When that leaves nothing it
+// takes, the file's name without folder and extension goes through the same
+// rule; when that fails too, "chm." and a short hash of the file's name.
 QString MakeNamespace(const QString& title, const QString& fileName);
 
 // The four fields from the lines NAME=value of the configuration text: keys
 // compared without regard to case and without trimming, the first match wins, a
-// key no line supplies gives an empty field.
+// key no line supplies gives an empty field; only the virtual folder, which
+// qhelpgenerator needs, is "doc" then, as without a configuration file.
 void ApplyHelpConfigurationText(const QString& text, ConversionSettings& s);
 
 // Sets edNamespace, edVirtualFolder, edCustomFilterName and edCustomFilterAttributes

@@ -5,6 +5,7 @@
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
 #include "qthelp/PageEncoding.h"
+#include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
@@ -90,6 +91,10 @@ void ConversionRun::btnPublishClick()
     }
     if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty()) {
         error(QStringLiteral("Please specify a namespace for the help file"));
+        return;
+    }
+    if (const QString line = HelpNamesErrorLine(m_settings.edNamespace, m_settings.edVirtualFolder); !line.isEmpty()) {
+        error(line);
         return;
     }
 
@@ -214,6 +219,7 @@ bool ConversionRun::extract(QtHelpProject& project)
 void ConversionRun::runGenerator(const QString& projectFile)
 {
     GeneratorRunner runner;
+    runner.setRuntimeParent(m_runFolder);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };

@@ -1,9 +1,56 @@
 #include "qthelp/GeneratorRunner.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace tarvel {
+
+namespace {
+
+// The generator's environment: a runtime folder of its own, since Qt warns on
+// every start where XDG_RUNTIME_DIR is unset (root, CI, containers) and that
+// warning is not the help's; and standard output line-buffered, since the C
+// library holds the output to a pipe until the generator ends, and the log of a
+// long generator run would stay silent until then. The library is preloaded
+// rather than the generator started through "stdbuf", so that a missing
+// generator still fails to start instead of becoming stdbuf's exit status.
+QProcessEnvironment generatorEnvironment(const QString& runtimeFolder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!runtimeFolder.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    const QString library = GeneratorRunner::lineBufferingLibrary();
+    if (!library.isEmpty()) {
+        const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+        env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? library : preload + u':' + library);
+        env.insert(QStringLiteral("_STDBUF_O"), QStringLiteral("L"));
+    }
+    return env;
+}
+
+} // namespace
+
+QString GeneratorRunner::lineBufferingLibrary()
+{
+    QStringList candidates = {QStringLiteral("/usr/libexec/coreutils/libstdbuf.so"),
+                              QStringLiteral("/usr/lib/coreutils/libstdbuf.so"),
+                              QStringLiteral("/usr/lib64/coreutils/libstdbuf.so")};
+    // Beside the stdbuf program of another installation prefix.
+    const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
+    if (!stdbuf.isEmpty()) {
+        const QString prefix = QFileInfo(QFileInfo(stdbuf).canonicalFilePath()).dir().absolutePath() + "/..";
+        candidates << QDir::cleanPath(prefix + QStringLiteral("/libexec/coreutils/libstdbuf.so"))
+                   << QDir::cleanPath(prefix + QStringLiteral("/lib/coreutils/libstdbuf.so"));
+    }
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return QString();
+}
 
 void GeneratorRunner::takeOutput(bool flush)
 {
@@ -32,6 +79,10 @@ int GeneratorRunner::Run(const QString& application, const QStringList& argument
     m_pending.clear();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(homeDirectory);
+    // QTemporaryDir makes its folder with mode 0700, as a runtime folder must be.
+    const QString runtimeParent = m_runtimeParent.isEmpty() ? QDir::tempPath() : m_runtimeParent;
+    QTemporaryDir runtimeFolder(runtimeParent + QStringLiteral("/runtime-XXXXXX"));
+    m_process.setProcessEnvironment(generatorEnvironment(runtimeFolder.isValid() ? runtimeFolder.path() : QString()));
 
     QEventLoop loop;
     bool failedToStart = false;

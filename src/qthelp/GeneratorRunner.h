@@ -1,5 +1,6 @@
 #pragma once
-// Runs one of Qt's help generators and hands its output to the log line by line.
+// Runs one of Qt's help generators and hands its output to the log line by line,
+// as the generator prints it.
 
 #include <QProcess>
 #include <QString>
@@ -24,11 +25,21 @@ public:
     int Run(const QString& application, const QStringList& arguments, const QString& homeDirectory,
             const std::function<bool()>& stopRequested = {});
 
+    // The folder in which Run makes the generator's private runtime folder
+    // (XDG_RUNTIME_DIR, mode 0700, removed when the generator ends); the
+    // system's temporary folder when none is set.
+    void setRuntimeParent(const QString& folder) { m_runtimeParent = folder; }
+
+    // coreutils' library that makes a program's standard output line-buffered
+    // when preloaded; empty when the system has none.
+    static QString lineBufferingLibrary();
+
 private:
     void takeOutput(bool flush);
 
     QProcess m_process;
     QByteArray m_pending;
+    QString m_runtimeParent;
 };
 
 } // namespace tarvel

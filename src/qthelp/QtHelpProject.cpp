@@ -2,6 +2,8 @@
 
 #include "util/CodePages.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace tarvel {
@@ -102,25 +104,26 @@ void QtHelpProject::addKeyword(const QString& key, const QString& value, const Q
 void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& codec)
 {
     const QString name = QStringLiteral("name");
-    bool added = false;
-    QString lastName;
+    // Every row of the index offers its page once: a parent keyword is written
+    // once per page, however many of its second-level keywords lead there, and
+    // targets spelt differently that give one reference share their rows.
+    const auto addOnce = [&](const QString& keyword, const QString& ref) {
+        const QString key = ref + u'\n' + keyword.toCaseFolded();
+        if (!m_writtenKeywords.contains(key)) {
+            m_writtenKeywords.insert(key);
+            addKeyword(name, keyword, ref);
+        }
+    };
     for (const auto& target : index.entries()) {
         const QString ref = m_names.MakeHelpRef(codec.text(target.text), Utf8Reading(target.text));
         for (const auto& keyword : target.object.entries()) {
             QString text = codec.text(keyword.text);
             const qsizetype tab = text.indexOf(u'\t');
             if (tab >= 0) {
-                const QString parentKeyword = text.left(tab);
-                if (!added || compareNoCase(parentKeyword, lastName) != 0) {
-                    addKeyword(name, parentKeyword, ref);
-                    lastName = parentKeyword;
-                    added = true;
-                }
+                addOnce(text.left(tab), ref);
                 text.replace(u'\t', QStringLiteral("; "));
             }
-            addKeyword(name, text, ref);
-            lastName = text;
-            added = true;
+            addOnce(text, ref);
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,8 +46,10 @@ public:
 
     // The keyword index: every keyword of every target, in order. A second-level
     // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
-    // the parent itself unless the keyword written last has the parent's name.
-    // Keywords and targets are byte strings in codec's code page.
+    // the parent itself. A name (compared without regard to case) is written at
+    // most once per reference, also over several calls, so that no page is offered
+    // twice under one keyword. Keywords and targets are byte strings in codec's
+    // code page.
     void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
 
     // Identifiers from lines "identifier TAB path"; lines without TAB and
@@ -72,6 +75,8 @@ private:
     XmlElement* m_toc = nullptr;
     XmlElement* m_keywords = nullptr;
     XmlElement* m_files = nullptr;
+    // Index rows written so far: reference, newline, case-folded keyword.
+    QSet<QString> m_writtenKeywords;
 };
 
 } // namespace tarvel

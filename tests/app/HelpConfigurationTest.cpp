@@ -1,4 +1,5 @@
 #include "app/HelpConfiguration.h"
+#include "qthelp/QtHelpNameRules.h"
 
 #include "support/ChmWriter.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@ using namespace tarvel::test;
 
 TEST(HelpConfiguration, NamespaceFromTitleOrFileName)
 {
+    const QString long70 = QString(70, u'x');
     struct Case {
         QString title;
         const char* file;
@@ -20,13 +22,35 @@ TEST(HelpConfiguration, NamespaceFromTitleOrFileName)
     } cases[] = {
         {QStringLiteral("My Help File 2.0"), "/docs/MyHelp.chm", QStringLiteral("My.Help.File.2.0")},
         {QStringLiteral("A - B"), "/x.chm", QStringLiteral("A.B")},
-        {QStringLiteral("   "), "/x.chm", QStringLiteral("..")},
         {QStringLiteral("Überblick_v1"), "/x.chm", QStringLiteral("berblick_v1")},
-        {QStringLiteral("日本語"), "/docs/my help.chm", QStringLiteral("my help")},
+        // Only host names: runs of dots become one, dots at the ends go, parts are cut to 63.
+        {QStringLiteral(".NET Framework Administrator Overview"), "/x.chm",
+         QStringLiteral("NET.Framework.Administrator.Overview")},
+        {QStringLiteral("Version 2.0 ... final."), "/x.chm", QStringLiteral("Version.2.0.final")},
+        {QStringLiteral("A ") + long70, "/x.chm", QStringLiteral("A.") + QString(63, u'x')},
+        // Nothing usable in the title: the file name through the same rule.
+        {QStringLiteral("   "), "/docs/x.chm", QStringLiteral("x")},
+        {QStringLiteral("日本語"), "/docs/my help.chm", QStringLiteral("my.help")},
+        {QStringLiteral("示例帮助"), "/docs/Mein Handbuch.chm", QStringLiteral("Mein.Handbuch")},
         {QString(), "/docs/a..b.chm", QStringLiteral("a.b")},
+        {QString(), "/docs/-setup-.chm", QStringLiteral("setup")},
+        // A title that QUrl would read as an IPv4 address is not a namespace either.
+        {QStringLiteral("2.0"), "/docs/release notes.chm", QStringLiteral("release.notes")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeNamespace(c.title, QString::fromUtf8(c.file)), c.nameSpace) << c.title.toStdString();
+
+    // Neither title nor name gives one: a name of the file's own, not one for all.
+    const QString first = MakeNamespace(QStringLiteral("示例 帮助"), QStringLiteral("/docs/示例 帮助.chm"));
+    const QString second = MakeNamespace(QStringLiteral("示例 帮助"), QStringLiteral("/docs/帮助.chm"));
+    EXPECT_TRUE(first.startsWith(u"chm.")) << first.toStdString();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, MakeNamespace(QString(), QStringLiteral("/elsewhere/示例 帮助.chm"))) << "the folder does not count";
+    EXPECT_EQ(MakeNamespace(QStringLiteral("1"), QStringLiteral("/docs/2.chm")).left(4), u"chm.");
+
+    for (const Case& c : cases)
+        EXPECT_EQ(NamespaceProblem(c.nameSpace), QString()) << c.nameSpace.toStdString();
+    EXPECT_EQ(NamespaceProblem(first), QString());
 }
 
 TEST(HelpConfiguration, ConfigurationTextRules)
@@ -36,11 +60,13 @@ TEST(HelpConfiguration, ConfigurationTextRules)
         const char* nameSpace;
         const char* folder;
     } cases[] = {
-        {"NAMESPACE=mycompany.myproduct.10", "mycompany.myproduct.10", ""},
-        {"namespace=mycompany.myproduct.10\r\nVirtualFolder=doc", "mycompany.myproduct.10", "doc"},
-        {"NAMESPACE = mycompany.myproduct.10", "", ""},
-        {"NAMESPACE=first\nNAMESPACE=second", "first", ""},
+        // qhelpgenerator needs a virtual folder: without the key it is "doc".
+        {"NAMESPACE=mycompany.myproduct.10", "mycompany.myproduct.10", "doc"},
+        {"namespace=mycompany.myproduct.10\r\nVirtualFolder=help", "mycompany.myproduct.10", "help"},
+        {"NAMESPACE = mycompany.myproduct.10", "", "doc"},
+        {"NAMESPACE=first\nNAMESPACE=second", "first", "doc"},
         {"no equals sign\nOTHER=x\nVIRTUALFOLDER= spaced =value ", "", " spaced =value "},
+        {"VIRTUALFOLDER=", "", ""},
     };
     for (const Case& c : cases) {
         ConversionSettings s;
@@ -79,6 +105,7 @@ TEST(HelpConfiguration, FromTheHelpFile)
                     WriteChm({{"#SYSTEM", system},
                               {"qthelp.config.txt", EncodeCodePage(QStringLiteral("CUSTOMFILTERNAME=Größe\r\n"), 1252)}}));
     EXPECT_EQ(s.edNamespace, u"") << "with a configuration file no defaults apply";
+    EXPECT_EQ(s.edVirtualFolder, u"doc") << "but the generator needs a virtual folder";
     EXPECT_EQ(s.edCustomFilterName, u"Größe");
 
     s = settingsFor(QStringLiteral("utf16.chm"),
@@ -86,7 +113,7 @@ TEST(HelpConfiguration, FromTheHelpFile)
     EXPECT_EQ(s.edNamespace, QStringLiteral("л"));
 
     s = settingsFor(QStringLiteral("Not Help.CHM"), "plain text");
-    EXPECT_EQ(s.edNamespace, u"Not Help") << "no title: the file name, blank included";
+    EXPECT_EQ(s.edNamespace, u"Not.Help") << "no title: the file name, by the title's rule";
     EXPECT_EQ(s.edVirtualFolder, u"doc");
     EXPECT_EQ(s.edCustomFilterName, u"");
     EXPECT_EQ(s.edCustomFilterAttributes, u"not help");

@@ -262,26 +262,45 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
     };
     TIndexList index;
     index.AddObject("Parent.htm", keywords({"Parent", "Parent\tChild"}));
-    index.AddObject("Two.htm", keywords({"Group\tFirst", "Group\tSecond"}));
+    // A parent whose second-level keywords lead to one page gets one entry there.
+    index.AddObject("Two.htm", keywords({"Group\tFirst", "Group\tSecond", "Other\tThird", "group\tFourth"}));
+    // A parent that leads to several pages gets an entry for each.
+    index.AddObject("Three.htm", keywords({"Group\tFifth"}));
+    // The keyword of the parent itself after its second-level keyword.
+    index.AddObject("Late.htm", keywords({"Late\tChild", "Late"}));
     index.AddObject("Case.htm", keywords({"GROUP\tThird"}));
-    index.AddObject("Case.htm", keywords({"group; third\tx"})); // compared with the last joined name
+    index.AddObject("Case.htm", keywords({"group; third\tx"}));
+    // Another spelling of a target already listed: the same reference.
+    index.AddObject("./two.htm", keywords({"Group\tFirst", "Group\tSixth"}));
     index.AddObject("Latin1%20Page.htm", keywords({"Caf\xE9"}));
 
     // The keyword bytes are in the help file's code page (Latin-1 here); the
     // codec turns them into text.
-    QtHelpProject project(head(), HelpNames());
+    HelpNames names(true);
+    TStringList files;
+    for (const char* f : {"Parent.htm", "Two.htm", "Three.htm", "Late.htm", "Case.htm", "Latin1 Page.htm"})
+        files.Add(u8(f));
+    names.setFileList(files);
+    QtHelpProject project(head(), names);
     project.addIndexKeywords(index, HelpCodec());
     EXPECT_EQ(project.toBytes(), withBody({}, {
-        "      <keyword name=\"Parent\" ref=\"Parent.htm\"/>",
-        "      <keyword name=\"Parent; Child\" ref=\"Parent.htm\"/>",
-        "      <keyword name=\"Group\" ref=\"Two.htm\"/>",
-        "      <keyword name=\"Group; First\" ref=\"Two.htm\"/>",
-        "      <keyword name=\"Group\" ref=\"Two.htm\"/>",
-        "      <keyword name=\"Group; Second\" ref=\"Two.htm\"/>",
-        "      <keyword name=\"GROUP\" ref=\"Case.htm\"/>",
-        "      <keyword name=\"GROUP; Third\" ref=\"Case.htm\"/>",
-        "      <keyword name=\"group; third; x\" ref=\"Case.htm\"/>",
-        "      <keyword name=\"Caf\xC3\xA9\" ref=\"Latin1 Page.htm\"/>",
+        "      <keyword name=\"Parent\" ref=\"parent.htm\"/>",
+        "      <keyword name=\"Parent; Child\" ref=\"parent.htm\"/>",
+        "      <keyword name=\"Group\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Group; First\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Other\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
+        "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Group\" ref=\"three.htm\"/>",
+        "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
+        "      <keyword name=\"Late\" ref=\"late.htm\"/>",
+        "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
+        "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
+        "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
+        "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
+        "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
+        "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
     }));
 }
 
