@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -29,6 +32,19 @@ QString parentOf(const KeywordTreeEntry& entry, const QString& lastTopLevel)
     return parent;
 }
 
+// Some help compilers (Free Pascal's among them) store keywords in the tree with
+// "?" for every character outside ASCII: such a keyword is the sitemap's own when
+// the two agree everywhere else.
+bool sameWithQuestionMarks(const QString& tree, const QString& given)
+{
+    if (tree.size() != given.size())
+        return false;
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        if (tree[i] != u'?' && tree[i].toCaseFolded() != given[i].toCaseFolded())
+            return false;
+    return true;
+}
+
 } // namespace
 
 TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<KeywordTreeEntry>& tree,
@@ -39,11 +55,13 @@ TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<K
     const auto pairKey = [](const QString& target, const QString& keyword) {
         return LowerAscii(target) + u'\n' + keywordKey(keyword);
     };
+    QHash<QString, QStringList> givenOfTarget; // by lower-cased target
     for (const auto& target : index.entries()) {
         const QString path = codec.text(target.text);
         for (const auto& keyword : target.object.entries()) {
             const QString text = codec.text(keyword.text);
             given.insert(pairKey(path, text));
+            givenOfTarget[LowerAscii(path)] << text;
             // The index part writes the parent of a second-level keyword for its
             // target too.
             const qsizetype tab = text.indexOf(u'\t');
@@ -70,6 +88,12 @@ TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<K
         const QString key = pairKey(entry.path, keyword);
         if (given.contains(key))
             continue;
+        if (keyword.contains(u'?')) {
+            const QStringList& same = givenOfTarget.value(LowerAscii(entry.path));
+            if (std::any_of(same.begin(), same.end(),
+                            [&keyword](const QString& g) { return sameWithQuestionMarks(keyword, g); }))
+                continue;
+        }
         given.insert(key);
         const QString targetKey = LowerAscii(entry.path);
         auto it = extraTargets.constFind(targetKey);
