@@ -1,7 +1,7 @@
 #include "app/BatchMode.h"
 
 #include "app/BatchCommandLine.h"
-#include "app/BatchLog.h"
+#include "app/BatchHost.h"
 #include "app/Console.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
@@ -24,20 +24,19 @@ int RunBatch(int argc, char** argv)
     const QString exePath = QCoreApplication::applicationFilePath();
 
     ConversionSettings settings;
-    settings.BatchMode = true;
     // The generator comes from the stored settings or is found on this machine;
     // batch mode never writes the settings back.
     settings.EdQtHelpGenerator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
 
     const ConsoleOutput console = AttachConsole(args);
-    BatchLog log(console.fd);
+    BatchHost host(console.fd);
     DoBatchCompile(args, exePath, settings, LoadHelpConfiguration);
-    ConversionRun run(settings, log);
+    ConversionRun run(settings, host);
     run.btnPublishClick();
 
     if (console.ownsFd)
         ::close(console.fd);
-    if (log.writeFailed())
+    if (host.writeFailed())
         return 1;
     return run.resultCode();
 }

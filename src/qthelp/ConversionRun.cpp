@@ -53,28 +53,42 @@ void writeFileOrThrow(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-ConversionRun::ConversionRun(ConversionSettings settings, RunLog& log)
-    : m_settings(std::move(settings)), m_log(log)
+ConversionRun::ConversionRun(ConversionSettings settings, RunHost& host)
+    : m_settings(std::move(settings)), m_host(host)
 {
 }
 
 ConversionRun::~ConversionRun() = default;
 
+void ConversionRun::report(const QString& line)
+{
+    m_host.ReportError(line, false);
+}
+
 void ConversionRun::error(const QString& line)
 {
-    m_log.ReportError(line, true);
+    m_host.ReportError(line, true);
+    m_errorReported = true;
     m_resultCode = 1;
+}
+
+bool ConversionRun::mayGoOn(RunStage stage)
+{
+    if (!m_stopped && !m_host.mayGoOn(stage))
+        m_stopped = true;
+    return !m_stopped;
 }
 
 void ConversionRun::btnPublishClick()
 {
     m_tree.Clear();
-    m_log.startRun();
+    m_errorReported = false;
+    m_stopped = false;
     m_resultCode = 0;
     m_tempFolder.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
-    if (!m_settings.LogFileName.isEmpty() && !m_log.openLogFile(m_settings.LogFileName))
+    if (!m_settings.LogFileName.isEmpty() && !m_host.openLogFile(m_settings.LogFileName))
         m_settings.LogFileName.clear();
 
     const QString& generator = m_settings.EdQtHelpGenerator;
@@ -122,7 +136,7 @@ void ConversionRun::btnPublishClick()
 
 void ConversionRun::work()
 {
-    m_log.ReportError(m_settings.edCHM + QStringLiteral(" opened"), false);
+    report(m_settings.edCHM + QStringLiteral(" opened"));
 
     QtHelpProjectHead head;
     head.nameSpace = m_settings.edNamespace;
@@ -130,15 +144,15 @@ void ConversionRun::work()
     head.customFilterName = m_settings.edCustomFilterName;
     head.filterAttributes = SplitFilterAttributes(m_settings.edCustomFilterAttributes);
 
-    m_log.ReportError(QString(), false);
-    m_log.ReportError(QStringLiteral("--- Qt help file settings ---"), false);
-    m_log.ReportError(QString(), false);
-    m_log.ReportError(QStringLiteral("namespace = ") + head.nameSpace, false);
-    m_log.ReportError(QStringLiteral("virtual folder = ") + head.virtualFolder, false);
-    m_log.ReportError(QStringLiteral("custom filter = ") + head.customFilterName, false);
+    report(QString());
+    report(QStringLiteral("--- Qt help file settings ---"));
+    report(QString());
+    report(QStringLiteral("namespace = ") + head.nameSpace);
+    report(QStringLiteral("virtual folder = ") + head.virtualFolder);
+    report(QStringLiteral("custom filter = ") + head.customFilterName);
     for (qsizetype i = 0; i < head.filterAttributes.size(); ++i)
-        m_log.ReportError(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]), false);
-    m_log.ReportError(QString(), false);
+        report(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]));
+    report(QString());
 
     HelpNames names(AllFilesLowercase);
     names.setFileList(CHM->Files());
@@ -161,7 +175,7 @@ void ConversionRun::work()
     QString saveError;
     if (!project.save(projectFile, &saveError))
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
-    m_log.ReportError(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator), false);
+    report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
     runGenerator(projectFile);
 }
 
@@ -172,8 +186,7 @@ bool ConversionRun::extract(QtHelpProject& project)
     const TStringList files = CHM->Files();
     QSet<QString> createdFolders;
     for (const auto& entry : files.entries()) {
-        m_log.processEvents();
-        if (m_log.ErrorReported || m_log.CloseRequested)
+        if (m_errorReported || !mayGoOn(RunStage::Extracting))
             return false;
         const ProjectFile file = names.fileRule(entry.text);
         if (!file.listed)
@@ -196,7 +209,7 @@ bool ConversionRun::extract(QtHelpProject& project)
         else
             writeFileOrThrow(target, bytes);
     }
-    return !m_log.ErrorReported && !m_log.CloseRequested;
+    return !m_errorReported;
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)
@@ -206,18 +219,17 @@ void ConversionRun::runGenerator(const QString& projectFile)
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
     runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_settings.EdQCH}, m_tempFolder,
-               [this] { return m_log.ErrorReported; });
+               [this] { return !mayGoOn(RunStage::Generating); });
 }
 
 void ConversionRun::ConsoleLine(const QString& line)
 {
-    m_log.ReportError(QStringLiteral("qhelpgenerator: ") + line, false);
+    report(QStringLiteral("qhelpgenerator: ") + line);
 }
 
 void ConversionRun::ConsoleError(const QString& message)
 {
-    m_log.ReportError(QStringLiteral("qhelpgenerator: ") + message, true);
-    m_resultCode = 1;
+    error(QStringLiteral("qhelpgenerator: ") + message);
 }
 
 void ConversionRun::ConsoleDone(int exitCode)
@@ -233,13 +245,13 @@ void ConversionRun::cleanUp()
         CHM.reset();
     }
     if (m_settings.cbKeepTemp) {
-        m_log.ReportError(QStringLiteral("Temporary folder: %1").arg(m_tempFolder), false);
-        if (!m_settings.BatchMode)
-            m_log.showFolder(m_tempFolder);
+        report(QStringLiteral("Temporary folder: %1").arg(m_tempFolder));
+        m_host.showFolder(m_tempFolder);
     } else {
         QDir(m_runFolder).removeRecursively();
     }
-    if (m_log.ErrorReported && m_resultCode == 0)
+    // A stopped run produced nothing: it must not look like a success.
+    if ((m_errorReported || m_stopped) && m_resultCode == 0)
         m_resultCode = 1;
 }
 
