@@ -3,8 +3,10 @@
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/GeneratorRunner.h"
+#include "qthelp/OutputFile.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/QtHelpProject.h"
+#include "util/FileSystem.h"
 #include "util/Paths.h"
 
 #include <QDir>
@@ -14,8 +16,6 @@
 #include <QTemporaryDir>
 
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarvel {
 
@@ -25,23 +25,6 @@ bool isPage(const QString& chmPath)
 {
     const QString ext = LowerAscii(ExtractFileExt(chmPath, kChmDelims));
     return ext == u".htm" || ext == u".html" || ext == u".xhtm" || ext == u".xhtml";
-}
-
-// Deletes an existing output file and leaves an empty one in its place for the
-// generator to overwrite. A file whose owner may not write it counts as
-// protected, also for users whom the system would let delete it.
-bool prepareOutputFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        if (info.isDir() || !(info.permissions() & QFile::WriteOwner) || !QFile::remove(path))
-            return false;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 void writeFileOrThrow(const QString& path, const QByteArray& bytes)
@@ -88,20 +71,15 @@ void ConversionRun::btnPublishClick()
     m_tempFolder.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
-    if (!m_settings.LogFileName.isEmpty() && !m_host.openLogFile(m_settings.LogFileName))
+    // Every check looks and touches nothing, so that nothing is written before
+    // all of them passed; only the log file may then be opened, to take the line
+    // of a failed check too, unless it is itself refused.
+    bool logFileSafe = true;
+    const QString problem = checkSettings(&logFileSafe);
+    if (!m_settings.LogFileName.isEmpty() && logFileSafe && !m_host.openLogFile(m_settings.LogFileName))
         m_settings.LogFileName.clear();
-
-    const QString& generator = m_settings.EdQtHelpGenerator;
-    if (!QFileInfo(generator).isFile()) {
-        error(QStringLiteral("%1 not found.").arg(generator));
-        return;
-    }
-    if (!prepareOutputFile(m_settings.EdQCH)) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(m_settings.EdQCH));
-        return;
-    }
-    if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty()) {
-        error(QStringLiteral("Please sepecify a namespace for the help file"));
+    if (!problem.isEmpty()) {
+        error(problem);
         return;
     }
 
@@ -132,6 +110,40 @@ void ConversionRun::btnPublishClick()
         error(QString::fromStdString(e.what()));
     }
     cleanUp();
+}
+
+QString ConversionRun::checkSettings(bool* logFileSafe) const
+{
+    const QString& chm = m_settings.edCHM;
+    const QString& output = m_settings.EdQCH;
+    const QString& log = m_settings.LogFileName;
+    *logFileSafe = log.isEmpty() || (!SameFile(log, chm) && !SameFile(log, output));
+
+    if (!QFileInfo(m_settings.EdQtHelpGenerator).isFile())
+        return QStringLiteral("%1 not found.").arg(m_settings.EdQtHelpGenerator);
+    // Looked at before it is opened: a named pipe would block the open, and a
+    // device would be read without end.
+    switch (KindOfFile(chm)) {
+    case FileKind::Missing:
+        return QStringLiteral("%1 not found.").arg(chm);
+    case FileKind::Folder:
+    case FileKind::Other:
+        return QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(chm);
+    case FileKind::Regular:
+        break;
+    }
+    // The same file under another name (a link, a hard link) counts as the same.
+    if (SameFile(output, chm))
+        return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
+    if (!log.isEmpty() && SameFile(log, chm))
+        return QStringLiteral("The log file \"%1\" is the help file %2").arg(log, chm);
+    if (!log.isEmpty() && SameFile(log, output))
+        return QStringLiteral("The log file \"%1\" is the output file").arg(log);
+    if (!OutputFile(output).canReplace())
+        return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
+    if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty())
+        return QStringLiteral("Please sepecify a namespace for the help file");
+    return QString();
 }
 
 void ConversionRun::work()
@@ -209,17 +221,31 @@ bool ConversionRun::extract(QtHelpProject& project)
         else
             writeFileOrThrow(target, bytes);
     }
-    return !m_errorReported;
+    // Once more after the last file, which may have taken long.
+    return !m_errorReported && mayGoOn(RunStage::Extracting);
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)
 {
+    const QString& outputPath = m_settings.EdQCH;
+    m_output = std::make_unique<OutputFile>(outputPath);
+    QString why;
+    if (!m_output->prepare(&why)) {
+        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
+        return;
+    }
     GeneratorRunner runner;
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
-    runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_settings.EdQCH}, m_tempFolder,
-               [this] { return !mayGoOn(RunStage::Generating); });
+    runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
+               m_tempFolder, [this] { return !mayGoOn(RunStage::Generating); });
+
+    // The output is replaced only by a complete file of a run that nobody stopped.
+    if (m_resultCode != 0 || m_errorReported || !mayGoOn(RunStage::Generating))
+        return;
+    if (!m_output->commit(&why))
+        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
 }
 
 void ConversionRun::ConsoleLine(const QString& line)
@@ -234,12 +260,20 @@ void ConversionRun::ConsoleError(const QString& message)
 
 void ConversionRun::ConsoleDone(int exitCode)
 {
-    if (m_resultCode == 0)
+    if (exitCode == 0)
+        return;
+    const int resultBefore = m_resultCode;
+    // Its own lines may not say that it failed; a generator that the run stopped,
+    // or that crashed, is accounted for already.
+    if (!m_stopped && !m_errorReported)
+        error(QStringLiteral("qhelpgenerator ended with exit code %1").arg(exitCode));
+    if (resultBefore == 0)
         m_resultCode = exitCode;
 }
 
 void ConversionRun::cleanUp()
 {
+    m_output.reset();
     if (CHM) {
         CHM->CloseFile();
         CHM.reset();

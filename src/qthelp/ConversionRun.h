@@ -11,6 +11,7 @@
 
 namespace tarvel {
 
+class OutputFile;
 class QtHelpProject;
 class TCHMReader;
 
@@ -42,6 +43,9 @@ private:
     void error(const QString& line);
     // The host lets the run go on; a run that was stopped fails.
     bool mayGoOn(RunStage stage);
+    // The checks before anything is written: the first failure's line, or empty.
+    // logFileSafe: the log file is neither the help file nor the output.
+    QString checkSettings(bool* logFileSafe) const;
     void work();
     bool extract(QtHelpProject& project);
     void runGenerator(const QString& projectFile);
@@ -50,6 +54,7 @@ private:
     ConversionSettings m_settings;
     RunHost& m_host;
     std::unique_ptr<TCHMReader> CHM;
+    std::unique_ptr<OutputFile> m_output; // while the generator writes
     TZvVTree m_tree; // TreeTOC
     QString m_runFolder;
     QString m_tempFolder;

@@ -113,12 +113,13 @@ TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
         EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
     }
 
-    // Asked once per file of the help (four), and the generator gets to run.
+    // Asked before each file of the help (four) and once after the last, and the
+    // generator gets to run.
     RecordingHost host;
     ConversionRun run(m_settings, host);
     run.btnPublishClick();
     EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-    EXPECT_EQ(host.questions.count(RunStage::Extracting), 4);
+    EXPECT_EQ(host.questions.count(RunStage::Extracting), 5);
     EXPECT_TRUE(generatorRan());
     EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
 }
