@@ -27,11 +27,12 @@ bool isPage(const QString& chmPath)
     return ext == u".htm" || ext == u".html" || ext == u".xhtm" || ext == u".xhtml";
 }
 
-void writeFileOrThrow(const QString& path, const QByteArray& bytes)
+// TMPDIR as the user set it. Qt's tempPath() makes it canonical and so turns a
+// TMPDIR that does not exist into "", and the run's folder would go into "/".
+QString temporaryBase()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()).toStdString());
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    return tmpdir.isEmpty() ? QDir::tempPath() : QDir::cleanPath(QDir::current().absoluteFilePath(tmpdir));
 }
 
 } // namespace
@@ -84,17 +85,23 @@ void ConversionRun::btnPublishClick()
     }
 
     // A folder of its own for every run: runs of help files with the same name
-    // (parallel builds) must not share or delete each other's files.
-    QTemporaryDir runFolder(QDir::tempPath() + QStringLiteral("/tarvel-XXXXXX"));
+    // (parallel builds) must not share or delete each other's files. Inside it
+    // the run's folder is named after the help file, but never "", "." or "..",
+    // which would put the pages into TMPDIR itself.
+    const QString folderTemplate = temporaryBase() + QStringLiteral("/tarvel-XXXXXX");
+    QTemporaryDir runFolder(folderTemplate);
     runFolder.setAutoRemove(false);
-    m_tempFolder = runFolder.path() + u'/' + ExtractFileBaseName(m_settings.edCHM);
-    if (!runFolder.isValid() || !QDir().mkpath(m_tempFolder)) {
-        error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
-        if (runFolder.isValid())
-            QDir(runFolder.path()).removeRecursively();
+    if (!runFolder.isValid()) {
+        error(QStringLiteral("Cannot create temp dir \"%1\": %2").arg(folderTemplate, runFolder.errorString()));
         return;
     }
     m_runFolder = runFolder.path();
+    m_tempFolder = m_runFolder + u'/' + SafeFileName(ExtractFileBaseName(m_settings.edCHM), QStringLiteral("help"));
+    if (!QDir().mkdir(m_tempFolder)) {
+        error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
+        QDir(m_runFolder).removeRecursively();
+        return;
+    }
 
     CHM = std::make_unique<TCHMReader>();
     if (!CHM->OpenFile(m_settings.edCHM)) {
@@ -213,13 +220,23 @@ bool ConversionRun::extract(QtHelpProject& project)
                     error(QStringLiteral("Cannot create temp dir \"%1\"").arg(folder));
             }
         }
-        project.addFile(file.fileText);
         const QByteArray bytes = CHM->GetFile(entry.text);
         const QString target = folder + u'/' + file.name;
-        if (isPage(entry.text))
-            writeFileOrThrow(target, TranscodePageToUtf8(bytes, CHM->CodePage()));
-        else
-            writeFileOrThrow(target, bytes);
+        QString why;
+        switch (WriteNewFile(target, isPage(entry.text) ? TranscodePageToUtf8(bytes, CHM->CodePage()) : bytes, &why)) {
+        case NewFile::Written:
+            project.addFile(file.fileText);
+            break;
+        case NewFile::NameTaken:
+            // Only an earlier entry of the help can have taken it (names equal but
+            // for case, when names are lower-cased): the first one stays, as the
+            // references find it.
+            report(QStringLiteral("Cannot extract \"%1\": another file or folder of the help has that name")
+                       .arg(entry.text));
+            break;
+        case NewFile::Failed:
+            throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());
+        }
     }
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel {
 
@@ -71,6 +75,33 @@ FileKind KindOfFile(const QString& path)
     if (S_ISDIR(st.st_mode))
         return FileKind::Folder;
     return FileKind::Other;
+}
+
+NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int why = errno;
+        *error = QString::fromLocal8Bit(std::strerror(why));
+        return why == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+    }
+    // QFile retries interrupted writes and closes the descriptor.
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        ::unlink(name.constData());
+        return NewFile::Failed;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.close();
+        ::unlink(name.constData());
+        return NewFile::Failed;
+    }
+    file.close();
+    return NewFile::Written;
 }
 
 } // namespace tarvel

@@ -1,7 +1,9 @@
 #pragma once
-// Questions about files that a run asks before it writes anything: is this path
-// that file, what kind of file is it.
+// Questions about files that a run asks before it writes anything (is this path
+// that file?), and the one way the run creates its extracted files: new, never
+// through a name that is already there.
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -28,5 +30,11 @@ bool SameFile(const QString& a, const QString& b);
 // The kind of file a path names, links followed.
 enum class FileKind { Missing, Regular, Folder, Other };
 FileKind KindOfFile(const QString& path);
+
+// Creates path as a new file (never through an existing name, never through a
+// symbolic link) and writes bytes into it. On failure error says why; a file that
+// could not be written whole is removed.
+enum class NewFile { Written, NameTaken, Failed };
+NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace tarvel

@@ -80,6 +80,15 @@ QString ExpandRelativeToFile(const QString& baseFile, const QString& name)
     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
 }
 
+QString SafeFileName(const QString& name, const QString& fallback)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return fallback;
+    QString out = name;
+    out.replace(u'/', u'_').replace(QChar(0), u'_');
+    return out;
+}
+
 QString FindFileInFolderTree(const QString& folder, const QString& fileName, const FolderSearchCallback& visited)
 {
     if (folder.isEmpty())

@@ -39,6 +39,10 @@ QString ExtractFileBaseName(const QString& path, QStringView delims = kFsDelims)
 // normalised.
 QString ExpandRelativeToFile(const QString& baseFile, const QString& name);
 
+// name as one component of a file-system path: "/" and NUL become "_", and a name
+// that would be empty, "." or ".." becomes fallback.
+QString SafeFileName(const QString& name, const QString& fallback);
+
 // Called for every file a folder search looks at (a window keeps itself
 // responsive there).
 using FolderSearchCallback = std::function<void()>;

@@ -57,3 +57,22 @@ TEST(FileSystem, KindsOfFiles)
     EXPECT_EQ(KindOfFile(QStringLiteral("/dev/null")), FileKind::Other);
     EXPECT_EQ(KindOfFile(dir.filePath("missing")), FileKind::Missing);
 }
+
+TEST(FileSystem, WriteNewFileNeverWritesThroughAnExistingName)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.txt");
+    writeFile(outside, "keep");
+    writeFile(dir.filePath("taken.htm"), "first");
+    QFile::link(outside, dir.filePath("planted.htm"));
+
+    QString why;
+    EXPECT_EQ(WriteNewFile(dir.filePath("new.htm"), "fresh", &why), NewFile::Written);
+    EXPECT_EQ(readFile(dir.filePath("new.htm")), "fresh");
+    EXPECT_EQ(WriteNewFile(dir.filePath("taken.htm"), "second", &why), NewFile::NameTaken);
+    EXPECT_EQ(readFile(dir.filePath("taken.htm")), "first");
+    EXPECT_EQ(WriteNewFile(dir.filePath("planted.htm"), "through the link", &why), NewFile::NameTaken);
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_EQ(WriteNewFile(dir.filePath("no/such/folder.htm"), "x", &why), NewFile::Failed);
+    EXPECT_FALSE(why.isEmpty());
+}

@@ -63,6 +63,20 @@ TEST(Paths, ExpandRelativeToFileUsesTheBaseFilesFolder)
         << "a leading % without a separator is an ordinary name";
 }
 
+TEST(Paths, SafeFileNameIsOneComponentAndNeverADotName)
+{
+    const QString fallback = QStringLiteral("help");
+    struct Case {
+        const char* name;
+        const char* safe;
+    } cases[] = {
+        {"My Help", "My Help"}, {"", "help"},   {".", "help"},       {"..", "help"},
+        {"...", "..."},         {"a/b", "a_b"}, {"../x", ".._x"},    {".hidden", ".hidden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(QString::fromUtf8(c.name), fallback), QString::fromUtf8(c.safe)) << c.name;
+}
+
 TEST(Paths, FindFileInFolderTreeLooksAtAFoldersFilesBeforeItsSubfolders)
 {
     QTemporaryDir dir;
