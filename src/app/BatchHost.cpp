@@ -1,6 +1,7 @@
 #include "app/BatchHost.h"
 
 #include "app/Console.h"
+#include "util/TerminationSignals.h"
 
 namespace tarvel {
 
@@ -25,7 +26,7 @@ void BatchHost::ReportError(const QString& line, bool isError)
 bool BatchHost::mayGoOn(RunStage stage)
 {
     Q_UNUSED(stage);
-    return !m_writeFailed;
+    return !m_writeFailed && TerminationSignals::received() == 0;
 }
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #pragma once
 // The batch entry's side of a run: UTF-8 log lines to the console output or to the
-// log file; the run goes on until a line cannot be written.
+// log file; the run goes on until a line cannot be written or SIGINT, SIGTERM or
+// SIGHUP arrives.
 
 #include "qthelp/RunHost.h"
 

@@ -7,6 +7,7 @@
 #include "app/HelpConfiguration.h"
 #include "app/SettingsStore.h"
 #include "qthelp/ConversionRun.h"
+#include "util/TerminationSignals.h"
 
 #include <QCoreApplication>
 
@@ -15,10 +16,31 @@
 
 namespace tarvel {
 
+namespace {
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+} // namespace
+
 int RunBatch(int argc, char** argv)
 {
     // A closed pipe on standard output must give a failed write, not a dead process.
     std::signal(SIGPIPE, SIG_IGN);
+    // From here on an interruption stops the run, which cleans up; then we end
+    // by the same signal.
+    TerminationSignals::install();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString exePath = QCoreApplication::applicationFilePath();
@@ -32,10 +54,15 @@ int RunBatch(int argc, char** argv)
     BatchHost host(console.fd);
     DoBatchCompile(args, exePath, settings, LoadHelpConfiguration);
     ConversionRun run(settings, host);
-    run.btnPublishClick();
+    if (!TerminationSignals::received())
+        run.btnPublishClick();
 
+    if (const int signal = TerminationSignals::received())
+        host.ReportError(QStringLiteral("Stopped by %1").arg(signalName(signal)), true);
     if (console.ownsFd)
         ::close(console.fd);
+    if (const int signal = TerminationSignals::received())
+        TerminationSignals::endBySignal(signal);
     if (host.writeFailed())
         return 1;
     return run.resultCode();
