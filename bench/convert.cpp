@@ -9,7 +9,6 @@
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
 #include "qthelp/ConversionRun.h"
-#include "util/RunLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,13 +26,16 @@ using namespace tarvel;
 
 namespace {
 
-class QuietLog : public RunLog {
-protected:
-    void writeLine(const QString& line) override
+// Shows only the error lines of the run.
+class QuietHost : public RunHost {
+public:
+    void ReportError(const QString& line, bool isError) override
     {
-        if (ErrorReported)
+        if (isError)
             std::fprintf(stderr, "%s\n", qPrintable(line));
     }
+    bool mayGoOn(RunStage) override { return true; }
+    void showFolder(const QString&) override {}
 };
 
 double median(std::vector<double> v)
@@ -89,9 +91,8 @@ int main(int argc, char** argv)
     s.edVirtualFolder = QStringLiteral("doc");
     s.cbCreateInlineCSS = false;
     s.cbKeepTemp = true;
-    s.BatchMode = true;
-    QuietLog log;
-    ConversionRun keep(s, log);
+    QuietHost host;
+    ConversionRun keep(s, host);
     keep.btnPublishClick();
     if (keep.resultCode() != 0)
         return 1;

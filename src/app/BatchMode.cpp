@@ -1,12 +1,13 @@
 #include "app/BatchMode.h"
 
 #include "app/BatchCommandLine.h"
-#include "app/BatchLog.h"
+#include "app/BatchHost.h"
 #include "app/Console.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
 #include "app/SettingsStore.h"
 #include "qthelp/ConversionRun.h"
+#include "util/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,12 +30,29 @@ bool helpFileMissing(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
 } // namespace
 
 int RunBatch(int argc, char** argv)
 {
     // A closed pipe on standard output must give a failed write, not a dead process.
     std::signal(SIGPIPE, SIG_IGN);
+    // From here on an interruption stops the run, which cleans up; then we end
+    // by the same signal.
+    TerminationSignals::install();
     QCoreApplication app(argc, argv);
     // From argv itself: these are the bytes the user gave, whatever Qt takes for itself.
     const QStringList args = DecodeArguments(argc, argv);
@@ -43,34 +61,38 @@ int RunBatch(int argc, char** argv)
         rawArgs << QByteArray(argv[i]);
 
     ConversionSettings settings;
-    settings.BatchMode = true;
     // The generator comes from the stored settings or is found on this machine;
     // batch mode never writes the settings back.
     settings.EdQtHelpGenerator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
 
     const ConsoleOutput console = AttachConsole(args);
-    BatchLog log(console.fd);
+    BatchHost host(console.fd);
     const auto finish = [&](int status) {
+        if (const int signal = TerminationSignals::received())
+            host.ReportError(QStringLiteral("Stopped by %1").arg(signalName(signal)), true);
         if (console.ownsFd)
             ::close(console.fd);
-        return log.writeFailed() ? 1 : status;
+        if (const int signal = TerminationSignals::received())
+            TerminationSignals::endBySignal(signal);
+        return host.writeFailed() ? 1 : status;
     };
 
     // Refused before anything is opened for writing.
     if (const QString bad = InvalidArgumentEncoding(rawArgs); !bad.isEmpty()) {
-        log.ReportError(bad, true);
+        host.ReportError(bad, true);
         return finish(1);
     }
     DoBatchCompile(args, QDir::currentPath(), settings, LoadHelpConfiguration);
     for (const QString& warning : BatchCommandLineWarnings(args))
-        log.ReportError(warning, false);
+        host.ReportError(warning, false);
     if (helpFileMissing(settings.edCHM)) {
-        log.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(settings.edCHM), true);
+        host.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(settings.edCHM), true);
         return finish(1);
     }
 
-    ConversionRun run(settings, log);
-    run.btnPublishClick();
+    ConversionRun run(settings, host);
+    if (!TerminationSignals::received())
+        run.btnPublishClick();
     return finish(run.resultCode());
 }
 

@@ -3,7 +3,6 @@
 #include "util/Paths.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
@@ -13,34 +12,6 @@ namespace tarvel {
 QString ToolFileName(const char* tool)
 {
     return QString::fromLatin1(tool) + QString::fromLatin1(kExeSuffix);
-}
-
-QString FindFileInFolderTree(const QString& folder, const QString& fileName, const ProcessEventsCallback& processEvents)
-{
-    if (folder.isEmpty())
-        return QString();
-    const QString base = QDir::cleanPath(folder);
-    QString result;
-    // Every matching entry replaces the one before: the enumeration runs to its end.
-    QDirIterator files(base, QDir::Files | QDir::Hidden | QDir::System);
-    while (files.hasNext()) {
-        files.next();
-        if (QString::compare(files.fileName(), fileName, Qt::CaseInsensitive) == 0)
-            result = base + u'/' + files.fileName();
-        if (processEvents)
-            processEvents();
-    }
-    if (!result.isEmpty())
-        return result;
-
-    QDirIterator dirs(base, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    while (dirs.hasNext()) {
-        dirs.next();
-        result = FindFileInFolderTree(base + u'/' + dirs.fileName(), fileName, processEvents);
-        if (!result.isEmpty())
-            return result;
-    }
-    return QString();
 }
 
 GeneratorPlaces DefaultGeneratorPlaces(const QString& stored)

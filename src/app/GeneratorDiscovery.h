@@ -1,22 +1,15 @@
 #pragma once
 // Finds Qt's help generator on a machine where the user has not chosen one yet.
 
+#include "util/Paths.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace tarvel {
 
 // Called while a folder tree is searched, so that a window stays responsive.
-using ProcessEventsCallback = std::function<void()>;
-
-// The full path of the first file named fileName (compared without regard to
-// case) in folder or below it: a folder's own files before its subfolders,
-// depth-first; hidden folders and links to folders are not entered. Empty when
-// none is found.
-QString FindFileInFolderTree(const QString& folder, const QString& fileName,
-                             const ProcessEventsCallback& processEvents = {});
+using ProcessEventsCallback = FolderSearchCallback;
 
 // Where discovery looks, in order; the defaults describe this machine.
 struct GeneratorPlaces {

@@ -4,10 +4,12 @@
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
+#include "qthelp/OutputFile.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
 #include "util/CodePages.h"
+#include "util/FileSystem.h"
 #include "util/Paths.h"
 
 #include <QDir>
@@ -17,8 +19,6 @@
 #include <QTemporaryDir>
 
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarvel {
 
@@ -30,86 +30,81 @@ bool isPage(const QString& chmPath)
     return ext == u".htm" || ext == u".html" || ext == u".xhtm" || ext == u".xhtml";
 }
 
-// Deletes an existing output file and leaves an empty one in its place for the
-// generator to overwrite. A file whose owner may not write it counts as
-// protected, also for users whom the system would let delete it.
-bool prepareOutputFile(const QString& path)
+// TMPDIR as the user set it. Qt's tempPath() makes it canonical and so turns a
+// TMPDIR that does not exist into "", and the run's folder would go into "/".
+QString temporaryBase()
 {
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        if (info.isDir() || !(info.permissions() & QFile::WriteOwner) || !QFile::remove(path))
-            return false;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-void writeFileOrThrow(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()).toStdString());
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    return tmpdir.isEmpty() ? QDir::tempPath() : QDir::cleanPath(QDir::current().absoluteFilePath(tmpdir));
 }
 
 } // namespace
 
-ConversionRun::ConversionRun(ConversionSettings settings, RunLog& log)
-    : m_settings(std::move(settings)), m_log(log)
+ConversionRun::ConversionRun(ConversionSettings settings, RunHost& host)
+    : m_settings(std::move(settings)), m_host(host)
 {
 }
 
 ConversionRun::~ConversionRun() = default;
 
+void ConversionRun::report(const QString& line)
+{
+    m_host.ReportError(line, false);
+}
+
 void ConversionRun::error(const QString& line)
 {
-    m_log.ReportError(line, true);
+    m_host.ReportError(line, true);
+    m_errorReported = true;
     m_resultCode = 1;
+}
+
+bool ConversionRun::mayGoOn(RunStage stage)
+{
+    if (!m_stopped && !m_host.mayGoOn(stage))
+        m_stopped = true;
+    return !m_stopped;
 }
 
 void ConversionRun::btnPublishClick()
 {
     m_tree.Clear();
-    m_log.startRun();
+    m_errorReported = false;
+    m_stopped = false;
     m_resultCode = 0;
     m_tempFolder.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
-    if (!m_settings.LogFileName.isEmpty() && !m_log.openLogFile(m_settings.LogFileName))
+    // Every check looks and touches nothing, so that nothing is written before
+    // all of them passed; only the log file may then be opened, to take the line
+    // of a failed check too, unless it is itself refused.
+    bool logFileSafe = true;
+    const QString problem = checkSettings(&logFileSafe);
+    if (!m_settings.LogFileName.isEmpty() && logFileSafe && !m_host.openLogFile(m_settings.LogFileName))
         m_settings.LogFileName.clear();
-
-    const QString& generator = m_settings.EdQtHelpGenerator;
-    if (!QFileInfo(generator).isFile()) {
-        error(QStringLiteral("%1 not found.").arg(generator));
-        return;
-    }
-    if (!prepareOutputFile(m_settings.EdQCH)) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(m_settings.EdQCH));
-        return;
-    }
-    if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty()) {
-        error(QStringLiteral("Please specify a namespace for the help file"));
-        return;
-    }
-    if (const QString line = HelpNamesErrorLine(m_settings.edNamespace, m_settings.edVirtualFolder); !line.isEmpty()) {
-        error(line);
+    if (!problem.isEmpty()) {
+        error(problem);
         return;
     }
 
     // A folder of its own for every run: runs of help files with the same name
-    // (parallel builds) must not share or delete each other's files.
-    QTemporaryDir runFolder(QDir::tempPath() + QStringLiteral("/tarvel-XXXXXX"));
+    // (parallel builds) must not share or delete each other's files. Inside it
+    // the run's folder is named after the help file, but never "", "." or "..",
+    // which would put the pages into TMPDIR itself.
+    const QString folderTemplate = temporaryBase() + QStringLiteral("/tarvel-XXXXXX");
+    QTemporaryDir runFolder(folderTemplate);
     runFolder.setAutoRemove(false);
-    m_tempFolder = runFolder.path() + u'/' + ExtractFileBaseName(m_settings.edCHM);
-    if (!runFolder.isValid() || !QDir().mkpath(m_tempFolder)) {
-        error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
-        if (runFolder.isValid())
-            QDir(runFolder.path()).removeRecursively();
+    if (!runFolder.isValid()) {
+        error(QStringLiteral("Cannot create temp dir \"%1\": %2").arg(folderTemplate, runFolder.errorString()));
         return;
     }
     m_runFolder = runFolder.path();
+    m_tempFolder = m_runFolder + u'/' + SafeFileName(ExtractFileBaseName(m_settings.edCHM), QStringLiteral("help"));
+    if (!QDir().mkdir(m_tempFolder)) {
+        error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
+        QDir(m_runFolder).removeRecursively();
+        return;
+    }
 
     CHM = std::make_unique<TCHMReader>();
     if (!CHM->OpenFile(m_settings.edCHM)) {
@@ -127,9 +122,44 @@ void ConversionRun::btnPublishClick()
     cleanUp();
 }
 
+QString ConversionRun::checkSettings(bool* logFileSafe) const
+{
+    const QString& chm = m_settings.edCHM;
+    const QString& output = m_settings.EdQCH;
+    const QString& log = m_settings.LogFileName;
+    *logFileSafe = log.isEmpty() || (!SameFile(log, chm) && !SameFile(log, output));
+
+    if (!QFileInfo(m_settings.EdQtHelpGenerator).isFile())
+        return QStringLiteral("%1 not found.").arg(m_settings.EdQtHelpGenerator);
+    // Looked at before it is opened: a named pipe would block the open, and a
+    // device would be read without end.
+    switch (KindOfFile(chm)) {
+    case FileKind::Missing:
+        return QStringLiteral("Help file \"%1\" not found.").arg(chm);
+    case FileKind::Folder:
+    case FileKind::Other:
+        return QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(chm);
+    case FileKind::Regular:
+        break;
+    }
+    // The same file under another name (a link, a hard link) counts as the same.
+    if (SameFile(output, chm))
+        return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
+    if (!log.isEmpty() && SameFile(log, chm))
+        return QStringLiteral("The log file \"%1\" is the help file %2").arg(log, chm);
+    if (!log.isEmpty() && SameFile(log, output))
+        return QStringLiteral("The log file \"%1\" is the output file").arg(log);
+    if (!OutputFile(output).canReplace())
+        return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
+    if (QString(m_settings.edNamespace).replace(u' ', u'.').isEmpty())
+        return QStringLiteral("Please specify a namespace for the help file");
+    // Names the generator would refuse end the run here, before anything is extracted.
+    return HelpNamesErrorLine(m_settings.edNamespace, m_settings.edVirtualFolder);
+}
+
 void ConversionRun::work()
 {
-    m_log.ReportError(m_settings.edCHM + QStringLiteral(" opened"), false);
+    report(m_settings.edCHM + QStringLiteral(" opened"));
 
     QtHelpProjectHead head;
     head.nameSpace = m_settings.edNamespace;
@@ -137,15 +167,15 @@ void ConversionRun::work()
     head.customFilterName = m_settings.edCustomFilterName;
     head.filterAttributes = SplitFilterAttributes(m_settings.edCustomFilterAttributes);
 
-    m_log.ReportError(QString(), false);
-    m_log.ReportError(QStringLiteral("--- Qt help file settings ---"), false);
-    m_log.ReportError(QString(), false);
-    m_log.ReportError(QStringLiteral("namespace = ") + head.nameSpace, false);
-    m_log.ReportError(QStringLiteral("virtual folder = ") + head.virtualFolder, false);
-    m_log.ReportError(QStringLiteral("custom filter = ") + head.customFilterName, false);
+    report(QString());
+    report(QStringLiteral("--- Qt help file settings ---"));
+    report(QString());
+    report(QStringLiteral("namespace = ") + head.nameSpace);
+    report(QStringLiteral("virtual folder = ") + head.virtualFolder);
+    report(QStringLiteral("custom filter = ") + head.customFilterName);
     for (qsizetype i = 0; i < head.filterAttributes.size(); ++i)
-        m_log.ReportError(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]), false);
-    m_log.ReportError(QString(), false);
+        report(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]));
+    report(QString());
 
     HelpNames names(AllFilesLowercase);
     names.setFileList(CHM->Files());
@@ -178,7 +208,7 @@ void ConversionRun::work()
     QString saveError;
     if (!project.save(projectFile, &saveError))
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
-    m_log.ReportError(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator), false);
+    report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
     runGenerator(projectFile);
 }
 
@@ -189,8 +219,7 @@ bool ConversionRun::extract(QtHelpProject& project)
     const TStringList files = CHM->Files();
     QSet<QString> createdFolders;
     for (const auto& entry : files.entries()) {
-        m_log.processEvents();
-        if (m_log.ErrorReported || m_log.CloseRequested)
+        if (m_errorReported || !mayGoOn(RunStage::Extracting))
             return false;
         const ProjectFile file = names.fileRule(entry.text);
         if (!file.listed)
@@ -205,59 +234,90 @@ bool ConversionRun::extract(QtHelpProject& project)
                     error(QStringLiteral("Cannot create temp dir \"%1\"").arg(folder));
             }
         }
-        project.addFile(file.fileText);
         const QByteArray bytes = CHM->GetFile(entry.text);
         const QString target = folder + u'/' + file.name;
-        if (isPage(entry.text))
-            writeFileOrThrow(target, TranscodePageToUtf8(bytes, CHM->CodePage()));
-        else
-            writeFileOrThrow(target, bytes);
+        QString why;
+        switch (WriteNewFile(target, isPage(entry.text) ? TranscodePageToUtf8(bytes, CHM->CodePage()) : bytes, &why)) {
+        case NewFile::Written:
+            project.addFile(file.fileText);
+            break;
+        case NewFile::NameTaken:
+            // Only an earlier entry of the help can have taken it (names equal but
+            // for case, when names are lower-cased): the first one stays, as the
+            // references find it.
+            report(QStringLiteral("Cannot extract \"%1\": another file or folder of the help has that name")
+                       .arg(entry.text));
+            break;
+        case NewFile::Failed:
+            throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());
+        }
     }
-    return !m_log.ErrorReported && !m_log.CloseRequested;
+    // Once more after the last file, which may have taken long.
+    return !m_errorReported && mayGoOn(RunStage::Extracting);
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)
 {
+    const QString& outputPath = m_settings.EdQCH;
+    m_output = std::make_unique<OutputFile>(outputPath);
+    QString why;
+    if (!m_output->prepare(&why)) {
+        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
+        return;
+    }
     GeneratorRunner runner;
     runner.setRuntimeParent(m_runFolder);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
-    runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_settings.EdQCH}, m_tempFolder,
-               [this] { return m_log.ErrorReported; });
+    runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
+               m_tempFolder, [this] { return !mayGoOn(RunStage::Generating); });
+
+    // The output is replaced only by a complete file of a run that nobody stopped.
+    if (m_resultCode != 0 || m_errorReported || !mayGoOn(RunStage::Generating))
+        return;
+    if (!m_output->commit(&why))
+        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
 }
 
 void ConversionRun::ConsoleLine(const QString& line)
 {
-    m_log.ReportError(QStringLiteral("qhelpgenerator: ") + line, false);
+    report(QStringLiteral("qhelpgenerator: ") + line);
 }
 
 void ConversionRun::ConsoleError(const QString& message)
 {
-    m_log.ReportError(QStringLiteral("qhelpgenerator: ") + message, true);
-    m_resultCode = 1;
+    error(QStringLiteral("qhelpgenerator: ") + message);
 }
 
 void ConversionRun::ConsoleDone(int exitCode)
 {
-    if (m_resultCode == 0)
+    if (exitCode == 0)
+        return;
+    const int resultBefore = m_resultCode;
+    // Its own lines may not say that it failed; a generator that the run stopped,
+    // or that crashed, is accounted for already.
+    if (!m_stopped && !m_errorReported)
+        error(QStringLiteral("qhelpgenerator ended with exit code %1").arg(exitCode));
+    if (resultBefore == 0)
         m_resultCode = exitCode;
 }
 
 void ConversionRun::cleanUp()
 {
+    m_output.reset();
     if (CHM) {
         CHM->CloseFile();
         CHM.reset();
     }
     if (m_settings.cbKeepTemp) {
-        m_log.ReportError(QStringLiteral("Temporary folder: %1").arg(m_tempFolder), false);
-        if (!m_settings.BatchMode)
-            m_log.showFolder(m_tempFolder);
+        report(QStringLiteral("Temporary folder: %1").arg(m_tempFolder));
+        m_host.showFolder(m_tempFolder);
     } else {
         QDir(m_runFolder).removeRecursively();
     }
-    if (m_log.ErrorReported && m_resultCode == 0)
+    // A stopped run produced nothing: it must not look like a success.
+    if ((m_errorReported || m_stopped) && m_resultCode == 0)
         m_resultCode = 1;
 }
 

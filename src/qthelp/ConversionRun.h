@@ -1,27 +1,30 @@
 #pragma once
 // One conversion of a .chm into a .qch, driven alike by the window and the batch
-// entry; it reports through the run log and never touches widgets.
+// entry; it asks its host (RunHost) for everything outside itself and never
+// touches widgets.
 
 #include "qthelp/ContentsTree.h"
 #include "qthelp/ConversionSettings.h"
-#include "util/RunLog.h"
+#include "qthelp/RunHost.h"
 
 #include <memory>
 
 namespace tarvel {
 
+class OutputFile;
 class QtHelpProject;
 class TCHMReader;
 
 class ConversionRun {
 public:
-    ConversionRun(ConversionSettings settings, RunLog& log);
+    ConversionRun(ConversionSettings settings, RunHost& host);
     ~ConversionRun();
 
     // The whole run, from the checks of the settings to the clean-up.
     void btnPublishClick();
 
-    // 0 after success, 1 after an error line, otherwise the generator's exit code.
+    // 0 after success; the generator's exit code when it failed; otherwise 1 (an
+    // error line, or the host stopped the run).
     int resultCode() const { return m_resultCode; }
 
     // Where the run extracted the help file (kept with cbKeepTemp).
@@ -36,19 +39,28 @@ public:
     bool AllFilesLowercase = true;
 
 private:
+    void report(const QString& line);
     void error(const QString& line);
+    // The host lets the run go on; a run that was stopped fails.
+    bool mayGoOn(RunStage stage);
+    // The checks before anything is written: the first failure's line, or empty.
+    // logFileSafe: the log file is neither the help file nor the output.
+    QString checkSettings(bool* logFileSafe) const;
     void work();
     bool extract(QtHelpProject& project);
     void runGenerator(const QString& projectFile);
     void cleanUp();
 
     ConversionSettings m_settings;
-    RunLog& m_log;
+    RunHost& m_host;
     std::unique_ptr<TCHMReader> CHM;
+    std::unique_ptr<OutputFile> m_output; // while the generator writes
     TZvVTree m_tree; // TreeTOC
     QString m_runFolder;
     QString m_tempFolder;
     int m_resultCode = 0;
+    bool m_errorReported = false; // ErrorReported: the run stops at its next step
+    bool m_stopped = false;       // the host said no
 };
 
 } // namespace tarvel

@@ -18,7 +18,6 @@ struct ConversionSettings {
     bool cbCreateInlineCSS = true;    // rewrite pages, lower-case file names
     bool cbKeepTemp = false;          // keep the temporary folder
     QString LogFileName;              // batch log file; empty: standard output
-    bool BatchMode = false;
 };
 
 } // namespace tarvel

@@ -1,11 +1,20 @@
 #include "qthelp/GeneratorRunner.h"
 
+#include "util/TerminationSignals.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <memory>
 
 namespace tarvel {
 
@@ -30,6 +39,20 @@ QProcessEnvironment generatorEnvironment(const QString& runtimeFolder)
         env.insert(QStringLiteral("_STDBUF_O"), QStringLiteral("L"));
     }
     return env;
+}
+
+// Between fork and exec, in the child: only async-signal-safe calls.
+void prepareGeneratorProcess(pid_t parent)
+{
+    // A process group of its own: a Ctrl-C at the terminal reaches us, not the
+    // generator, so that the generator ends when we stop it and not while we
+    // clean up after it.
+    ::setpgid(0, 0);
+    // And it cannot outlive us, however we end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    TerminationSignals::resetForChild();
 }
 
 } // namespace
@@ -83,12 +106,18 @@ int GeneratorRunner::Run(const QString& application, const QStringList& argument
     const QString runtimeParent = m_runtimeParent.isEmpty() ? QDir::tempPath() : m_runtimeParent;
     QTemporaryDir runtimeFolder(runtimeParent + QStringLiteral("/runtime-XXXXXX"));
     m_process.setProcessEnvironment(generatorEnvironment(runtimeFolder.isValid() ? runtimeFolder.path() : QString()));
+    const pid_t self = ::getpid();
+    m_process.setChildProcessModifier([self] { prepareGeneratorProcess(self); });
 
     QEventLoop loop;
     bool failedToStart = false;
     const auto checkStop = [&] {
-        if (stopRequested && stopRequested() && m_process.state() != QProcess::NotRunning)
+        if (stopRequested && stopRequested() && m_process.state() != QProcess::NotRunning) {
+            // The whole group: whatever the generator started ends with it.
+            if (const qint64 pid = m_process.processId(); pid > 0)
+                ::kill(-static_cast<pid_t>(pid), SIGKILL);
             m_process.kill();
+        }
     };
     auto readConn = QObject::connect(&m_process, &QProcess::readyRead, &loop, [&] {
         takeOutput(false);
@@ -104,11 +133,21 @@ int GeneratorRunner::Run(const QString& application, const QStringList& argument
     QTimer stopTimer;
     QObject::connect(&stopTimer, &QTimer::timeout, &loop, checkStop);
     stopTimer.start(100);
+    // A termination signal wakes the loop at once, to ask whether to stop.
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (TerminationSignals::wakeFd() >= 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(TerminationSignals::wakeFd(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &loop, [&] {
+            TerminationSignals::drainWake();
+            checkStop();
+        });
+    }
 
     m_process.start(application, arguments);
     if (m_process.state() != QProcess::NotRunning || !failedToStart)
         loop.exec();
     stopTimer.stop();
+    signalNotifier.reset();
     QObject::disconnect(readConn);
     QObject::disconnect(doneConn);
     QObject::disconnect(errorConn);

@@ -20,8 +20,11 @@ public:
     // Starts application with arguments in homeDirectory, standard output and
     // standard error merged, and waits for it to end without spinning: the wait
     // runs an event loop, so a window stays responsive. stopRequested is asked
-    // whenever output arrives and every 100 ms; when it says yes the generator is
-    // stopped. Returns the exit code (0 when it never started).
+    // whenever output arrives, every 100 ms and at once when SIGINT, SIGTERM or
+    // SIGHUP arrives; when it says yes the generator's process group is killed.
+    // The generator runs in a process group of its own (a Ctrl-C at the terminal
+    // does not reach it), dies with us, and starts with no signal blocked and
+    // none ignored on our account. Returns the exit code (0 when it never started).
     int Run(const QString& application, const QStringList& arguments, const QString& homeDirectory,
             const std::function<bool()>& stopRequested = {});
 

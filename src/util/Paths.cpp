@@ -1,6 +1,7 @@
 #include "util/Paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace tarvel {
@@ -77,6 +78,43 @@ QString ExpandRelativeToFile(const QString& baseFile, const QString& name)
         return name;
     const QString folder = QFileInfo(baseFile).absolutePath();
     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+}
+
+QString SafeFileName(const QString& name, const QString& fallback)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return fallback;
+    QString out = name;
+    out.replace(u'/', u'_').replace(QChar(0), u'_');
+    return out;
+}
+
+QString FindFileInFolderTree(const QString& folder, const QString& fileName, const FolderSearchCallback& visited)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QString base = QDir::cleanPath(folder);
+    QString result;
+    // Every matching entry replaces the one before: the enumeration runs to its end.
+    QDirIterator files(base, QDir::Files | QDir::Hidden | QDir::System);
+    while (files.hasNext()) {
+        files.next();
+        if (QString::compare(files.fileName(), fileName, Qt::CaseInsensitive) == 0)
+            result = base + u'/' + files.fileName();
+        if (visited)
+            visited();
+    }
+    if (!result.isEmpty())
+        return result;
+
+    QDirIterator dirs(base, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (dirs.hasNext()) {
+        dirs.next();
+        result = FindFileInFolderTree(base + u'/' + dirs.fileName(), fileName, visited);
+        if (!result.isEmpty())
+            return result;
+    }
+    return QString();
 }
 
 } // namespace tarvel

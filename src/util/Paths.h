@@ -1,10 +1,13 @@
 #pragma once
 // Path and name helpers for file-system paths ("/") and for paths inside a help
 // file ("\" between folders, ":" also ending a component), plus the ASCII-only
-// lower-case rule that every name comparison of the program uses.
+// lower-case rule that every name comparison of the program uses, and the search
+// for a file in a folder tree.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace tarvel {
 
@@ -35,5 +38,20 @@ QString ExtractFileBaseName(const QString& path, QStringView delims = kFsDelims)
 // placeholders of other tools and come back unchanged; an absolute path is only
 // normalised.
 QString ExpandRelativeToFile(const QString& baseFile, const QString& name);
+
+// name as one component of a file-system path: "/" and NUL become "_", and a name
+// that would be empty, "." or ".." becomes fallback.
+QString SafeFileName(const QString& name, const QString& fallback);
+
+// Called for every file a folder search looks at (a window keeps itself
+// responsive there).
+using FolderSearchCallback = std::function<void()>;
+
+// The full path of the first file named fileName (compared without regard to
+// case) in folder or below it: a folder's own files before its subfolders,
+// depth-first; hidden folders and links to folders are not entered. Empty when
+// none is found.
+QString FindFileInFolderTree(const QString& folder, const QString& fileName,
+                             const FolderSearchCallback& visited = {});
 
 } // namespace tarvel

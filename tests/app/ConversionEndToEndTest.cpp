@@ -302,7 +302,7 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
         EXPECT_TRUE(user.leftovers().isEmpty()) << "the temporary folder is removed";
     }
     EXPECT_EQ(readFile(readOnly), "old");
-    EXPECT_TRUE(QFile::exists(f.qch)) << "an empty output file stays after a run that failed later";
+    EXPECT_FALSE(QFile::exists(f.qch)) << "a failed run leaves no output file";
 }
 
 TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
@@ -318,6 +318,9 @@ TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
     EXPECT_EQ(r.log, u" ") << "with -log only the probe blank reaches standard output";
     const QString logged = QString::fromUtf8(readFile(log));
     EXPECT_TRUE(logged.contains(QStringLiteral("\nStart fake-qhelpgenerator\nqhelpgenerator: reading ")));
-    EXPECT_TRUE(logged.endsWith(QStringLiteral("qhelpgenerator: Error: something is wrong\n"))) << logged.toStdString();
+    EXPECT_TRUE(logged.endsWith(QStringLiteral("qhelpgenerator: Error: something is wrong\n"
+                                               "qhelpgenerator ended with exit code 3\n")))
+        << logged.toStdString();
+    EXPECT_FALSE(QFile::exists(f.qch));
     EXPECT_TRUE(user.leftovers().isEmpty());
 }

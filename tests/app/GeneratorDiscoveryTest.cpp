@@ -22,30 +22,6 @@ QString makeTool(const QString& path)
 
 } // namespace
 
-TEST(GeneratorDiscovery, FilesOfAFolderComeBeforeItsSubfolders)
-{
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    makeTool(root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
-    const QString shallow = makeTool(root + "/Qt/Tools/QHelpGenerator");
-    makeTool(root + "/Qt/.hidden/qhelpgenerator");
-    writeFile(root + "/Qt/Docs/readme.txt", "x");
-
-    int events = 0;
-    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Tools", QStringLiteral("qhelpgenerator"), [&] { ++events; }), shallow)
-        << "names compare without regard to case";
-    EXPECT_GT(events, 0);
-    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/6.5", QStringLiteral("qhelpgenerator")),
-              root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
-    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Docs", QStringLiteral("qhelpgenerator")), QString());
-    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/.hidden/..", QStringLiteral("nothing")), QString());
-
-    QDir(root + "/Qt/6.5").removeRecursively();
-    QDir(root + "/Qt/Tools").removeRecursively();
-    EXPECT_EQ(FindFileInFolderTree(root + "/Qt", QStringLiteral("qhelpgenerator")), QString())
-        << "hidden folders are not searched";
-}
-
 TEST(GeneratorDiscovery, FirstSourceWithAResultWins)
 {
     QTemporaryDir dir;

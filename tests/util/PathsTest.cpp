@@ -1,8 +1,26 @@
 #include "util/Paths.h"
 
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+QString makeTool(const QString& path)
+{
+    writeFile(path, "#!/bin/sh\n");
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
 
 TEST(Paths, ExtensionsStopAtTheLastComponent)
 {
@@ -43,4 +61,42 @@ TEST(Paths, ExpandRelativeToFileUsesTheBaseFilesFolder)
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("<%x%>\\a")), u"<%x%>\\a");
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("%a.qch")), u"/opt/t/%a.qch")
         << "a leading % without a separator is an ordinary name";
+}
+
+TEST(Paths, SafeFileNameIsOneComponentAndNeverADotName)
+{
+    const QString fallback = QStringLiteral("help");
+    struct Case {
+        const char* name;
+        const char* safe;
+    } cases[] = {
+        {"My Help", "My Help"}, {"", "help"},   {".", "help"},       {"..", "help"},
+        {"...", "..."},         {"a/b", "a_b"}, {"../x", ".._x"},    {".hidden", ".hidden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(QString::fromUtf8(c.name), fallback), QString::fromUtf8(c.safe)) << c.name;
+}
+
+TEST(Paths, FindFileInFolderTreeLooksAtAFoldersFilesBeforeItsSubfolders)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTool(root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
+    const QString shallow = makeTool(root + "/Qt/Tools/QHelpGenerator");
+    makeTool(root + "/Qt/.hidden/qhelpgenerator");
+    writeFile(root + "/Qt/Docs/readme.txt", "x");
+
+    int events = 0;
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Tools", QStringLiteral("qhelpgenerator"), [&] { ++events; }), shallow)
+        << "names compare without regard to case";
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/6.5", QStringLiteral("qhelpgenerator")),
+              root + "/Qt/6.5/gcc_64/libexec/qhelpgenerator");
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/Docs", QStringLiteral("qhelpgenerator")), QString());
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt/.hidden/..", QStringLiteral("nothing")), QString());
+
+    QDir(root + "/Qt/6.5").removeRecursively();
+    QDir(root + "/Qt/Tools").removeRecursively();
+    EXPECT_EQ(FindFileInFolderTree(root + "/Qt", QStringLiteral("qhelpgenerator")), QString())
+        << "hidden folders are not searched";
 }

@@ -1,8 +1,10 @@
 #include "chm/container/ByteSource.h"
 
-#include <QFileInfo>
-
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel::chm {
 
@@ -29,14 +31,24 @@ bool MemorySource::readAt(qint64 offset, char* dest, qint64 len)
 
 bool FileSource::open(const QString& path, QString* error)
 {
-    m_file.setFileName(path);
-    if (QFileInfo(path).isDir()) {
-        *error = QStringLiteral("it is a folder");
+    m_path = path;
+    // Opened without waiting and looked at before the first read: a named pipe
+    // would block the open, and a device would never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
         return false;
     }
     // Reads come in whole chunks and compressed runs, so Qt's own buffer would
     // only add a copy.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *error = m_file.errorString();
         return false;
     }
@@ -49,7 +61,7 @@ std::unique_ptr<ByteSource> FileSource::clone() const
     auto other = std::make_unique<FileSource>();
     QString ignored;
     // The same file, as long as it has not changed size since it was opened.
-    if (!other->open(m_file.fileName(), &ignored) || other->size() != m_size)
+    if (!other->open(m_path, &ignored) || other->size() != m_size)
         return nullptr;
     return other;
 }

@@ -54,13 +54,15 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    // Opens the file for reading; false with a message when it cannot be opened.
+    // Opens the file for reading; false with a message when it cannot be opened
+    // or is not a regular file.
     bool open(const QString& path, QString* error);
     qint64 size() const override { return m_size; }
     bool readAt(qint64 offset, char* dest, qint64 len) override;
     std::unique_ptr<ByteSource> clone() const override;
 
 private:
+    QString m_path;
     QFile m_file;
     qint64 m_size = 0;
 };

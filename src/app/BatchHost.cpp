@@ -1,10 +1,11 @@
-#include "app/BatchLog.h"
+#include "app/BatchHost.h"
 
 #include "app/Console.h"
+#include "util/TerminationSignals.h"
 
 namespace tarvel {
 
-bool BatchLog::openLogFile(const QString& path)
+bool BatchHost::openLogFile(const QString& path)
 {
     m_logFile.close();
     m_logFile.setFileName(path);
@@ -17,14 +18,15 @@ bool BatchLog::openLogFile(const QString& path)
     return false;
 }
 
-bool BatchLog::writeToConsole(const QString& line)
+bool BatchHost::writeToConsole(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     return WriteAll(m_fd, bytes.constData(), bytes.size());
 }
 
-void BatchLog::writeLine(const QString& line)
+void BatchHost::ReportError(const QString& line, bool isError)
 {
+    Q_UNUSED(isError); // a batch log carries no marks; the exit status tells failure
     bool ok = true;
     if (m_logFile.isOpen()) {
         const QByteArray bytes = line.toUtf8() + '\n';
@@ -33,13 +35,18 @@ void BatchLog::writeLine(const QString& line)
         ok = writeToConsole(line);
     }
     if (!ok && !m_writeFailed) {
-        // A lost log line is a failed run: stop it at its next check.
+        // A lost log line is a failed run: it stops at its next question.
         m_writeFailed = true;
-        ErrorReported = true;
         if (m_logFile.isOpen())
             writeToConsole(QStringLiteral("Cannot write the log file \"%1\" (%2)")
                                .arg(m_logFile.fileName(), m_logFile.errorString()));
     }
+}
+
+bool BatchHost::mayGoOn(RunStage stage)
+{
+    Q_UNUSED(stage);
+    return !m_writeFailed && TerminationSignals::received() == 0;
 }
 
 } // namespace tarvel

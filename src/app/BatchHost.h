@@ -1,0 +1,35 @@
+#pragma once
+// The batch entry's side of a run: UTF-8 log lines to the console output or to the
+// log file; the run goes on until a line cannot be written or SIGINT, SIGTERM or
+// SIGHUP arrives.
+
+#include "qthelp/RunHost.h"
+
+#include <QFile>
+
+namespace tarvel {
+
+class BatchHost : public RunHost {
+public:
+    explicit BatchHost(int outputFd) : m_fd(outputFd) {}
+
+    void ReportError(const QString& line, bool isError) override;
+    bool mayGoOn(RunStage stage) override;
+    // Nobody is there to look: the run's "Temporary folder:" line says where it is.
+    void showFolder(const QString& folder) override { Q_UNUSED(folder); }
+    // A log file that cannot be created leaves the log on the console, with a
+    // warning line there.
+    bool openLogFile(const QString& path) override;
+
+    // A line could not be written; the run is then stopped and fails.
+    bool writeFailed() const { return m_writeFailed; }
+
+private:
+    bool writeToConsole(const QString& line);
+
+    int m_fd;
+    QFile m_logFile;
+    bool m_writeFailed = false;
+};
+
+} // namespace tarvel

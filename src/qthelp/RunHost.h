@@ -1,0 +1,41 @@
+#pragma once
+// What a conversion or collection run asks of whoever drives it (the batch entry,
+// the window): where its log lines go, whether it may go on, and showing a kept
+// folder. The run never asks who drives it.
+
+#include <QString>
+
+namespace tarvel {
+
+// Where a run is when it asks whether it may go on. A window that closes stops an
+// extraction at the next file but lets a running generator finish.
+enum class RunStage { Extracting, Generating };
+
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // One line of the run's log; isError marks a failure of the run (the window
+    // colours its log).
+    virtual void ReportError(const QString& line, bool isError) = 0;
+
+    // Asked before every extracted file and again and again while the generator
+    // runs; false stops the run, which then cleans up and ends. A window may keep
+    // itself responsive here while extracting; while the generator runs the
+    // run's own event loop does that, so the answer must come without pumping.
+    virtual bool mayGoOn(RunStage stage) = 0;
+
+    // The run kept its temporary folder for the user to look into.
+    virtual void showFolder(const QString& folder) = 0;
+
+    // Lines go to this file from now on (a batch run's "-log"); false when it
+    // cannot be created, and lines then go where they went before. The run calls
+    // it at most once, before its first line.
+    virtual bool openLogFile(const QString& path)
+    {
+        Q_UNUSED(path);
+        return false;
+    }
+};
+
+} // namespace tarvel

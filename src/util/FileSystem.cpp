@@ -1,0 +1,107 @@
+#include "util/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvel {
+
+namespace {
+
+// Linux gives up after 40 links in a row (ELOOP); so do we.
+constexpr int kMaxLinks = 40;
+
+bool statPath(const QString& path, struct stat* st)
+{
+    return ::stat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// The path a file created through path would get: dangling links followed,
+// the folder made canonical.
+QString resolveMissing(const QString& path)
+{
+    QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int i = 0; i < kMaxLinks; ++i) {
+        const QString target = QFileInfo(p).symLinkTarget();
+        if (target.isEmpty())
+            break;
+        p = QDir::cleanPath(target);
+    }
+    const QFileInfo info(p);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    return (folder.isEmpty() ? info.path() : folder) + u'/' + info.fileName();
+}
+
+} // namespace
+
+FileIdentity IdentifyFile(const QString& path)
+{
+    FileIdentity id;
+    struct stat st{};
+    if (statPath(path, &st)) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+    } else {
+        id.resolvedPath = resolveMissing(path);
+    }
+    return id;
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const FileIdentity x = IdentifyFile(a);
+    const FileIdentity y = IdentifyFile(b);
+    if (x.exists && y.exists)
+        return x.device == y.device && x.inode == y.inode;
+    if (!x.exists && !y.exists)
+        return x.resolvedPath == y.resolvedPath;
+    return false;
+}
+
+FileKind KindOfFile(const QString& path)
+{
+    struct stat st{};
+    if (!statPath(path, &st))
+        return FileKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return FileKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return FileKind::Folder;
+    return FileKind::Other;
+}
+
+NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int why = errno;
+        *error = QString::fromLocal8Bit(std::strerror(why));
+        return why == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+    }
+    // QFile retries interrupted writes and closes the descriptor.
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        ::unlink(name.constData());
+        return NewFile::Failed;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.close();
+        ::unlink(name.constData());
+        return NewFile::Failed;
+    }
+    file.close();
+    return NewFile::Written;
+}
+
+} // namespace tarvel

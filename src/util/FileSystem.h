@@ -1,0 +1,40 @@
+#pragma once
+// Questions about files that a run asks before it writes anything (is this path
+// that file?), and the one way the run creates its extracted files: new, never
+// through a name that is already there.
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tarvel {
+
+// What a path names once symbolic links are followed.
+struct FileIdentity {
+    bool exists = false; // an existing file system object (links followed)
+    dev_t device = 0;
+    ino_t inode = 0;
+    // For a path that names nothing yet: the absolute path a file created through
+    // it would get, its folder and dangling links resolved.
+    QString resolvedPath;
+};
+
+FileIdentity IdentifyFile(const QString& path);
+
+// Both paths name the same file: the same device and inode when both exist; the
+// same resolved path when neither does (a file created through one would be the
+// other). Reading either touches nothing.
+bool SameFile(const QString& a, const QString& b);
+
+// The kind of file a path names, links followed.
+enum class FileKind { Missing, Regular, Folder, Other };
+FileKind KindOfFile(const QString& path);
+
+// Creates path as a new file (never through an existing name, never through a
+// symbolic link) and writes bytes into it. On failure error says why; a file that
+// could not be written whole is removed.
+enum class NewFile { Written, NameTaken, Failed };
+NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
+
+} // namespace tarvel

@@ -1,0 +1,165 @@
+// SIGINT, SIGTERM and SIGHUP during the extraction or the generator: the run
+// stops its generator (its whole process group), removes its temporary folder
+// and file, leaves the output as it was, and ends by the same signal; and the
+// generator cannot outlive a tarvel that was killed outright.
+
+#include "support/ChmWriter.h"
+#include "support/TarvelUser.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace tarvel::test;
+
+namespace {
+
+class TerminationSignalTest : public ::testing::Test {
+protected:
+    TerminationSignalTest()
+    {
+        chm = path("help.chm");
+        writeFile(chm, WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {"img/c.png", "png", true}}));
+        outFolder = path("out");
+        qch = outFolder + QStringLiteral("/help.qch");
+        writeFile(qch, "the good old output");
+    }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+    // A generator that notes its process id, starts writing, and then takes a
+    // minute, with a child of its own in its process group.
+    QString slowGenerator() const
+    {
+        return WriteFakeGenerator(path("fake-qhelpgenerator"),
+                                  "printf partial > \"$3\"\necho $$ > '" + path("generator.pid").toUtf8()
+                                      + "'\nsleep 60\nprintf complete > \"$3\"\n");
+    }
+
+    // A killed process takes a moment to die after its parent has seen the
+    // leader end; ten seconds are plenty.
+    static bool GroupEnds(pid_t group)
+    {
+        for (int i = 0; i < 1000 && !LiveProcessesOfGroup(group).isEmpty(); ++i)
+            QThread::msleep(10);
+        return LiveProcessesOfGroup(group).isEmpty();
+    }
+
+    pid_t generatorPid() const { return QString::fromUtf8(readFile(path("generator.pid"))).trimmed().toInt(); }
+
+    // The output and the folders are as they were before the run.
+    void expectNothingChanged(const TarvelUser& user) const
+    {
+        EXPECT_EQ(readFile(qch), "the good old output");
+        EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"})) << "no temporary file remains";
+        EXPECT_TRUE(user.tmpLeftovers().isEmpty()) << user.tmpLeftovers().join(u' ').toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString chm;
+    QString outFolder;
+    QString qch;
+};
+
+} // namespace
+
+TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSignal)
+{
+    struct Case {
+        int signal;
+        bool toProcessGroup; // as a terminal sends Ctrl-C: to tarvel's whole process group
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.toProcessGroup ? " to the group" : ""));
+        QFile::remove(path("generator.pid"));
+        TarvelUser user(slowGenerator());
+        pid_t generator = 0;
+        const TarvelUser::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+            ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
+            generator = generatorPid();
+            EXPECT_EQ(ProcessGroupOf(generator), generator) << "the generator leads a process group of its own";
+            ::kill(c.toProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), c.signal);
+        });
+        EXPECT_EQ(r.signal, c.signal) << "exit code " << r.exitCode << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
+        EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Stopped by %1")
+                                                 .arg(c.signal == SIGINT    ? "SIGINT"
+                                                      : c.signal == SIGTERM ? "SIGTERM"
+                                                                            : "SIGHUP")))
+            << r.out.toStdString();
+        ASSERT_GT(generator, 0);
+        EXPECT_TRUE(GroupEnds(generator)) << "the generator and its child are gone";
+        expectNothingChanged(user);
+    }
+}
+
+TEST_F(TerminationSignalTest, DuringTheExtractionNoGeneratorStarts)
+{
+    // Enough pages that the extraction is still going when the signal comes:
+    // the signal is sent as soon as the first page is in the run's folder.
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.bin").arg(i), QByteArray(200, 'x')});
+    writeFile(chm, WriteChm(files));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TarvelUser user(slowGenerator());
+        const TarvelUser::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
+            const QString runs = user.tmpDir();
+            for (;;) {
+                const QStringList folders = FolderEntries(runs);
+                if (!folders.isEmpty() && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
+                    break;
+                if (!ProcessIsLive(static_cast<pid_t>(pid)))
+                    return;
+                QThread::usleep(200);
+            }
+            ::kill(static_cast<pid_t>(pid), signal);
+        });
+        EXPECT_EQ(r.signal, signal) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
+        EXPECT_FALSE(QFileInfo::exists(path("generator.pid")));
+        expectNothingChanged(user);
+    }
+}
+
+TEST_F(TerminationSignalTest, TheGeneratorDoesNotOutliveAKilledTarvel)
+{
+    // exec: the generator itself sleeps, as qhelpgenerator would work, alone.
+    const QString generator = WriteFakeGenerator(
+        path("fake-qhelpgenerator"), "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
+    TarvelUser user(generator);
+    pid_t sleeping = 0;
+    const TarvelUser::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+        ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
+        sleeping = generatorPid();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    EXPECT_EQ(r.signal, SIGKILL);
+    ASSERT_GT(sleeping, 0);
+    // The kernel sends the generator its parent-death signal as tarvel ends.
+    EXPECT_TRUE(GroupEnds(sleeping));
+    EXPECT_EQ(readFile(qch), "the good old output") << "a killed run cannot clean up, but the output is whole";
+}
+
+TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs)
+{
+    // The generator reports the signal mask and ignored signals it passes on to
+    // what it starts (the shell itself blocks signals while it waits).
+    const QString generator = WriteFakeGenerator(
+        path("fake-qhelpgenerator"),
+        "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '" + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
+    TarvelUser user(generator);
+    const TarvelUser::Result r = user.run({chm, "-o", qch});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(readFile(path("signals"))),
+              QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))
+        << "tarvel ignores SIGPIPE and handles SIGINT, SIGTERM and SIGHUP; its generator must not inherit that";
+}

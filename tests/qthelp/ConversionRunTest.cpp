@@ -1,0 +1,162 @@
+// The conversion run as its host sees it: every line with its error mark, the
+// questions "may I go on" before each file and while the generator runs, and the
+// kept folder shown by the host whoever that is.
+
+#include "qthelp/ConversionRun.h"
+
+#include "support/ChmWriter.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+// Answers "yes" to the first allowedQuestions questions of a stage, then "no".
+class RecordingHost : public RunHost {
+public:
+    struct Line {
+        QString text;
+        bool isError;
+    };
+    QList<Line> lines;
+    QList<RunStage> questions;
+    QStringList shownFolders;
+    int allowedExtracting = 1 << 30;
+    int allowedGenerating = 1 << 30;
+
+    void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
+    bool mayGoOn(RunStage stage) override
+    {
+        questions << stage;
+        const int asked = static_cast<int>(questions.count(stage));
+        return asked <= (stage == RunStage::Extracting ? allowedExtracting : allowedGenerating);
+    }
+    void showFolder(const QString& folder) override { shownFolders << folder; }
+
+    QStringList errorLines() const
+    {
+        QStringList out;
+        for (const Line& l : lines)
+            if (l.isError)
+                out << l.text;
+        return out;
+    }
+    bool hasLine(const QString& text) const
+    {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const Line& l) { return l.text == text; });
+    }
+};
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    ConversionRunTest()
+    {
+        m_settings.edCHM = m_dir.filePath(QStringLiteral("help.chm"));
+        writeFile(m_settings.edCHM, WriteChm({{"#SYSTEM", "s"},
+                                              {"a.htm", "<p>a</p>"},
+                                              {"b.htm", "<p>b</p>"},
+                                              {"img/c.png", "png", true}}));
+        m_settings.EdQCH = m_dir.filePath(QStringLiteral("out/help.qch"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        m_settings.edNamespace = QStringLiteral("org.example.help");
+        m_settings.edVirtualFolder = QStringLiteral("help");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+    ~ConversionRunTest() override { qunsetenv("TMPDIR"); }
+
+    // A generator that notes that it ran, then runs script.
+    void useGenerator(const QByteArray& script)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("fake-qhelpgenerator"));
+        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_settings.EdQtHelpGenerator = path;
+    }
+    bool generatorRan() const { return QFile::exists(m_dir.filePath(QStringLiteral("generator-ran"))); }
+    QStringList tempLeftovers() const
+    {
+        return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    int argc = 0;
+    QCoreApplication m_app{argc, nullptr};
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tmp;
+    ConversionSettings m_settings;
+};
+
+} // namespace
+
+TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
+{
+    useGenerator(": > \"$3\"\n");
+    for (int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(allowed);
+        RecordingHost host;
+        host.allowedExtracting = allowed;
+        ConversionRun run(m_settings, host);
+        run.btnPublishClick();
+        EXPECT_EQ(host.questions, QList<RunStage>(allowed + 1, RunStage::Extracting));
+        EXPECT_EQ(run.resultCode(), 1) << "a stopped run produced nothing";
+        EXPECT_TRUE(host.errorLines().isEmpty()) << "stopping is the host's decision, not an error of the run";
+        EXPECT_FALSE(host.hasLine(QStringLiteral("Start fake-qhelpgenerator")));
+        EXPECT_FALSE(generatorRan());
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
+    }
+
+    // Asked before each file of the help (four) and once after the last, and the
+    // generator gets to run.
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(host.questions.count(RunStage::Extracting), 5);
+    EXPECT_TRUE(generatorRan());
+    EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
+}
+
+TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
+{
+    // The generator would run for a minute and then write its output.
+    useGenerator("echo started\nsleep 60\n: > \"$3\"\n");
+    RecordingHost host;
+    host.allowedGenerating = 0;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    EXPECT_TRUE(generatorRan());
+    EXPECT_GE(host.questions.count(RunStage::Generating), 1);
+    EXPECT_EQ(run.resultCode(), 1);
+    EXPECT_TRUE(host.errorLines().isEmpty()) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+}
+
+TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
+{
+    m_settings.EdQtHelpGenerator = m_dir.filePath(QStringLiteral("nowhere/qhelpgenerator"));
+    RecordingHost missing;
+    ConversionRun failing(m_settings, missing);
+    failing.btnPublishClick();
+    EXPECT_EQ(missing.errorLines(), QStringList({m_settings.EdQtHelpGenerator + QStringLiteral(" not found.")}));
+    EXPECT_EQ(failing.resultCode(), 1);
+
+    useGenerator(": > \"$3\"\n");
+    m_settings.cbKeepTemp = true;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.errorLines().isEmpty());
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Temporary folder: ") + run.tempFolder()));
+    EXPECT_EQ(host.shownFolders, QStringList({run.tempFolder()}));
+    EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
+    QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
+}
