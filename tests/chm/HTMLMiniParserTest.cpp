@@ -195,7 +195,7 @@ TEST(Scanner, HostileInputsStayLinear)
 {
     // A "<" that is never closed.
     const auto unclosed = [](qsizetype n) { return "<" + QByteArray(n, 'a'); };
-    // Many quotes in one tag, each closing the one before.
+    // Many quotes in one tag, in pairs.
     const auto quotes = [](qsizetype n) { return "<a " + QByteArray(2 * n, '"') + ">"; };
     // One tag of unquoted values without blanks: each value ends at "/".
     const auto unquotedValues = [](qsizetype n) {
