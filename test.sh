@@ -4,10 +4,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
-scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+build=$(scripts/setup.sh --test build)
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVEL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
-ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"
+fuzz=$(scripts/setup.sh --fuzz build-fuzz)
+ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"

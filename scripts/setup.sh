@@ -1,18 +1,72 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tarvel needs to build, test and run (only those that
-# are missing), then configures and builds it. Usage: scripts/setup.sh [build-dir]
+# Installs the Debian packages Tarvel needs (only those that are missing), then
+# configures and builds it.
+#
+#   scripts/setup.sh [--run|--test|--fuzz] [build-dir]
+#
+#   --run   what running needs: the program and the sample help file, nothing else
+#           (a fresh build folder gets no tests and no benchmarks)
+#   --test  everything, the default: program, tests, benchmarks
+#   --fuzz  the libFuzzer targets, built with clang and the sanitizers
+#
+# A build folder that was configured with another CMake generator keeps it when
+# it is one this script can drive (Ninja, Unix Makefiles); any other leaves it
+# alone and builds beside it in "<build-dir>-ninja". The folder used is the only
+# line written to standard output; all else goes to standard error.
 set -euo pipefail
+exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 
+mode=test
+case "${1:-}" in
+  --run | --test | --fuzz) mode=${1#--}; shift ;;
+  -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz] [build-dir]"; exit 2 ;;
+esac
+
+# Building and running the program, and compiling the sample with Free Pascal's
+# chmcmd. qhelpgenerator needs Qt's SQLite driver to write a .qch.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  qt6-documentation-tools assistant-qt6
-  libicu-dev libgumbo-dev
-  libgtest-dev libgmock-dev
-  fp-utils p7zip-full
-  clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libicu-dev
+  qt6-documentation-tools libqt6sql6-sqlite
+  fp-utils
 )
+if [ "$mode" != run ]; then
+  # The tests, the reference readers they compare with (7-Zip, chmlib), the
+  # viewer, and clang with its sanitizer runtimes for the fuzz build.
+  packages+=(
+    libgtest-dev libgmock-dev
+    p7zip-full libchm-bin
+    assistant-qt6 libgumbo-dev
+    clang libclang-rt-14-dev
+  )
+fi
+
+case $mode in
+  fuzz) build=${1:-build-fuzz} ;;
+  *) build=${1:-build} ;;
+esac
+
+generatorOf() {
+  sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null
+}
+generator=Ninja
+if [ -f "$build/CMakeCache.txt" ]; then
+  generator=$(generatorOf "$build")
+  case $generator in
+    Ninja) ;;
+    "Unix Makefiles") packages+=(make) ;;
+    *)
+      echo "$build was configured for \"$generator\"; building in $build-ninja instead"
+      build=$build-ninja
+      if [ -f "$build/CMakeCache.txt" ] && [ "$(generatorOf "$build")" != Ninja ]; then
+        echo "$build was configured for \"$(generatorOf "$build")\", not Ninja: remove it"
+        exit 1
+      fi
+      generator=Ninja
+      ;;
+  esac
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +81,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build=${1:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+configure=(-S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f "$build/CMakeCache.txt" ] || configure+=(-G "$generator")
+targets=()
+case $mode in
+  run)
+    # A folder that was configured before keeps its choice, so that running never
+    # takes the tests out of a developer's build; only the program and the
+    # sample are built either way.
+    grep -q '^TARVEL_BUILD_TESTS:' "$build/CMakeCache.txt" 2>/dev/null ||
+      configure+=(-DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF)
+    targets=(--target tarvel sample_chm)
+    ;;
+  test)
+    configure+=(-DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON)
+    ;;
+  fuzz)
+    configure+=(-DTARVEL_FUZZ=ON)
+    export CC=clang CXX=clang++
+    ;;
+esac
+cmake "${configure[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+echo "$build" >&3

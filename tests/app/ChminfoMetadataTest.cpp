@@ -35,8 +35,7 @@ TEST(ChminfoMetadata, TitlesComeOutAsTheAuthorWroteThemInTheHelpFilesCodePage)
         {0x0411, 932, QStringLiteral("日本語のヘルプ・ファイル")},
         {0x0419, 1251, QStringLiteral("Справка")},
     };
-    if (!chmcmdAvailable())
-        GTEST_SKIP() << "chmcmd is not installed";
+    TARVEL_NEED_TOOL("chmcmd");
     for (const Case& c : cases) {
         ChmcmdProject p;
         p.title = c.title;
@@ -54,9 +53,8 @@ TEST(ChminfoMetadata, TitlesComeOutAsTheAuthorWroteThemInTheHelpFilesCodePage)
 
 TEST(ChminfoMetadata, CorpusTitles)
 {
+    TARVEL_NEED_CORPUS();
     const QString corpus = corpusDir();
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "no corpus";
     struct Case {
         const char* file;
         QString title;
@@ -77,8 +75,7 @@ TEST(ChminfoMetadata, CorpusTitles)
 TEST(ChminfoMetadata, SampleInspections)
 {
     const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    if (!QFile::exists(chm))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED(QFile::exists(chm), "the sample help file (built with chmcmd)");
     const auto show = [&](const char* option) {
         return QString::fromUtf8(runProgram(chminfoExe(), {chm, QString::fromLatin1(option)}).out);
     };

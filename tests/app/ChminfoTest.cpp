@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QMap>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,11 +21,6 @@ using namespace tarvel::test;
 namespace {
 
 using Listing = QMap<QString, qint64>; // internal path with "\" -> size
-
-bool have(const char* tool)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
-}
 
 Listing chminfoList(const QString& chm)
 {
@@ -140,8 +134,6 @@ QByteArray prose(int size, quint32 seed)
 QStringList corpusFiles()
 {
     const QString dir = corpusDir();
-    if (dir.isEmpty())
-        return {};
     QStringList out;
     for (const QString& name : QDir(dir + QStringLiteral("/valid")).entryList(QDir::Files, QDir::Name))
         out << dir + QStringLiteral("/valid/") + name;
@@ -203,36 +195,46 @@ TEST(Chminfo, CommandLine)
     EXPECT_TRUE(help.out.contains("exit status"));
 }
 
-TEST(Chminfo, CorpusListsAsSevenZipAndChmlib)
+TEST(Chminfo, CorpusListsAsSevenZip)
 {
+    TARVEL_NEED_CORPUS();
+    TARVEL_NEED_TOOL("7z");
     const QStringList files = corpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.isEmpty());
     for (const QString& chm : files) {
         const Listing ours = chminfoList(chm);
         EXPECT_FALSE(ours.isEmpty()) << chm.toStdString();
-        if (have("7z")) {
-            EXPECT_EQ(ours, sevenZipList(chm)) << chm.toStdString();
-        }
-        if (have("enum_chmLib")) {
-            EXPECT_EQ(ours, chmlibList(chm)) << chm.toStdString();
-        }
+        EXPECT_EQ(ours, sevenZipList(chm)) << chm.toStdString();
+    }
+}
+
+TEST(Chminfo, CorpusListsAsChmlib)
+{
+    TARVEL_NEED_CORPUS();
+    TARVEL_NEED_TOOL("enum_chmLib");
+    const QStringList files = corpusFiles();
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& chm : files) {
+        const Listing theirs = chmlibList(chm);
+        EXPECT_FALSE(theirs.isEmpty()) << chm.toStdString();
+        EXPECT_EQ(chminfoList(chm), theirs) << chm.toStdString();
     }
 }
 
 TEST(Chminfo, CorpusExtractsAsSevenZip)
 {
+    TARVEL_NEED_CORPUS();
+    TARVEL_NEED_TOOL("7z");
     const QStringList files = corpusFiles();
-    if (files.isEmpty() || !have("7z"))
-        GTEST_SKIP() << "no corpus or no 7z";
+    ASSERT_FALSE(files.isEmpty());
     for (const QString& chm : files)
         expectSameExtraction(chm);
 }
 
 TEST(Chminfo, ChmcmdBuiltFileMatchesSevenZip)
 {
-    if (!chmcmdAvailable() || !have("7z"))
-        GTEST_SKIP() << "needs chmcmd and 7z";
+    TARVEL_NEED_TOOL("chmcmd");
+    TARVEL_NEED_TOOL("7z");
     const QString chm = BuildChm(featureProject());
     ASSERT_FALSE(chm.isEmpty());
     const Listing ours = chminfoList(chm);
@@ -249,6 +251,8 @@ TEST(Chminfo, ChmcmdBuiltFileMatchesSevenZip)
 
 TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
 {
+    TARVEL_NEED_TOOL("7z");
+    TARVEL_NEED_TOOL("extract_chmLib");
     QList<ChmWriterFile> files;
     const int sizes[] = {70000, 1, 32768, 0, 131072, 99999};
     for (int i = 0; i < 6; ++i)
@@ -268,11 +272,11 @@ TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
         options.windowBits = c.windowBits;
         const QString chm = work.filePath(QStringLiteral("r%1w%2.chm").arg(c.resetInterval).arg(c.windowBits));
         writeFile(chm, WriteChm(files, options));
-        if (c.sevenZip && have("7z")) {
+        if (c.sevenZip) {
             EXPECT_EQ(chminfoList(chm), sevenZipList(chm)) << chm.toStdString();
             expectSameExtraction(chm);
         }
-        if (c.chmlib && have("extract_chmLib")) {
+        if (c.chmlib) {
             const QString ours = work.filePath(QStringLiteral("ours"));
             const QString theirs = work.filePath(QStringLiteral("chmlib"));
             QDir(ours).removeRecursively();
@@ -286,9 +290,8 @@ TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
 
 TEST(Chminfo, BrokenContainersEndCleanly)
 {
+    TARVEL_NEED_CORPUS();
     const QString dir = corpusDir();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "no corpus";
     QTemporaryDir work;
     const QStringList names = QDir(dir + QStringLiteral("/malformed")).entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty());

@@ -142,11 +142,9 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
 
 TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
 {
-    if (!generatorAvailable())
-        GTEST_SKIP() << "qhelpgenerator is not installed";
+    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
     const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    if (!QFile::exists(chm))
-        GTEST_SKIP() << "the sample was not built (chmcmd missing)";
+    TARVEL_NEED(QFile::exists(chm), "the sample help file (built with chmcmd)");
     QTemporaryDir out;
     const QString qchPath = out.filePath(QStringLiteral("sample.qch"));
     BatchUser user;
@@ -182,11 +180,9 @@ TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
 
 TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
 {
-    if (!generatorAvailable())
-        GTEST_SKIP() << "qhelpgenerator is not installed";
+    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_CORPUS();
     const QString corpus = corpusDir();
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "no corpus";
     BatchUser user;
     QTemporaryDir out;
     const QDir valid(corpus + QStringLiteral("/valid"));
@@ -202,8 +198,8 @@ TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
 
 TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvives)
 {
-    if (!generatorAvailable() || !chmcmdAvailable())
-        GTEST_SKIP() << "qhelpgenerator or chmcmd is not installed";
+    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_TOOL("chmcmd");
     ChmcmdProject p;
     p.title = QStringLiteral("中文帮助");
     p.titleCodePage = 936;
@@ -267,8 +263,7 @@ struct FailureFixture {
 TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
 {
     FailureFixture f;
-    if (!QFile::exists(f.chm))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED(QFile::exists(f.chm), "the sample help file (built with chmcmd)");
     const QString generator = fakeGenerator(f.dir, "exit 0\n");
     const QString notAChm = f.dir.filePath(QStringLiteral("notes.chm"));
     writeFile(notAChm, "just some text, not a help file");
@@ -308,8 +303,7 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
 TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
 {
     FailureFixture f;
-    if (!QFile::exists(f.chm))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED(QFile::exists(f.chm), "the sample help file (built with chmcmd)");
     const QString generator = fakeGenerator(f.dir, "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
     BatchUser user(generator);
     const QString log = f.dir.filePath(QStringLiteral("run.log"));

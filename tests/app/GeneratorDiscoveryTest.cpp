@@ -49,8 +49,8 @@ TEST(GeneratorDiscovery, FirstSourceWithAResultWins)
 
 TEST(GeneratorDiscovery, DebianQtIsFoundWithoutSettings)
 {
-    if (!QFile::exists(QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator")))
-        GTEST_SKIP() << "qt6-documentation-tools is not installed";
+    TARVEL_NEED(QFile::exists(QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator")),
+                "qhelpgenerator (qt6-documentation-tools)");
     EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())),
               QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator"));
 }

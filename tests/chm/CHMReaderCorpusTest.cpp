@@ -16,10 +16,7 @@ namespace {
 
 QStringList corpus(const char* folder)
 {
-    const QString dir = test::corpusDir();
-    if (dir.isEmpty())
-        return {};
-    const QString path = dir + u'/' + QLatin1String(folder);
+    const QString path = test::corpusDir() + u'/' + QLatin1String(folder);
     QStringList out;
     for (const QString& name : QDir(path).entryList(QDir::Files, QDir::Name))
         out << path + u'/' + name;
@@ -30,9 +27,9 @@ QStringList corpus(const char* folder)
 
 TEST(CHMReaderCorpus, WellFormedFilesReadCompletely)
 {
+    TARVEL_NEED_CORPUS();
     const QStringList files = corpus("valid");
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.isEmpty());
     for (const QString& chm : files) {
         TCHMReader r;
         ASSERT_TRUE(r.OpenFile(chm)) << chm.toStdString() << ": " << r.ErrorMessage().toStdString();
@@ -47,9 +44,9 @@ TEST(CHMReaderCorpus, WellFormedFilesReadCompletely)
 
 TEST(CHMReaderCorpus, BrokenContainersGiveTheReadablePartOrAMessage)
 {
+    TARVEL_NEED_CORPUS();
     const QStringList files = corpus("malformed");
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.isEmpty());
     int opened = 0;
     int readable = 0;
     for (const QString& chm : files) {

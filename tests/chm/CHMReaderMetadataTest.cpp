@@ -75,8 +75,7 @@ TEST_F(ReaderMetadata, PopupIdentifiersAndTextsUseTheHelpFilesCodePage)
 
 TEST(ReaderContextMap, ChmcmdWritesTheMapOfItsProject)
 {
-    if (!chmcmdAvailable())
-        GTEST_SKIP() << "chmcmd is not installed";
+    TARVEL_NEED_TOOL("chmcmd");
     ChmcmdProject p;
     p.defaultTopic = QStringLiteral("a.htm");
     p.files = {{QStringLiteral("a.htm"), "<html><body>a</body></html>"},

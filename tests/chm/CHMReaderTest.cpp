@@ -243,8 +243,7 @@ TEST_F(CHMReaderTest, OpenCloseAndReopen)
 
 TEST(Chmcmd, ProjectReachesTheHelpFile)
 {
-    if (!test::chmcmdAvailable())
-        GTEST_SKIP() << "chmcmd is not installed";
+    TARVEL_NEED_TOOL("chmcmd");
     test::ChmcmdProject p;
     p.title = QStringLiteral("German help");
     p.lcid = 0x0407;

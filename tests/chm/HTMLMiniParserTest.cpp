@@ -2,6 +2,7 @@
 // and hostile inputs that must stay linear.
 
 #include "chm/HTMLMiniParser.h"
+#include "support/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace tarvel;
+using tarvel::test::GrowsLinearly;
 
 namespace {
 
@@ -176,53 +178,83 @@ TEST(Scanner, WithoutCallbackProblemsPassSilently)
     EXPECT_EQ(describe(parser.parsed()[1]), "<x>");
 }
 
-// Inputs that a search restarting from each position would take hours over.
+// Scans without keeping anything, as the measured call of the growth checks.
+void scanQuietly(const QByteArray& document)
+{
+    THTMLParser parser;
+    parser.setCheckDeclaration(false);
+    parser.setOnOnHTMLParseError([](const QByteArray&, const QByteArray&) {});
+    parser.Memory = document;
+    parser.Execute();
+}
+
+// Inputs that a search restarting at each position, a walk to the end for each
+// attribute or a copy of the tag for each report would make quadratic: each gives
+// its result, at a cost that grows like its size.
 TEST(Scanner, HostileInputsStayLinear)
 {
+    // A "<" that is never closed.
+    const auto unclosed = [](qsizetype n) { return "<" + QByteArray(n, 'a'); };
+    // Many quotes in one tag, in pairs.
+    const auto quotes = [](qsizetype n) { return "<a " + QByteArray(2 * n, '"') + ">"; };
+    // One tag of unquoted values without blanks: each value ends at "/".
+    const auto unquotedValues = [](qsizetype n) {
+        QByteArray document = "<p ";
+        for (qsizetype i = 0; i < n; ++i)
+            document += "k=1/";
+        return document + ">";
+    };
+    // Every attribute lacks its key: one report each, all sharing one Raw.
+    const auto keyless = [](qsizetype n) {
+        QByteArray document = "<x";
+        for (qsizetype i = 0; i < n; ++i)
+            document += " =1";
+        return document + ">";
+    };
+    // A script that never ends, full of "<".
+    const auto endlessScript = [](qsizetype n) { return "<script>" + QByteArray(n, '<'); };
+
     {
-        const QByteArray document = "<" + QByteArray(10 * 1024 * 1024, 'a');
+        const QByteArray document = unclosed(1000);
         const Scan s = scan(document);
         EXPECT_TRUE(s.items.empty());
         ASSERT_EQ(s.reports.size(), 1u);
-        EXPECT_EQ(s.reports[0].raw.size(), document.size());
+        EXPECT_EQ(s.reports[0].raw, document);
     }
     {
-        // Many quotes, each closed only far away.
-        QByteArray document = "<a " + QByteArray(200000, '"') + ">";
-        const Scan s = scan(document);
-        ASSERT_EQ(s.items.size(), 1u);
+        const Scan s = scan(quotes(1000));
+        EXPECT_EQ(s.items, (std::vector<std::string>{"<a|" + std::string(2000, '"') + ">"}));
+        EXPECT_TRUE(s.reports.empty());
     }
     {
-        // One huge tag of unquoted values without blanks: each value ends at "/".
-        QByteArray content = "p ";
-        for (int i = 0; i < 200000; ++i)
-            content += "k=1/";
         THTMLParser parser;
         parser.setCheckDeclaration(false);
-        parser.Memory = "<" + content + ">";
+        parser.Memory = unquotedValues(1000);
         parser.Execute();
         ASSERT_EQ(parser.parsed().size(), 1u);
         const auto& tag = std::get<THTMLTag>(parser.parsed()[0]);
-        ASSERT_EQ(tag.Params.size(), 200000u);
+        ASSERT_EQ(tag.Params.size(), 1000u);
         EXPECT_EQ(tag.Params.back().Key(), "k");
         EXPECT_EQ(tag.Params.back().Value(), "1");
     }
     {
-        // Every attribute lacks its key: one report each, all sharing one Raw.
-        QByteArray document = "<x";
-        for (int i = 0; i < 100000; ++i)
-            document += " =1";
-        document += ">";
+        const QByteArray document = keyless(1000);
         const Scan s = scan(document);
-        ASSERT_EQ(s.reports.size(), 100000u);
+        ASSERT_EQ(s.reports.size(), 1000u);
         EXPECT_EQ(s.reports.back().raw, document);
+        EXPECT_EQ(s.reports.front().raw.constData(), s.reports.back().raw.constData()) << "one copy for all reports";
     }
     {
-        QByteArray document = "<script>" + QByteArray(1024 * 1024, '<');
-        const Scan s = scan(document);
+        const Scan s = scan(endlessScript(1000));
         ASSERT_EQ(s.reports.size(), 1u);
         EXPECT_EQ(s.reports[0].info, "</script> not match");
     }
+
+    EXPECT_TRUE(GrowsLinearly(20000, unclosed, scanQuietly)) << "unclosed tag";
+    EXPECT_TRUE(GrowsLinearly(10000, quotes, scanQuietly)) << "quotes";
+    EXPECT_TRUE(GrowsLinearly(5000, unquotedValues, scanQuietly)) << "unquoted values";
+    EXPECT_TRUE(GrowsLinearly(5000, keyless, scanQuietly)) << "attributes without keys";
+    EXPECT_TRUE(GrowsLinearly(20000, endlessScript, scanQuietly)) << "endless script";
 }
 
 } // namespace

@@ -45,14 +45,11 @@ struct Help {
     }
 };
 
-// The valid corpus files, each extracted into its own temporary folder; empty when
-// the corpus or 7z is not there.
+// The valid corpus files, each extracted by 7z into its own temporary folder.
 std::vector<Help> extractCorpus()
 {
     std::vector<Help> helps;
     const QString sevenZip = QStandardPaths::findExecutable(QStringLiteral("7z"));
-    if (test::corpusDir().isEmpty() || sevenZip.isEmpty())
-        return helps;
     const QDir valid(test::corpusDir() + QStringLiteral("/valid"));
     // Name filters ignore case here, so "*.chm" also finds "cmak_ops.CHM".
     for (const QFileInfo& chm : valid.entryInfoList({QStringLiteral("*.chm")}, QDir::Files)) {
@@ -121,9 +118,10 @@ bool sameKeyword(const QString& treeKeyword, const QString& indexName)
 
 TEST(KeywordBTreeCorpus, KeywordLinesLeadToExtractedPagesAndMatchTheIndex)
 {
+    TARVEL_NEED_CORPUS();
+    TARVEL_NEED_TOOL("7z");
     const std::vector<Help> helps = extractCorpus();
-    if (helps.empty())
-        GTEST_SKIP() << "corpus or 7z not available";
+    ASSERT_FALSE(helps.empty());
     int treesRead = 0;
     for (const Help& help : helps) {
         const KeywordLookupFiles lookup{help.file(QStringLiteral("#TOPICS")), help.file(QStringLiteral("#URLTBL")),
@@ -176,9 +174,10 @@ TEST(KeywordBTreeCorpus, KeywordLinesLeadToExtractedPagesAndMatchTheIndex)
 
 TEST(KeywordBTreeCorpus, ContextMapPathsAreExtractedPages)
 {
+    TARVEL_NEED_CORPUS();
+    TARVEL_NEED_TOOL("7z");
     const std::vector<Help> helps = extractCorpus();
-    if (helps.empty())
-        GTEST_SKIP() << "corpus or 7z not available";
+    ASSERT_FALSE(helps.empty());
     int mapsRead = 0;
     for (const Help& help : helps) {
         const QByteArray ivb = help.file(QStringLiteral("#IVB"));

@@ -2,6 +2,7 @@
 
 #include "chm/SitemapParser.h"
 #include "util/CodePages.h"
+#include "support/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -132,20 +133,27 @@ TEST(SitemapIndex, ParentAndChildCompareAsTextOfTheCodePage)
 // Lookups of targets and keywords must not walk the lists for every parameter.
 TEST(SitemapIndex, LargeIndexesStayLinear)
 {
-    QByteArray body = "<UL>" + entry("Huge", {});
-    body.chop(QByteArray("\t</OBJECT>\n").size());
-    // One keyword leading to 100000 targets, and 100000 keywords leading to one target.
-    for (int i = 0; i < 100000; ++i)
-        body += param("Local", "t" + QByteArray::number(i) + ".htm");
-    body += "</OBJECT>";
-    for (int i = 0; i < 100000; ++i)
-        body += entry("k" + QByteArray::number(i), {"t0.htm"});
-    body += "</UL>";
-    TIndexList list;
-    ParseIndex(body, list, {});
-    ASSERT_EQ(list.Count(), 100000);
-    EXPECT_EQ(list.Objects(0).Count(), 100001);
-    EXPECT_EQ(list.Objects(99999).Count(), 1);
+    // One keyword leading to n targets, and n keywords leading to one target.
+    const auto index = [](qsizetype n) {
+        QByteArray body = "<UL>" + entry("Huge", {});
+        body.chop(QByteArray("\t</OBJECT>\n").size());
+        for (qsizetype i = 0; i < n; ++i)
+            body += param("Local", "t" + QByteArray::number(i) + ".htm");
+        body += "</OBJECT>";
+        for (qsizetype i = 0; i < n; ++i)
+            body += entry("k" + QByteArray::number(i), {"t0.htm"});
+        return body + "</UL>";
+    };
+    const auto parse = [](const QByteArray& body) {
+        TIndexList list;
+        ParseIndex(body, list, {});
+        return list;
+    };
+    const TIndexList list = parse(index(1000));
+    ASSERT_EQ(list.Count(), 1000);
+    EXPECT_EQ(list.Objects(0).Count(), 1001);
+    EXPECT_EQ(list.Objects(999).Count(), 1);
+    EXPECT_TRUE(test::GrowsLinearly(2000, index, parse));
 }
 
 TEST(SitemapIndex, HugeParentsAreShortenedInTheirChildren)

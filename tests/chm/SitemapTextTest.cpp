@@ -1,10 +1,12 @@
 // Character references and percent escapes as they occur in sitemap names and targets.
 
 #include "chm/SitemapText.h"
+#include "support/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using tarvel::test::GrowsLinearly;
 
 namespace {
 
@@ -113,13 +115,16 @@ const PercentCase kPercentCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, PercentEscapes, ::testing::ValuesIn(kPercentCases));
 
-// Every "&" scanning ahead for a ";" far away must not make the walk quadratic.
+// An "&" looking ahead for a ";" far away, or a "%" copying what follows it, would
+// make the walk quadratic.
 TEST(SitemapText, LongInputsStayLinear)
 {
-    const QString ampersands(4 * 1024 * 1024, u'&');
-    EXPECT_EQ(DecodeEntities(ampersands + u';'), ampersands + u';');
-    const QByteArray percents(4 * 1024 * 1024, '%');
-    EXPECT_EQ(DecodePercentEscapes(percents), percents);
+    const auto ampersands = [](qsizetype n) { return QString(n, u'&') + u';'; };
+    EXPECT_EQ(DecodeEntities(ampersands(1000)), ampersands(1000));
+    EXPECT_TRUE(GrowsLinearly(20000, ampersands, DecodeEntities)) << "entities";
+    const auto percents = [](qsizetype n) { return QByteArray(n, '%'); };
+    EXPECT_EQ(DecodePercentEscapes(percents(1000)), percents(1000));
+    EXPECT_TRUE(GrowsLinearly(20000, percents, DecodePercentEscapes)) << "percent escapes";
 }
 
 } // namespace

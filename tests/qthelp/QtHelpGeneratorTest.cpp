@@ -97,8 +97,7 @@ TIndexList helpIndex()
 
 TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
 {
-    if (!QFileInfo(kGenerator).isExecutable())
-        GTEST_SKIP() << "qhelpgenerator is not installed";
+    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator (qt6-documentation-tools)");
 
     for (const bool lowercase : {false, true}) {
         SCOPED_TRACE(lowercase ? "lower-case names" : "names as they are");

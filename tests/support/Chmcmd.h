@@ -45,8 +45,9 @@ struct ChmcmdProject {
 
 bool chmcmdAvailable();
 
-// Path of the built help file, or empty when chmcmd is missing or fails (callers
-// skip the test then; failures are printed to stderr).
+// Path of the built help file, or empty when chmcmd is missing or fails (failures
+// are printed to stderr). Tests start with TARVEL_NEED_TOOL("chmcmd"), so that a
+// missing chmcmd skips them, or fails them under CI=true.
 QString BuildChm(const ChmcmdProject& project);
 
 } // namespace tarvel::test

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -18,6 +19,16 @@ QString corpusDir()
 {
     const QString dir = QDir::cleanPath(QStringLiteral(TARVEL_CORPUS_DIR));
     return QDir(dir).exists() ? dir : QString();
+}
+
+bool haveTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+bool inContinuousIntegration()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 QByteArray readFile(const QString& path)

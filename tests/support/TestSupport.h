@@ -6,14 +6,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace tarvel::test {
 
 QString sourceDir();
 QString binaryDir();
 QString tarvelExe();
 QString chminfoExe();
-// ../shared/corpus of the project, or empty when it is not there.
+// The corpus (../shared/corpus of the project unless TARVEL_CORPUS_DIR was set
+// when configuring), or empty when it is not there.
 QString corpusDir();
+
+// Whether an executable of that name is on PATH.
+bool haveTool(const char* name);
+
+// True when the environment says CI=true. Continuous integration always has the
+// corpus beside the clone and runs ./test.sh, whose setup installs every tool the
+// tests compare with; a test that would skip for want of them fails there instead.
+bool inContinuousIntegration();
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
@@ -31,3 +42,21 @@ ProcessResult runProgram(const QString& program, const QStringList& args,
 QProcessEnvironment headlessEnvironment();
 
 } // namespace tarvel::test
+
+// Ends the test when something it needs is absent: a skip on a developer's machine,
+// a failure under CI=true. Returns from the enclosing function, so it belongs in a
+// test body.
+#define TARVEL_NEED(present, what)                                                           \
+    do {                                                                                     \
+        if (!(present)) {                                                                    \
+            if (::tarvel::test::inContinuousIntegration())                                   \
+                GTEST_FAIL() << (what) << " is missing, and under CI=true it must be there"; \
+            GTEST_SKIP() << (what) << " is missing";                                         \
+        }                                                                                    \
+    } while (false)
+
+// The corpus of real help files (corpusDir()), the one check every corpus test makes.
+#define TARVEL_NEED_CORPUS() TARVEL_NEED(!::tarvel::test::corpusDir().isEmpty(), "the corpus " TARVEL_CORPUS_DIR)
+
+// A tool on PATH that the test setup installs, e.g. "7z" or "enum_chmLib".
+#define TARVEL_NEED_TOOL(name) TARVEL_NEED(::tarvel::test::haveTool(name), "the tool " name)
