@@ -4,6 +4,8 @@
 #include "chm/container/StorageTree.h"
 #include "util/Paths.h"
 
+#include <QIODevice>
+
 namespace tarvel {
 
 namespace {
@@ -62,7 +64,9 @@ bool TCHMReader::OpenFile(const QString& aFilename)
             m_errorMessage = QStringLiteral("cannot open %1: %2").arg(aFilename, why);
             return false;
         }
-        m_container = chm::Container::open(std::move(source), &why);
+        chm::ContainerOptions options;
+        options.spillFolder = m_spillFolder;
+        m_container = chm::Container::open(std::move(source), &why, options);
         if (!m_container) {
             m_errorMessage = QStringLiteral("cannot read %1: %2").arg(aFilename, why);
             return false;
@@ -116,22 +120,38 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
     }
 }
 
-void TCHMReader::ReadStream(const QString& aFile)
+const chm::DirectoryEntry& TCHMReader::FindEntry(const QString& aFile) const
 {
     if (!m_container)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
-    const QStringList parts = SplitInternalPath(aFile);
-    int node = chm::StorageTree::kRoot;
-    for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
-        const bool last = k + 1 == parts.size();
-        node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
-    }
+    const auto walk = [this](const QStringList& parts) {
+        int node = chm::StorageTree::kRoot;
+        for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
+            const bool last = k + 1 == parts.size();
+            node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
+        }
+        return node;
+    };
+    // Inside the container ":" is an ordinary character, so a name as it is listed
+    // ("a:b.htm") opens first; the file-name split would make it "b.htm".
+    int node = walk(aFile.split(u'\\'));
+    if (node < 0)
+        node = walk(SplitInternalPath(aFile));
     if (node < 0)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: there is no such file in the help file")
                                 .arg(aFile, fFilenameW)
                                 .toStdString());
+    return m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
+}
 
-    const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
+void TCHMReader::ReadStream(const QString& aFile)
+{
+    const chm::DirectoryEntry& entry = FindEntry(aFile);
+    if (entry.length > kMaxFileInMemory)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: at %3 bytes it is too large to be held in memory")
+                                .arg(aFile, fFilenameW)
+                                .arg(entry.length)
+                                .toStdString());
     QString why;
     if (!m_container->read(entry, fDumpBuffer, &why)) {
         fDumpBuffer.clear();
@@ -156,6 +176,30 @@ QByteArray TCHMReader::GetFile(const QString& aFile)
 {
     ReadStream(aFile);
     return fCurrent;
+}
+
+bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
+{
+    const chm::DirectoryEntry& entry = FindEntry(aFile);
+    bool written = true;
+    const auto write = [&target, &written](const char* data, qint64 size) {
+        written = target.write(data, size) == size;
+        return written;
+    };
+    QString why;
+    const bool read = m_container->read(entry, write, &why);
+    if (!written)
+        return false;
+    if (!read)
+        throw ECHMFileError(
+            QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+    return true;
+}
+
+void TCHMReader::LimitSpill(qint64 moreBytes)
+{
+    if (m_container)
+        m_container->limitSpill(moreBytes);
 }
 
 int TCHMReader::FilterFiles(const QString& Filter, TStringList& List) const
