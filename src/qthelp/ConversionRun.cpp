@@ -2,6 +2,7 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
+#include "qthelp/ExtractionSpace.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/QtHelpProject.h"
@@ -20,6 +21,9 @@
 namespace tarvel {
 
 namespace {
+
+// Pages are decoded and re-encoded whole; a larger one is written as it is.
+constexpr qint64 kMaxTranscodedPage = 16 * 1024 * 1024;
 
 bool isPage(const QString& chmPath)
 {
@@ -49,6 +53,21 @@ void writeFileOrThrow(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()).toStdString());
+}
+
+// Copies an internal file to path as it is decoded, never whole in memory. A file
+// that cannot be read leaves nothing behind.
+void copyFileOrThrow(TCHMReader& chm, const QString& internal, const QString& path)
+{
+    QFile f(path);
+    try {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !chm.CopyFileTo(internal, f) || !f.flush())
+            throw std::runtime_error(
+                QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()).toStdString());
+    } catch (const ECHMFileError&) {
+        f.remove();
+        throw;
+    }
 }
 
 } // namespace
@@ -105,6 +124,7 @@ void ConversionRun::btnPublishClick()
     m_runFolder = runFolder.path();
 
     CHM = std::make_unique<TCHMReader>();
+    CHM->SetSpillFolder(m_runFolder);
     if (!CHM->OpenFile(m_settings.edCHM)) {
         error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
         CHM.reset();
@@ -170,6 +190,23 @@ bool ConversionRun::extract(QtHelpProject& project)
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
     const TStringList files = CHM->Files();
+
+    // All or nothing: the files must fit into the temporary folder before the first
+    // one is written. Decoded data that waits on disk may use what they leave free.
+    qint64 sizes = 0;
+    for (const auto& entry : files.entries())
+        if (names.fileRule(entry.text).listed)
+            sizes = AddSizes(sizes, entry.object);
+    const qint64 needed = ExtractionSpaceNeeded(sizes);
+    qint64 freeBytes = -1;
+    const QString noRoom = CheckExtractionSpace(m_tempFolder, needed, &freeBytes);
+    if (!noRoom.isEmpty()) {
+        error(noRoom);
+        return false;
+    }
+    if (freeBytes >= 0)
+        CHM->LimitSpill(freeBytes - needed);
+
     QSet<QString> createdFolders;
     for (const auto& entry : files.entries()) {
         m_log.processEvents();
@@ -189,12 +226,19 @@ bool ConversionRun::extract(QtHelpProject& project)
             }
         }
         project.addFile(file.fileText);
-        const QByteArray bytes = CHM->GetFile(entry.text);
         const QString target = folder + u'/' + file.name;
-        if (isPage(entry.text))
-            writeFileOrThrow(target, TranscodePageToUtf8(bytes, CHM->CodePage()));
-        else
-            writeFileOrThrow(target, bytes);
+        const bool page = isPage(entry.text);
+        if (page && entry.object <= kMaxTranscodedPage) {
+            writeFileOrThrow(target, TranscodePageToUtf8(CHM->GetFile(entry.text), CHM->CodePage()));
+            continue;
+        }
+        if (page)
+            m_log.ReportError(QStringLiteral("Page \"%1\" is larger than %2 MiB: written as it is, not converted "
+                                             "to UTF-8")
+                                  .arg(entry.text)
+                                  .arg(kMaxTranscodedPage / (1024 * 1024)),
+                              false);
+        copyFileOrThrow(*CHM, entry.text, target);
     }
     return !m_log.ErrorReported && !m_log.CloseRequested;
 }
