@@ -63,12 +63,6 @@ qint64 CompressedSection::framesDecoded()
     return total;
 }
 
-void CompressedSection::fileRead(qint64 offset, qint64 len)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_demand.fileRead(offset, len);
-}
-
 void CompressedSection::limitSpill(qint64 moreBytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -81,7 +75,7 @@ qint64 CompressedSection::spilledBytes()
     return m_cache.spilledBytes();
 }
 
-bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error)
+bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error, bool firstRead)
 {
     // Reserve modestly: the buffer grows with the data actually decoded, so a
     // length that the compressed data cannot back allocates little.
@@ -93,10 +87,10 @@ bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString
             out.append(data, size);
             return true;
         },
-        error);
+        error, firstRead);
 }
 
-bool CompressedSection::read(qint64 offset, qint64 len, const Sink& sink, QString* error)
+bool CompressedSection::read(qint64 offset, qint64 len, const Sink& sink, QString* error, bool firstRead)
 {
     if (offset < 0 || len < 0 || offset > m_length || len > m_length - offset) {
         *error = QStringLiteral("its data lies past the end of the compressed section");
@@ -118,6 +112,12 @@ bool CompressedSection::read(qint64 offset, qint64 len, const Sink& sink, QStrin
         if (!sink(bytes.constData() + from, n)) {
             *error = QStringLiteral("its bytes could not be passed on");
             return false;
+        }
+        if (firstRead) {
+            // Behind the read, this file no longer needs the frame: a large file
+            // does not push its own frames to disk on its way through the cache.
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_demand.fileRead(pos, n);
         }
         pos += n;
     }

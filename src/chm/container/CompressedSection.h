@@ -48,13 +48,13 @@ public:
 
     qint64 length() const { return m_length; }
     // Appends [offset, offset + len) of the uncompressed section to out; false with a
-    // message when the range lies outside the section or its data is damaged.
-    bool read(qint64 offset, qint64 len, QByteArray& out, QString* error);
+    // message when the range lies outside the section or its data is damaged. When
+    // a file is read for the first time (firstRead), each frame it has passed is
+    // less wanted from then on.
+    bool read(qint64 offset, qint64 len, QByteArray& out, QString* error, bool firstRead = false);
     // The same range handed to sink a frame's worth at a time, so that a file of any
     // size passes through little memory; false when the sink stopped the read too.
-    bool read(qint64 offset, qint64 len, const Sink& sink, QString* error);
-    // A file was read for the first time: its frames are less wanted.
-    void fileRead(qint64 offset, qint64 len);
+    bool read(qint64 offset, qint64 len, const Sink& sink, QString* error, bool firstRead = false);
 
     qint64 framesDecoded();
     // At most this many more bytes go to the temporary file of decoded frames.

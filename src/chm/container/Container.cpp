@@ -170,18 +170,17 @@ bool Container::checkCompressed(const DirectoryEntry& entry, QString* error)
     return true;
 }
 
-void Container::noteFirstRead(const DirectoryEntry& entry)
+bool Container::firstRead(const DirectoryEntry& entry)
 {
-    // Entries of this directory are counted once; a copy made elsewhere is not.
     const DirectoryEntry* first = m_directory.entries.data();
     const std::less<const DirectoryEntry*> before;
-    if (!before(&entry, first) && before(&entry, first + m_directory.entries.size())) {
-        const auto index = static_cast<size_t>(&entry - first);
-        if (index < m_readOnce.size() && !m_readOnce[index]) {
-            m_readOnce[index] = true;
-            m_section1->fileRead(entry.offset, entry.length);
-        }
-    }
+    if (before(&entry, first) || !before(&entry, first + m_directory.entries.size()))
+        return false;
+    const auto index = static_cast<size_t>(&entry - first);
+    if (index >= m_readOnce.size() || m_readOnce[index])
+        return false;
+    m_readOnce[index] = true;
+    return true;
 }
 
 bool Container::read(const DirectoryEntry& entry, const Sink& sink, QString* error)
@@ -194,11 +193,8 @@ bool Container::read(const DirectoryEntry& entry, const Sink& sink, QString* err
         *error = QStringLiteral("it is stored in unknown section %1").arg(entry.section);
         return false;
     }
-    if (!openCompressedSection(error) || !checkCompressed(entry, error)
-        || !m_section1->read(entry.offset, entry.length, sink, error))
-        return false;
-    noteFirstRead(entry);
-    return true;
+    return openCompressedSection(error) && checkCompressed(entry, error)
+           && m_section1->read(entry.offset, entry.length, sink, error, firstRead(entry));
 }
 
 bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* error)
@@ -213,11 +209,10 @@ bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* erro
         return false;
     }
     if (!openCompressedSection(error) || !checkCompressed(entry, error)
-        || !m_section1->read(entry.offset, entry.length, out, error)) {
+        || !m_section1->read(entry.offset, entry.length, out, error, firstRead(entry))) {
         out.clear();
         return false;
     }
-    noteFirstRead(entry);
     return true;
 }
 

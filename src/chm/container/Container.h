@@ -59,7 +59,9 @@ private:
     // The entry lies in the compressed section as far as its length can be trusted;
     // false with a message otherwise.
     bool checkCompressed(const DirectoryEntry& entry, QString* error);
-    void noteFirstRead(const DirectoryEntry& entry);
+    // True the first time an entry of this directory is read (a copy made elsewhere
+    // does not count).
+    bool firstRead(const DirectoryEntry& entry);
     bool readSystemFile(const char* name, QByteArray& out, QString* error);
     bool openCompressedSection(QString* error);
 
@@ -68,7 +70,7 @@ private:
     ItsfHeader m_header;
     Directory m_directory;
     std::unique_ptr<CompressedSection> m_section1;
-    std::vector<bool> m_readOnce;   // per entry: its compressed bytes were read
+    std::vector<bool> m_readOnce;   // per entry: a read of its compressed bytes began
     bool m_section1Tried = false;
     QString m_section1Error;
     qint64 m_section1Claimed = -1;  // the length the section claims, when more than it can hold
