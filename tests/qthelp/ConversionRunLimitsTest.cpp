@@ -110,25 +110,31 @@ TEST(ConversionRunLimits, FilesThatDoNotFitAreRefusedBeforeAnyIsWritten)
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     TemporaryTmpDir tmp;
-    // Entries of 100 MiB sharing 110 KB of compressed data, more of them than the
-    // temporary folder's file system holds (at least a thousand).
-    const qint64 entry = 100 * kMiB;
     const qint64 room = FreeSpaceBytes(tmp.path());
     ASSERT_GT(room, 0);
+    // Entries of 100 MiB sharing 110 KB of compressed data, more of them than the
+    // temporary folder's file system holds (at least a thousand); and four entries
+    // whose sizes add up past the largest 64-bit number.
+    const qint64 entry = 100 * kMiB;
     const int count = static_cast<int>(std::max<qint64>(1000, room / entry + 1));
-    Outcome r;
-    convert(OverlappingEntriesBomb(count, entry / kFrame), r);
-
-    EXPECT_EQ(r.result, 1);
-    ASSERT_EQ(r.log.errors.size(), 1) << r.log.lines.join(u'\n').toStdString();
-    EXPECT_TRUE(r.log.errors.first().startsWith(
-        QStringLiteral("Not enough free space in the temporary folder \"%1\": the help file's files need ")
-            .arg(r.tempFolder)))
-        << r.log.errors.first().toStdString();
-    EXPECT_TRUE(r.log.errors.first().endsWith(QLatin1String(" are free")));
-    EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
-    EXPECT_FALSE(r.generatorRan);
-    QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    QList<ChmWriterFile> huge;
+    for (int i = 0; i < 4; ++i)
+        huge.append({QStringLiteral("h%1.bin").arg(i), {}, true, 0, qint64(1) << 62});
+    const QByteArray cases[] = {OverlappingEntriesBomb(count, entry / kFrame), WriteRepeatedByteChm(huge, 16, 16)};
+    for (const QByteArray& bytes : cases) {
+        Outcome r;
+        convert(bytes, r);
+        EXPECT_EQ(r.result, 1);
+        ASSERT_EQ(r.log.errors.size(), 1) << r.log.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(r.log.errors.first().startsWith(
+            QStringLiteral("Not enough free space in the temporary folder \"%1\": the help file's files need ")
+                .arg(r.tempFolder)))
+            << r.log.errors.first().toStdString();
+        EXPECT_TRUE(r.log.errors.first().endsWith(QLatin1String(" are free")));
+        EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
+        EXPECT_FALSE(r.generatorRan);
+        QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    }
 }
 
 TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
