@@ -245,7 +245,9 @@ int writeSeeds(const QString& dir)
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     };
     QStringList names;
-    const bool ok = put("bomb-repeated-offsets.chm", RepeatedOffsetBomb(4096))
+    // Repeated reset offsets within what the compressed bytes can hold, and beyond it.
+    const bool ok = put("bomb-repeated-offsets.chm", RepeatedOffsetBomb(1000))
+                    && put("bomb-repeated-offsets-claim.chm", RepeatedOffsetBomb(4096))
                     && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(64, 256))
                     && put("bomb-spread-entries.chm", SpreadSmallEntries(50, 1024, 16, &names));
     return ok ? 0 : 1;
