@@ -237,6 +237,7 @@ int runCase(const Case& c, const QString& chm)
     return 0;
 }
 
+// Small enough that a fuzzer runs each many times a second.
 int writeSeeds(const QString& dir)
 {
     QDir().mkpath(dir);
@@ -248,8 +249,8 @@ int writeSeeds(const QString& dir)
     // Repeated reset offsets within what the compressed bytes can hold, and beyond it.
     const bool ok = put("bomb-repeated-offsets.chm", RepeatedOffsetBomb(1000))
                     && put("bomb-repeated-offsets-claim.chm", RepeatedOffsetBomb(4096))
-                    && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(64, 256))
-                    && put("bomb-spread-entries.chm", SpreadSmallEntries(50, 1024, 16, &names));
+                    && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(8, 8))
+                    && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names));
     return ok ? 0 : 1;
 }
 
