@@ -1,5 +1,6 @@
 // Fuzz target: the bytes as a help-file container; lists it as storages and
-// streams and reads every entry, through its path where it has one.
+// streams and reads every entry, through its path where it has one (the second
+// time piece by piece, as large files are copied).
 
 #include "chm/container/Container.h"
 #include "chm/container/StorageTree.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Every stream again through the storage view, by the names on its path.
+    budget = 64 * 1024 * 1024;
     const StorageTree tree(container->entries());
     std::function<void(int, int)> walk = [&](int storage, int depth) {
         for (int child : tree.node(storage).children) {
@@ -39,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (n.isStorage) {
                 if (depth < StorageTree::kMaxDepth)
                     walk(child, depth + 1);
-            } else if (tree.child(storage, n.name, false) >= 0 && n.entry >= 0) {
-                QByteArray bytes;
-                container->read(container->entries()[static_cast<size_t>(n.entry)], bytes, &error);
+            } else if (tree.child(storage, n.name, false) >= 0 && n.entry >= 0 && budget >= 0) {
+                container->read(container->entries()[static_cast<size_t>(n.entry)],
+                                [&budget](const char*, qint64 size) {
+                                    budget -= size;
+                                    return budget >= 0;
+                                },
+                                &error);
             }
         }
     };

@@ -31,7 +31,7 @@ namespace {
 
 // Exit statuses.
 constexpr int kOk = 0;
-constexpr int kCannotOpen = 1;
+constexpr int kCannotRead = 1;
 constexpr int kSomeFilesFailed = 2;
 constexpr int kUsage = 64;
 
@@ -79,19 +79,18 @@ int extractFiles(Context& c)
             ++failures;
             continue;
         }
-        QByteArray bytes;
-        try {
-            bytes = c.reader.GetFile(internal);
-        } catch (const std::exception& e) {
-            c.err << "chminfo: " << QString::fromUtf8(e.what()) << '\n';
-            ++failures;
-            continue;
-        }
+        // Copied as it is decoded: an entry may be larger than memory.
         const QString path = target.filePath(relative);
         QFile f(path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || f.write(bytes) != bytes.size()) {
-            c.err << "chminfo: cannot write " << path << ": " << f.errorString() << '\n';
+        try {
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || !c.reader.CopyFileTo(internal, f) || !f.flush()) {
+                c.err << "chminfo: cannot write " << path << ": " << f.errorString() << '\n';
+                ++failures;
+            }
+        } catch (const std::exception& e) {
+            c.err << "chminfo: " << QString::fromUtf8(e.what()) << '\n';
+            f.remove();
             ++failures;
         }
     }
@@ -219,8 +218,8 @@ void printUsage(QTextStream& s)
             left += u' ' + QString::fromLatin1(o.argumentName);
         s << "  " << left.leftJustified(16) << ' ' << o.help << '\n';
     }
-    s << "\nexit status: 0 done, 1 the help file does not open, 2 some internal file could not be\n"
-         "read or written, 64 wrong arguments\n";
+    s << "\nexit status: 0 done, 1 the help file does not open or what was asked for cannot be read,\n"
+         "2 some internal file could not be read or written, 64 wrong arguments\n";
 }
 
 } // namespace
@@ -254,10 +253,20 @@ int main(int argc, char** argv)
     TCHMReader reader;
     if (!reader.OpenFile(args[0])) {
         err << "chminfo: " << reader.ErrorMessage() << '\n';
-        return kCannotOpen;
+        return kCannotRead;
     }
     Context context{args[0], expected == 3 ? args[2] : QString(), reader, out, err};
-    const int status = option->run(context);
+    // A damaged help file ends every command with a message, never an abort.
+    int status = kCannotRead;
+    try {
+        status = option->run(context);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "chminfo: " << QString::fromUtf8(e.what()) << '\n';
+    } catch (...) {
+        out.flush();
+        err << "chminfo: " << args[0] << " cannot be read\n";
+    }
     out.flush();
     return status;
 }

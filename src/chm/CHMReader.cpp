@@ -5,6 +5,8 @@
 #include "chm/container/ByteSource.h"
 #include "util/Paths.h"
 
+#include <QIODevice>
+
 namespace tarvel {
 
 namespace {
@@ -71,7 +73,9 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
         fFilenameW = aFilename;
 
         QString why;
-        m_container = chm::Container::open(std::move(source), &why);
+        chm::ContainerOptions options;
+        options.spillFolder = m_spillFolder;
+        m_container = chm::Container::open(std::move(source), &why, options);
         if (!m_container) {
             m_errorMessage = QStringLiteral("cannot read %1: %2").arg(aFilename, why);
             return false;
@@ -125,38 +129,38 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
     }
 }
 
-int TCHMReader::findListed(const QString& aFile) const
-{
-    const QStringList parts = aFile.split(u'\\');
-    int node = chm::StorageTree::kRoot;
-    for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
-        const bool last = k + 1 == parts.size();
-        node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
-    }
-    return node;
-}
-
-void TCHMReader::ReadStream(const QString& aFile)
+const chm::DirectoryEntry& TCHMReader::FindEntry(const QString& aFile) const
 {
     if (!m_container)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
-    // A name that the file list holds opens as listed, ":" and all ("a:b.htm" is a
-    // valid stored name); other names are split as the help system splits them.
-    int node = findListed(aFile);
-    if (node < 0) {
-        const QStringList parts = SplitInternalPath(aFile);
-        node = chm::StorageTree::kRoot;
+    const auto walk = [this](const QStringList& parts) {
+        int node = chm::StorageTree::kRoot;
         for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
             const bool last = k + 1 == parts.size();
             node = parts[k].isEmpty() ? -1 : m_tree->child(node, parts[k], !last);
         }
-    }
+        return node;
+    };
+    // Inside the container ":" is an ordinary character, so a name as it is listed
+    // ("a:b.htm") opens first; the file-name split would make it "b.htm".
+    int node = walk(aFile.split(u'\\'));
+    if (node < 0)
+        node = walk(SplitInternalPath(aFile));
     if (node < 0)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: there is no such file in the help file")
                                 .arg(aFile, fFilenameW)
                                 .toStdString());
+    return m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
+}
 
-    const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
+void TCHMReader::ReadStream(const QString& aFile)
+{
+    const chm::DirectoryEntry& entry = FindEntry(aFile);
+    if (entry.length > kMaxFileInMemory)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: at %3 bytes it is too large to be held in memory")
+                                .arg(aFile, fFilenameW)
+                                .arg(entry.length)
+                                .toStdString());
     QString why;
     if (!m_container->read(entry, fDumpBuffer, &why)) {
         fDumpBuffer.clear();
@@ -197,6 +201,30 @@ std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString
             *why = QString::fromUtf8(e.what());
         return std::nullopt;
     }
+}
+
+bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
+{
+    const chm::DirectoryEntry& entry = FindEntry(aFile);
+    bool written = true;
+    const auto write = [&target, &written](const char* data, qint64 size) {
+        written = target.write(data, size) == size;
+        return written;
+    };
+    QString why;
+    const bool read = m_container->read(entry, write, &why);
+    if (!written)
+        return false;
+    if (!read)
+        throw ECHMFileError(
+            QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+    return true;
+}
+
+void TCHMReader::LimitSpill(qint64 moreBytes)
+{
+    if (m_container)
+        m_container->limitSpill(moreBytes);
 }
 
 int TCHMReader::FilterFiles(const QString& Filter, TStringList& List) const

@@ -25,11 +25,14 @@
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
+
 namespace tarvel {
 
 namespace chm {
 class ByteSource;
 class Container;
+struct DirectoryEntry;
 class StorageTree;
 } // namespace chm
 
@@ -59,8 +62,20 @@ public:
     // True when the internal file can be read and is not empty.
     bool FileExists(const QString& aFile);
     // The internal file's bytes (the current stream, replaced by the next read).
-    // Raises ECHMFileError when the file is missing or cannot be read.
+    // Raises ECHMFileError when the file is missing or cannot be read, and for a
+    // file larger than kMaxFileInMemory, which only CopyFileTo reads.
     QByteArray GetFile(const QString& aFile);
+    static constexpr qint64 kMaxFileInMemory = 64 * 1024 * 1024;
+    // Writes the internal file's bytes to target as they are decoded, so that a file
+    // of any size passes through little memory; leaves the current stream alone.
+    // Raises ECHMFileError when the file is missing or cannot be read; false when
+    // target did not take every byte (its errorString says why).
+    bool CopyFileTo(const QString& aFile, QIODevice& target);
+    // Decoded data that does not fit in memory goes to a temporary file in this
+    // folder (empty: the system's temporary folder); takes effect at the next
+    // OpenFile. LimitSpill bounds how much more that file may grow.
+    void SetSpillFolder(const QString& folder) { m_spillFolder = folder; }
+    void LimitSpill(qint64 moreBytes);
     // The internal file's bytes when it is listed and can be read; otherwise
     // nothing, and *why (may be null) says why in plain words.
     std::optional<QByteArray> ReadIfListed(const QString& aFile, QString* why = nullptr);
@@ -128,10 +143,10 @@ private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
     // levels below it.
     void ReadFileList(const QString& Prefix, int Storage);
-    // The storage-tree node of a name split at "\" only; -1 when there is none.
-    int findListed(const QString& aFile) const;
     // Reads an internal file into fCurrent; raises ECHMFileError.
     void ReadStream(const QString& aFile);
+    // The directory entry of an internal file; raises ECHMFileError.
+    const chm::DirectoryEntry& FindEntry(const QString& aFile) const;
     // Reads "#STRINGS", "#SYSTEM" and "#WINDOWS" into the metadata fields.
     bool ReadSystemInfo();
     // Reads "#WINDOWS" into the window list.
@@ -179,6 +194,7 @@ private:
     QByteArray m_defaultTopicBytes;
     // Popup files found while listing; read once the code page is known.
     QStringList m_textFiles;
+    QString m_spillFolder;
 };
 
 } // namespace tarvel

@@ -2,6 +2,7 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
+#include "qthelp/ExtractionSpace.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
 #include "qthelp/OutputFile.h"
@@ -23,6 +24,9 @@
 namespace tarvel {
 
 namespace {
+
+// Pages are decoded and re-encoded whole; a larger one is written as it is.
+constexpr qint64 kMaxTranscodedPage = 16 * 1024 * 1024;
 
 bool isPage(const QString& chmPath)
 {
@@ -107,6 +111,7 @@ void ConversionRun::btnPublishClick()
     }
 
     CHM = std::make_unique<TCHMReader>();
+    CHM->SetSpillFolder(m_runFolder);
     if (!CHM->OpenFile(m_settings.edCHM)) {
         error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
         CHM.reset();
@@ -217,6 +222,23 @@ bool ConversionRun::extract(QtHelpProject& project)
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
     const TStringList files = CHM->Files();
+
+    // All or nothing: the files must fit into the temporary folder before the first
+    // one is written. Decoded data that waits on disk may use what they leave free.
+    qint64 sizes = 0;
+    for (const auto& entry : files.entries())
+        if (names.fileRule(entry.text).listed)
+            sizes = AddSizes(sizes, entry.object);
+    const qint64 needed = ExtractionSpaceNeeded(sizes);
+    qint64 freeBytes = -1;
+    const QString noRoom = CheckExtractionSpace(m_tempFolder, needed, &freeBytes);
+    if (!noRoom.isEmpty()) {
+        error(noRoom);
+        return false;
+    }
+    if (freeBytes >= 0)
+        CHM->LimitSpill(freeBytes - needed);
+
     QSet<QString> createdFolders;
     for (const auto& entry : files.entries()) {
         if (m_errorReported || !mayGoOn(RunStage::Extracting))
@@ -225,19 +247,40 @@ bool ConversionRun::extract(QtHelpProject& project)
         if (!file.listed)
             continue;
         QString folder = m_tempFolder;
+        bool folderMade = true;
         if (!file.folder.isEmpty()) {
             folder += u'/' + file.folder;
             if (!createdFolders.contains(folder)) {
-                if (QDir().mkpath(folder))
+                // A file of the help may already stand where a folder should be.
+                folderMade = QDir().mkpath(folder);
+                if (folderMade)
                     createdFolders.insert(folder);
-                else
-                    error(QStringLiteral("Cannot create temp dir \"%1\"").arg(folder));
             }
         }
-        const QByteArray bytes = CHM->GetFile(entry.text);
         const QString target = folder + u'/' + file.name;
+        if (!folderMade) {
+            report(QStringLiteral("Cannot extract \"%1\": cannot create the folder \"%2\"").arg(entry.text, folder));
+            continue;
+        }
+        const bool page = isPage(entry.text);
+        if (page && entry.object > kMaxTranscodedPage)
+            report(QStringLiteral("Page \"%1\" is larger than %2 MiB: written as it is, not converted to UTF-8")
+                       .arg(entry.text)
+                       .arg(kMaxTranscodedPage / (1024 * 1024)));
         QString why;
-        switch (WriteNewFile(target, isPage(entry.text) ? TranscodePageToUtf8(bytes, CHM->CodePage()) : bytes, &why)) {
+        NewFile written = NewFile::Failed;
+        try {
+            if (page && entry.object <= kMaxTranscodedPage)
+                written = WriteNewFile(target, TranscodePageToUtf8(CHM->GetFile(entry.text), CHM->CodePage()), &why);
+            else // never whole in memory
+                written = WriteNewFile(target, [&](QIODevice& f) { return CHM->CopyFileTo(entry.text, f); }, &why);
+        } catch (const ECHMFileError& e) {
+            // One entry that cannot be read (a damaged frame, a name the container
+            // lists but cannot open) is left out; the rest of the help still arrives.
+            report(QStringLiteral("Cannot extract \"%1\": %2").arg(entry.text, QString::fromUtf8(e.what())));
+            continue;
+        }
+        switch (written) {
         case NewFile::Written:
             project.addFile(file.fileText);
             break;
@@ -247,6 +290,9 @@ bool ConversionRun::extract(QtHelpProject& project)
             // references find it.
             report(QStringLiteral("Cannot extract \"%1\": another file or folder of the help has that name")
                        .arg(entry.text));
+            break;
+        case NewFile::NameRefused:
+            report(QStringLiteral("Cannot extract \"%1\": %2").arg(entry.text, why));
             break;
         case NewFile::Failed:
             throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());

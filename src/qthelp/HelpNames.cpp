@@ -137,7 +137,9 @@ QString HelpNames::ApplyFileNameCase(const QString& text) const
 ProjectFile HelpNames::fileRule(const QString& chmPath) const
 {
     ProjectFile f;
-    f.name = ApplyFileNameCase(ExtractFileName(chmPath, kChmDelims));
+    // Inside the container ":" is an ordinary character of a name: "a:b.htm" must
+    // not become "b.htm" and overwrite a file of that name.
+    f.name = ApplyFileNameCase(ExtractFileName(chmPath, u"\\"));
     const qsizetype slash = chmPath.lastIndexOf(u'\\');
     // On Linux every folder level is separated by "/", or the files would not be found.
     f.folder = ApplyFileNameCase(slash < 0 ? QString() : chmPath.left(slash)).replace(u'\\', u'/');

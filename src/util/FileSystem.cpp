@@ -77,14 +77,26 @@ FileKind KindOfFile(const QString& path)
     return FileKind::Other;
 }
 
-NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error)
+NewFile WriteNewFile(const QString& path, const std::function<bool(QIODevice& file)>& write, QString* error)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int why = errno;
         *error = QString::fromLocal8Bit(std::strerror(why));
-        return why == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+        switch (why) {
+        case EEXIST:
+            return NewFile::NameTaken;
+        case ENAMETOOLONG:
+        case ENOTDIR:
+        case EISDIR:
+        case EINVAL:
+        case EILSEQ:
+        case ELOOP:
+            return NewFile::NameRefused;
+        default:
+            return NewFile::Failed;
+        }
     }
     // QFile retries interrupted writes and closes the descriptor.
     QFile file;
@@ -94,7 +106,15 @@ NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* erro
         ::unlink(name.constData());
         return NewFile::Failed;
     }
-    if (file.write(bytes) != bytes.size()) {
+    bool written = false;
+    try {
+        written = write(file);
+    } catch (...) {
+        file.close();
+        ::unlink(name.constData());
+        throw;
+    }
+    if (!written) {
         *error = file.errorString();
         file.close();
         ::unlink(name.constData());
@@ -102,6 +122,11 @@ NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* erro
     }
     file.close();
     return NewFile::Written;
+}
+
+NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return WriteNewFile(path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 } // namespace tarvel

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 #include <sys/types.h>
 
 namespace tarvel {
@@ -33,8 +37,13 @@ FileKind KindOfFile(const QString& path);
 
 // Creates path as a new file (never through an existing name, never through a
 // symbolic link) and writes bytes into it. On failure error says why; a file that
-// could not be written whole is removed.
-enum class NewFile { Written, NameTaken, Failed };
+// could not be written whole is removed. NameRefused: the file system takes no
+// file of that name there (too long, a file where a folder should be, ...);
+// Failed: the writing failed (a full disk, an error of the device).
+enum class NewFile { Written, NameTaken, NameRefused, Failed };
 NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
+// The same with the bytes written by write, which returns false when it could not
+// write them all; an exception from write removes the file and passes on.
+NewFile WriteNewFile(const QString& path, const std::function<bool(QIODevice& file)>& write, QString* error);
 
 } // namespace tarvel

@@ -307,6 +307,50 @@ TEST(Chminfo, BrokenContainersEndCleanly)
     }
 }
 
+TEST(Chminfo, DamagedHelpFileEndsEveryCommandWithAMessage)
+{
+    // The keyword trees and the files they look up are listed but cannot be read
+    // (the compression parameters are damaged): no command may abort.
+    QByteArray bytes = WriteChm({{"#URLSTR", "urls", true},
+                                 {"#URLTBL", "table", true},
+                                 {"#TOPICS", "topics", true},
+                                 {"$WWKeywordLinks/BTree", "tree", true},
+                                 {"$WWAssociativeLinks/BTree", "tree", true},
+                                 {"page.htm", "<p>page</p>", true}});
+    const qsizetype lzxc = bytes.indexOf("LZXC");
+    ASSERT_GT(lzxc, 0);
+    bytes[lzxc + 4] = 9; // parameters version 9
+    QTemporaryDir work;
+    const QString chm = work.filePath(QStringLiteral("damaged.chm"));
+    writeFile(chm, bytes);
+    struct Case {
+        QStringList args;
+        int status;
+        const char* text; // in standard error; null: nothing asked
+    };
+    const Case cases[] = {
+        {{"--keywords"}, 1, "#URLSTR"},
+        {{"--akeywords"}, 1, "#URLSTR"},
+        {{"--extract", work.filePath(QStringLiteral("out"))}, 2, "page.htm"},
+        {{"--files"}, 0, nullptr},
+        {{"--system"}, 0, nullptr},
+        {{"--windows"}, 0, nullptr},
+        {{"--toc"}, 0, nullptr},
+        {{"--index"}, 0, nullptr},
+        {{"--contextmap"}, 0, nullptr},
+        {{"--popups"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runProgram(chminfoExe(), QStringList{chm} + c.args);
+        EXPECT_FALSE(r.crashed) << c.args.first().toStdString();
+        EXPECT_EQ(r.exitCode, c.status) << c.args.first().toStdString() << ": " << r.err.constData();
+        if (c.text) {
+            EXPECT_TRUE(r.err.startsWith("chminfo: ")) << r.err.constData();
+            EXPECT_TRUE(r.err.contains(c.text)) << r.err.constData();
+        }
+    }
+}
+
 TEST(Chminfo, ExtractionStaysInsideTheFolder)
 {
     QTemporaryDir work;

@@ -6,8 +6,11 @@
 #include "chm/container/Container.h"
 #include "support/ChmWriter.h"
 #include "support/Chmcmd.h"
+#include "support/CraftedChm.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,9 +108,13 @@ TEST_F(CHMReaderTest, GetFileReturnsExactBytes)
 TEST_F(CHMReaderTest, PathFormsAndCase)
 {
     const QString path = write({{"html/Page.htm", "exact"}, {"html/page.htm", "lower"}, {"Readme.txt", "first"},
-                                {"README.TXT", "upper"}, {"html/sub/x.htm", "x"}, {"a:b.htm", "colon"}});
+                                {"README.TXT", "upper"}, {"html/sub/x.htm", "x"}, {"a:b.htm", "colon", true},
+                                {"b.htm", "plain"}, {"dir:1/c.htm", "colon folder"}});
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(path));
+    // Every listed name opens as it is listed, ":" and all.
+    for (const auto& e : r.Files().entries())
+        EXPECT_EQ(r.GetFile(e.text).size(), e.object) << e.text.toStdString();
     struct Case {
         const char* path;
         const char* bytes; // null: the read fails
@@ -119,9 +126,11 @@ TEST_F(CHMReaderTest, PathFormsAndCase)
         {"README.TXT", "upper"},
         {"readme.txt", "first"},
         {"Html\\Sub\\X.HTM", "x"},
-        {"C:html\\page.htm", "lower"}, // ":" ends a component as a drive would
-        {"a:b.htm", "colon"},          // unless the name is listed as it stands
+        {"a:b.htm", "colon"},          // inside the container ":" is part of the name
         {"A:B.HTM", "colon"},
+        {"dir:1\\c.htm", "colon folder"},
+        {"b.htm", "plain"},
+        {"C:html\\page.htm", "lower"}, // not listed: ":" ends a component as a drive would
         {"\\html\\page.htm", nullptr}, // empty first component
         {"html/page.htm", nullptr},    // "/" is no separator: one name
         {"html\\", nullptr},
@@ -172,6 +181,51 @@ TEST_F(CHMReaderTest, ErrorsNameTheFile)
     EXPECT_TRUE(why.contains(u"good.htm") && why.contains(path)) << why.toStdString();
     EXPECT_FALSE(r.ReadIfListed(QStringLiteral("missing.htm"), &why));
     EXPECT_TRUE(why.contains(u"not listed")) << why.toStdString();
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    EXPECT_THROW(r.CopyFileTo(QStringLiteral("good.htm"), sink), ECHMFileError);
+}
+
+TEST_F(CHMReaderTest, LargeFilesAreCopiedNotHeldInMemory)
+{
+    // 65 MiB of one byte in 70 KB of compressed data: too large for GetFile, copied
+    // to a file piece by piece by CopyFileTo.
+    const qint64 frames = 2080;
+    test::writeFile(m_dir.filePath(QStringLiteral("big.chm")),
+                    test::WriteRepeatedByteChm({{"big.bin", {}, true, 0, frames * 32768},
+                                                {"small.bin", {}, true, 100, 5000}},
+                                               frames, 64));
+    TCHMReader r;
+    ASSERT_TRUE(r.OpenFile(m_dir.filePath(QStringLiteral("big.chm")))) << r.ErrorMessage().toStdString();
+    try {
+        r.GetFile(QStringLiteral("big.bin"));
+        ADD_FAILURE() << "a file of 65 MiB was read into memory";
+    } catch (const ECHMFileError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("too large"))) << e.what();
+    }
+    EXPECT_EQ(r.GetFile(QStringLiteral("small.bin")), QByteArray(5000, 'a'));
+
+    QFile out(m_dir.filePath(QStringLiteral("big.out")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(r.CopyFileTo(QStringLiteral("big.bin"), out));
+    out.close();
+    EXPECT_EQ(out.size(), frames * 32768);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    bool allA = true;
+    while (!out.atEnd()) {
+        const QByteArray piece = out.read(1 << 20);
+        allA = allA && piece.count('a') == piece.size();
+    }
+    EXPECT_TRUE(allA);
+    out.close();
+    EXPECT_EQ(r.GetFile(QStringLiteral("small.bin")), QByteArray(5000, 'a')) << "the current stream is kept";
+
+    // A target that takes nothing gives false; a file that is not there raises.
+    QFile readOnly(m_dir.filePath(QStringLiteral("big.out")));
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(r.CopyFileTo(QStringLiteral("small.bin"), readOnly));
+    EXPECT_THROW(r.CopyFileTo(QStringLiteral("nothere.bin"), readOnly), ECHMFileError);
 }
 
 TEST_F(CHMReaderTest, FilterFilesBySubstringOfExtensions)

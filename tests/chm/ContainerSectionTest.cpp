@@ -232,9 +232,17 @@ TEST(CompressedSection, ResetTableProblems)
         {"entries pointing at the wrong place",
          [&](QByteArray& b) {
              for (int i = 2; i < 10; ++i)
-                 put32(b, table + 0x28 + 8 * i, static_cast<quint32>(1000 * i + 1));
+                 put32(b, table + 0x28 + 8 * i, static_cast<quint32>(40000 + 1000 * i + 1));
          },
          false},
+        // Offsets that stop growing are not used: the frames from there on are
+        // decoded on from the last reset point before them, which the data allows.
+        {"entries that stop growing",
+         [&](QByteArray& b) {
+             for (int i = 3; i < 10; ++i)
+                 put32(b, table + 0x28 + 8 * i, 7);
+         },
+         true},
     };
     for (const Case& k : cases) {
         QByteArray bytes = good;

@@ -77,7 +77,9 @@ TEST(HelpNames, FileRuleListsWhatBelongsInTheHelp)
         {"README", false, false, "", "", ""},
         {"folder\\", false, false, "", "", ""},
         {"a.b\\noext", false, false, "", "", ""},
-        {"other.chm::page.htm", false, true, "page.htm", "", "page.htm"}, // ":" ends the name only
+        // ":" is part of a stored name: "a:b.htm" must not become (and overwrite) "b.htm".
+        {"a:b.htm", false, true, "a:b.htm", "", "a:b.htm"},
+        {"dir\\X:Y.htm", true, true, "dir/x:y.htm", "dir", "x:y.htm"},
         // Names that would leave the extraction folder, or that no file can have.
         {"..\\..\\evil.htm", false, false, "", "", ""},
         {"a\\.\\b.htm", false, false, "", "", ""},

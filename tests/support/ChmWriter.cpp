@@ -215,7 +215,9 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
             continue;
         }
         names.insert(name);
-        if (f.compressed) {
+        if (f.compressed && options.rawSection) {
+            entries.push_back(Entry{name, 1, static_cast<quint64>(f.sectionOffset), static_cast<quint64>(f.sectionLength)});
+        } else if (f.compressed) {
             entries.push_back(Entry{name, 1, static_cast<quint64>(section1.size()), static_cast<quint64>(f.bytes.size())});
             section1 += f.bytes;
         } else {
@@ -231,7 +233,15 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
         section0 += bytes;
     };
     std::vector<quint64> frameOffsets;
-    const QByteArray content = compressStored(section1, options.resetIntervalFrames, frameOffsets);
+    QByteArray content;
+    quint64 sectionLength = static_cast<quint64>(section1.size());
+    if (options.rawSection) {
+        content = options.rawSection->content;
+        frameOffsets = options.rawSection->frameOffsets;
+        sectionLength = options.rawSection->claimedLength;
+    } else {
+        content = compressStored(section1, options.resetIntervalFrames, frameOffsets);
+    }
     QByteArray nameList;
     put16(nameList, 0); // length in words, set below
     put16(nameList, 2);
@@ -251,7 +261,7 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
     put32(control, 1);
     put32(control, 0);
     QByteArray span;
-    put64(span, static_cast<quint64>(section1.size()));
+    put64(span, sectionLength);
     QByteArray transformList;
     putUtf16(transformList, QStringLiteral("{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}"));
     QByteArray resetTable;
@@ -259,7 +269,7 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
     put32(resetTable, static_cast<quint32>(frameOffsets.size()));
     put32(resetTable, 8);
     put32(resetTable, 0x28);
-    put64(resetTable, static_cast<quint64>(section1.size()));
+    put64(resetTable, sectionLength);
     put64(resetTable, static_cast<quint64>(content.size()));
     put64(resetTable, kFrame);
     for (quint64 o : frameOffsets)

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace tarvel::test {
 
 struct ChmWriterFile {
@@ -18,6 +21,18 @@ struct ChmWriterFile {
     QByteArray bytes;
     // Store in the compressed section (LZX) instead of section 0.
     bool compressed = false;
+    // With a raw section (ChmWriterOptions::rawSection) a compressed file has no
+    // bytes of its own: it names this range of the section, which files may share.
+    qint64 sectionOffset = 0;
+    qint64 sectionLength = 0;
+};
+
+// A compressed section given as it is, for crafted containers: the LZX stream, the
+// length the reset table and SpanInfo claim, and the reset table's frame offsets.
+struct ChmWriterRawSection {
+    QByteArray content;
+    quint64 claimedLength = 0;
+    std::vector<quint64> frameOffsets;
 };
 
 struct ChmWriterOptions {
@@ -34,6 +49,7 @@ struct ChmWriterOptions {
     // Listing chunk size; small values force several chunks and an index chunk.
     int chunkSize = 4096;
     quint32 lcid = 0x0409;
+    std::optional<ChmWriterRawSection> rawSection;
 };
 
 QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& options = {});

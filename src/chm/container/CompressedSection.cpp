@@ -17,15 +17,14 @@ CompressedSection::CompressedSection(ByteSource* source, qint64 contentStart, qi
                                      const std::vector<std::pair<qint64, qint64>>& files, const Options& options)
     : m_length(uncompressedLength),
       m_frameCount((uncompressedLength + kFrame - 1) / kFrame),
-      // One counter per frame costs less than the compressed data that backs it; a
-      // directory whose files overlap without measure is not tracked.
-      m_demand(files, m_frameCount, std::max<qint64>(4096, contentEnd - contentStart),
-               4 * (m_frameCount + static_cast<qint64>(files.size()))),
-      m_cache(options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); })
+      // One counter per frame costs less than the compressed data that backs it.
+      m_demand(files, m_frameCount, std::max<qint64>(4096, contentEnd - contentStart)),
+      m_cache(options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); }, options.spillFolder)
 {
     // Frames decoded ahead of the last one read: up to 64, and no more than half of
     // what the memory cache holds.
     m_aheadFrames = std::clamp<qint64>(options.cacheBudget / kFrame / 2, 1, 64);
+    m_sweepAllowance = m_aheadFrames;
     // Each worker reads through a handle of its own; without one, decoding happens
     // on the reading thread.
     for (int i = 0; i < options.workers; ++i) {
@@ -64,21 +63,39 @@ qint64 CompressedSection::framesDecoded()
     return total;
 }
 
-void CompressedSection::fileRead(qint64 offset, qint64 len)
+void CompressedSection::limitSpill(qint64 moreBytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_demand.fileRead(offset, len);
+    m_cache.limitSpill(moreBytes);
 }
 
-bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error)
+qint64 CompressedSection::spilledBytes()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cache.spilledBytes();
+}
+
+bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error, bool firstRead)
+{
+    // Reserve modestly: the buffer grows with the data actually decoded, so a
+    // length that the compressed data cannot back allocates little.
+    if (len > 0)
+        out.reserve(out.size() + std::min<qint64>(len, 1024 * 1024));
+    return read(
+        offset, len,
+        [&out](const char* data, qint64 size) {
+            out.append(data, size);
+            return true;
+        },
+        error, firstRead);
+}
+
+bool CompressedSection::read(qint64 offset, qint64 len, const Sink& sink, QString* error, bool firstRead)
 {
     if (offset < 0 || len < 0 || offset > m_length || len > m_length - offset) {
         *error = QStringLiteral("its data lies past the end of the compressed section");
         return false;
     }
-    // Reserve modestly: the buffer grows with the data actually decoded, so a
-    // length that the compressed data cannot back allocates little.
-    out.reserve(out.size() + std::min<qint64>(len, 1024 * 1024));
     qint64 pos = offset;
     const qint64 end = offset + len;
     while (pos < end) {
@@ -92,7 +109,16 @@ bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString
             *error = QStringLiteral("its data lies past the end of the compressed section");
             return false;
         }
-        out.append(bytes.constData() + from, n);
+        if (!sink(bytes.constData() + from, n)) {
+            *error = QStringLiteral("its bytes could not be passed on");
+            return false;
+        }
+        if (firstRead) {
+            // Behind the read, this file no longer needs the frame: a large file
+            // does not push its own frames to disk on its way through the cache.
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_demand.fileRead(pos, n);
+        }
         pos += n;
     }
     return true;
@@ -132,8 +158,11 @@ bool CompressedSection::frame(qint64 index, QByteArray& bytes, QString* error)
     if (!m_threaded) {
         if (m_cache.find(index, bytes))
             return true;
-        if (!m_producers.front()->produce(index, index, [this](qint64 f, const QByteArray& b) { keep(f, b); },
-                                          error))
+        const auto store = [this](qint64 f, const QByteArray& b) {
+            keep(f, b);
+            return true;
+        };
+        if (!m_producers.front()->produce(index, index, store, error))
             return false;
         if (m_cache.find(index, bytes))
             return true;
@@ -168,10 +197,19 @@ bool CompressedSection::frame(qint64 index, QByteArray& bytes, QString* error)
             const qint64 limit = m_sweeping ? m_frameCount - 1
                                  : forward  ? std::min(index + m_aheadFrames, m_frameCount - 1)
                                             : index;
+            bool wake = false;
             if (limit != m_aheadLimit) {
                 m_aheadLimit = limit;
-                m_wake.notify_one();
+                wake = true;
             }
+            // Every read lets the sweep go on for a bounded stretch; when the reads
+            // stop, it stops too.
+            if (m_sweepAllowance < m_aheadFrames) {
+                m_sweepAllowance = m_aheadFrames;
+                wake = wake || m_sweeping;
+            }
+            if (wake)
+                m_wake.notify_one();
             if (why)
                 *error = *why;
             return found;
@@ -197,6 +235,8 @@ bool CompressedSection::pickJob(Job& job)
         return true;
     }
     if (m_sweeping) {
+        if (m_sweepAllowance <= 0)
+            return false;
         // Frames behind the sweep stay done: a frame decoded and then dropped from the
         // cache is no longer wanted by any unread file. A damaged stretch is passed in
         // one step; each call looks at a bounded number of frames, since the lock is
@@ -219,7 +259,7 @@ bool CompressedSection::pickJob(Job& job)
                 ++f;
                 continue;
             }
-            job = Job{f, std::min(p.stretchEnd(f), f + m_aheadFrames)};
+            job = Job{f, std::min(p.stretchEnd(f), f + m_aheadFrames), true};
             return true;
         }
         return false;
@@ -248,14 +288,20 @@ bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::uni
                                    std::lock_guard<std::mutex> guard(m_lock);
                                    keep(f, b);
                                    lastKept = f;
+                                   if (job.sweep)
+                                       --m_sweepAllowance;
+                                   // A sweep with nothing left of its allowance waits
+                                   // for the next read, unless a reader waits for it.
+                                   return !m_stop && !(job.sweep && m_sweepAllowance <= 0 && m_request < 0);
                                },
                                &why);
     } catch (const std::exception&) {
         why = QStringLiteral("there is not enough memory to decode it");
     }
     lock.lock();
-    m_active.erase(std::find_if(m_active.begin(), m_active.end(),
-                                [&](const Job& j) { return j.from == job.from && j.through == job.through; }));
+    m_active.erase(std::find_if(m_active.begin(), m_active.end(), [&](const Job& j) {
+        return j.from == job.from && j.through == job.through && j.sweep == job.sweep;
+    }));
     if (!ok) {
         // The frames from the first one not decoded to the next restart point are lost.
         const qint64 bad = std::max(job.from, lastKept + 1);

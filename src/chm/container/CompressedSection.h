@@ -10,14 +10,17 @@
 // a bounded distance ahead. When reads keep jumping about, the workers instead
 // decode every frame an unread file needs, in order, into the cache (which keeps
 // what does not fit in memory in its temporary file). Stretches are independent,
-// so two workers decode two of them at once. All shared state is guarded by one
-// mutex; each worker reads the container through a handle of its own.
+// so two workers decode two of them at once. Work ahead is bounded by the reads:
+// each read lets the workers decode a bounded number of frames further, so they
+// stop soon after the reads stop. All shared state is guarded by one mutex; each
+// worker reads the container through a handle of its own.
 
 #include "chm/container/FrameCache.h"
 #include "chm/container/FrameDemand.h"
 #include "chm/container/FrameProducer.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +34,10 @@ public:
     struct Options {
         qint64 cacheBudget = 24 * 1024 * 1024; // decoded frames kept in memory
         int workers = 2;                        // threads decoding ahead; 0 decodes on the reading thread
+        QString spillFolder;                    // for frames pushed out of memory; empty: the system's
     };
+    // Takes the bytes of a read piece by piece; returning false stops the read.
+    using Sink = std::function<bool(const char* data, qint64 size)>;
 
     // The compressed stream is [contentStart, contentEnd) of source; files holds the
     // offset and length of every file stored in the section.
@@ -42,17 +48,24 @@ public:
 
     qint64 length() const { return m_length; }
     // Appends [offset, offset + len) of the uncompressed section to out; false with a
-    // message when the range lies outside the section or its data is damaged.
-    bool read(qint64 offset, qint64 len, QByteArray& out, QString* error);
-    // A file was read for the first time: its frames are less wanted.
-    void fileRead(qint64 offset, qint64 len);
+    // message when the range lies outside the section or its data is damaged. When
+    // a file is read for the first time (firstRead), each frame it has passed is
+    // less wanted from then on.
+    bool read(qint64 offset, qint64 len, QByteArray& out, QString* error, bool firstRead = false);
+    // The same range handed to sink a frame's worth at a time, so that a file of any
+    // size passes through little memory; false when the sink stopped the read too.
+    bool read(qint64 offset, qint64 len, const Sink& sink, QString* error, bool firstRead = false);
 
     qint64 framesDecoded();
+    // At most this many more bytes go to the temporary file of decoded frames.
+    void limitSpill(qint64 moreBytes);
+    qint64 spilledBytes();
 
 private:
     struct Job {
-        qint64 from;    // first frame wanted
-        qint64 through; // last frame wanted
+        qint64 from;        // first frame wanted
+        qint64 through;     // last frame wanted
+        bool sweep = false; // nobody waits for it: it spends the sweep's allowance
     };
 
     bool frame(qint64 index, QByteArray& bytes, QString* error);
@@ -88,6 +101,7 @@ private:
     int m_jumps = 0;                   // reads that did not go forward
     bool m_sweeping = false;           // reads jump about: decode every wanted frame in order
     qint64 m_sweep = 0;                // frames before this one are decoded or not wanted
+    qint64 m_sweepAllowance = 0;       // frames the sweep may still decode before the next read
     qint64 m_aheadLimit = -1;          // decode ahead up to this frame
     qint64 m_aheadFrames = 1;          // how far: within what the memory cache holds
     // Restart point -> first frame after it that could not be decoded, and why.

@@ -1,6 +1,8 @@
 #include "chm/container/Container.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace tarvel::chm {
 
@@ -46,6 +48,30 @@ bool Container::readStored(qint64 offset, qint64 length, QByteArray& out, QStrin
     if (!ok)
         *error = QStringLiteral("reading the help file failed");
     return ok;
+}
+
+bool Container::readStored(qint64 offset, qint64 length, const Sink& sink, QString* error)
+{
+    const qint64 room = m_source->size() - m_header.contentOffset;
+    if (offset < 0 || length < 0 || offset > room || length > room - offset) {
+        *error = QStringLiteral("its data lies past the end of the file");
+        return false;
+    }
+    constexpr qint64 kPiece = 256 * 1024;
+    QByteArray piece(static_cast<qsizetype>(std::min(length, kPiece)), Qt::Uninitialized);
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = std::min(length - done, kPiece);
+        if (!m_source->readAt(m_header.contentOffset + offset + done, piece.data(), n)) {
+            *error = QStringLiteral("reading the help file failed");
+            return false;
+        }
+        if (!sink(piece.constData(), n)) {
+            *error = QStringLiteral("its bytes could not be passed on");
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 bool Container::readSystemFile(const char* name, QByteArray& out, QString* error)
@@ -96,6 +122,17 @@ bool Container::openCompressedSection(QString* error)
         if (!readSystemFile(kSpanInfoName, bytes, &why) || !ParseSpanInfo(bytes, length, &why))
             return fail(why);
     }
+    // More than the compressed bytes can hold is a damaged length: the section is
+    // read only as far as they can reach, and the files beyond fail.
+    const qint64 compressed = end - start;
+    const qint64 carry = compressed > std::numeric_limits<qint64>::max() / kMaxExpansion
+                             ? std::numeric_limits<qint64>::max()
+                             : compressed * kMaxExpansion;
+    m_section1Compressed = compressed;
+    if (length > carry) {
+        m_section1Claimed = length;
+        length = carry;
+    }
     std::vector<std::pair<qint64, qint64>> files;
     for (const DirectoryEntry& e : m_directory.entries)
         if (e.section == 1)
@@ -103,10 +140,61 @@ bool Container::openCompressedSection(QString* error)
     CompressedSection::Options options;
     options.cacheBudget = m_options.frameCacheBytes;
     options.workers = m_options.decodeThreads;
+    options.spillFolder = m_options.spillFolder;
     m_section1 = std::make_unique<CompressedSection>(m_source.get(), start, end, params, std::move(table), length,
                                                      files, options);
+    if (m_spillLimit >= 0)
+        m_section1->limitSpill(m_spillLimit);
     m_readOnce.assign(m_directory.entries.size(), false);
     return true;
+}
+
+void Container::limitSpill(qint64 moreBytes)
+{
+    if (m_section1)
+        m_section1->limitSpill(moreBytes);
+    else
+        m_spillLimit = std::max<qint64>(0, moreBytes);
+}
+
+bool Container::checkCompressed(const DirectoryEntry& entry, QString* error)
+{
+    const qint64 length = m_section1->length();
+    if (m_section1Claimed >= 0
+        && (entry.offset < 0 || entry.length < 0 || entry.offset > length || entry.length > length - entry.offset)) {
+        *error = QStringLiteral("the compressed section claims %1 bytes, more than its %2 compressed bytes can hold")
+                     .arg(m_section1Claimed)
+                     .arg(m_section1Compressed);
+        return false;
+    }
+    return true;
+}
+
+bool Container::firstRead(const DirectoryEntry& entry)
+{
+    const DirectoryEntry* first = m_directory.entries.data();
+    const std::less<const DirectoryEntry*> before;
+    if (before(&entry, first) || !before(&entry, first + m_directory.entries.size()))
+        return false;
+    const auto index = static_cast<size_t>(&entry - first);
+    if (index >= m_readOnce.size() || m_readOnce[index])
+        return false;
+    m_readOnce[index] = true;
+    return true;
+}
+
+bool Container::read(const DirectoryEntry& entry, const Sink& sink, QString* error)
+{
+    if (entry.length == 0)
+        return true;
+    if (entry.section == 0)
+        return readStored(entry.offset, entry.length, sink, error);
+    if (entry.section != 1) {
+        *error = QStringLiteral("it is stored in unknown section %1").arg(entry.section);
+        return false;
+    }
+    return openCompressedSection(error) && checkCompressed(entry, error)
+           && m_section1->read(entry.offset, entry.length, sink, error, firstRead(entry));
 }
 
 bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* error)
@@ -120,19 +208,10 @@ bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* erro
         *error = QStringLiteral("it is stored in unknown section %1").arg(entry.section);
         return false;
     }
-    if (!openCompressedSection(error))
+    if (!openCompressedSection(error) || !checkCompressed(entry, error)
+        || !m_section1->read(entry.offset, entry.length, out, error, firstRead(entry))) {
+        out.clear();
         return false;
-    if (!m_section1->read(entry.offset, entry.length, out, error))
-        return false;
-    // Entries of this directory are counted once; a copy made elsewhere is not.
-    const DirectoryEntry* first = m_directory.entries.data();
-    const std::less<const DirectoryEntry*> before;
-    if (!before(&entry, first) && before(&entry, first + m_directory.entries.size())) {
-        const auto index = static_cast<size_t>(&entry - first);
-        if (index < m_readOnce.size() && !m_readOnce[index]) {
-            m_readOnce[index] = true;
-            m_section1->fileRead(entry.offset, entry.length);
-        }
     }
     return true;
 }

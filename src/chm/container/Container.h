@@ -15,6 +15,8 @@ struct ContainerOptions {
     // Threads decoding the compressed section ahead of the reads; 0 decodes on the
     // reading thread.
     int decodeThreads = 2;
+    // Folder of the temporary file for decoded frames; empty: the system's.
+    QString spillFolder;
 };
 
 class Container {
@@ -31,14 +33,35 @@ public:
 
     // The entry's bytes; false with a message when they cannot be read.
     bool read(const DirectoryEntry& entry, QByteArray& out, QString* error);
+    // The entry's bytes handed to sink piece by piece (a few KiB to a frame at a
+    // time), so that an entry of any size passes through little memory. False with
+    // a message when they cannot be read or the sink returned false.
+    using Sink = CompressedSection::Sink;
+    bool read(const DirectoryEntry& entry, const Sink& sink, QString* error);
 
     // Frames decoded so far (none when nothing compressed was read).
     qint64 framesDecoded() const { return m_section1 ? m_section1->framesDecoded() : 0; }
+    // At most this many more bytes of decoded frames go to the temporary file; by
+    // default half the space free in its folder.
+    void limitSpill(qint64 moreBytes);
+    qint64 spilledBytes() const { return m_section1 ? m_section1->spilledBytes() : 0; }
+
+    // An LZX match of 257 bytes costs at least two bits (its symbol and its length
+    // each take one), so compressed data decodes to at most about 1,028 times its
+    // size. A section that claims more is damaged.
+    static constexpr qint64 kMaxExpansion = 1030;
 
 private:
     Container() = default;
     const DirectoryEntry* findSystemEntry(const char* name) const;
     bool readStored(qint64 offset, qint64 length, QByteArray& out, QString* error);
+    bool readStored(qint64 offset, qint64 length, const Sink& sink, QString* error);
+    // The entry lies in the compressed section as far as its length can be trusted;
+    // false with a message otherwise.
+    bool checkCompressed(const DirectoryEntry& entry, QString* error);
+    // True the first time an entry of this directory is read (a copy made elsewhere
+    // does not count).
+    bool firstRead(const DirectoryEntry& entry);
     bool readSystemFile(const char* name, QByteArray& out, QString* error);
     bool openCompressedSection(QString* error);
 
@@ -47,9 +70,12 @@ private:
     ItsfHeader m_header;
     Directory m_directory;
     std::unique_ptr<CompressedSection> m_section1;
-    std::vector<bool> m_readOnce;   // per entry: its compressed bytes were read
+    std::vector<bool> m_readOnce;   // per entry: a read of its compressed bytes began
     bool m_section1Tried = false;
     QString m_section1Error;
+    qint64 m_section1Claimed = -1;  // the length the section claims, when more than it can hold
+    qint64 m_section1Compressed = 0;
+    qint64 m_spillLimit = -1;       // set before the section was opened
 };
 
 } // namespace tarvel::chm

@@ -1,8 +1,11 @@
 #include "chm/container/FrameCache.h"
 
+#include "util/FreeSpace.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -96,19 +99,29 @@ void FrameCache::evictOverBudget()
     }
 }
 
+void FrameCache::limitSpill(qint64 moreBytes)
+{
+    m_fileLimit = m_fileSize + std::max<qint64>(0, moreBytes);
+}
+
 void FrameCache::spill(qint64 frame, const QByteArray& bytes)
 {
     if (m_fileFailed || m_spilled.count(frame))
         return;
     if (m_file < 0) {
-        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/tarvel-frames-XXXXXX"));
+        const QString folder = m_spillFolder.isEmpty() ? QDir::tempPath() : m_spillFolder;
+        QByteArray name = QFile::encodeName(folder + QStringLiteral("/tarvel-frames-XXXXXX"));
         m_file = ::mkostemp(name.data(), O_CLOEXEC);
         if (m_file < 0) {
             m_fileFailed = true; // frames pushed out of memory are decoded again when needed
             return;
         }
         ::unlink(name.constData());
+        if (m_fileLimit < 0)
+            m_fileLimit = std::max<qint64>(0, FreeSpaceBytes(folder) / 2);
     }
+    if (bytes.size() > m_fileLimit - m_fileSize)
+        return; // no room: the frame is decoded again if it is asked for
     if (!writeAll(m_file, bytes.constData(), bytes.size(), m_fileSize)) {
         m_fileFailed = true;
         return;

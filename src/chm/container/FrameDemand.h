@@ -1,7 +1,13 @@
 #pragma once
 // Which frames of the compressed section files not yet read still need: a frame
 // that leaves the memory cache goes to the temporary file only while some unread
-// file needs it. Reading in directory order then writes nothing to disk.
+// file needs it, and the decode threads decode ahead only frames that are needed.
+// Reading in directory order then writes nothing to disk.
+//
+// Files may overlap without measure (a thousand entries naming one long range), so
+// the count of unread files per frame is kept as a Fenwick tree over the changes
+// from frame to frame: adding or removing a file and asking about a frame each
+// take a logarithmic number of steps, whatever the files' lengths.
 
 #include <QtGlobal>
 
@@ -12,19 +18,20 @@ namespace tarvel::chm {
 
 class FrameDemand {
 public:
-    // ranges: offset and length of every file in the section. When the bookkeeping
-    // would cost more than maxFrames counters or maxWork steps (a hostile directory),
-    // every frame counts as needed.
-    FrameDemand(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 frameCount, qint64 maxFrames,
-                qint64 maxWork);
+    // ranges: offset and length of every file in the section. With more than
+    // maxFrames frames the bookkeeping is not done and every frame counts as needed.
+    FrameDemand(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 frameCount, qint64 maxFrames);
 
     // A file was read for the first time.
     void fileRead(qint64 offset, qint64 length);
     bool needed(qint64 frame) const;
 
 private:
+    // Adds delta to the change at frame (0-based).
+    void add(qint64 frame, qint32 delta);
+
     bool m_tracking = false;
-    std::vector<quint32> m_count;
+    std::vector<qint32> m_tree; // 1-based Fenwick tree; element 0 unused
 };
 
 } // namespace tarvel::chm

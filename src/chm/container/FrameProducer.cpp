@@ -47,7 +47,7 @@ qint64 FrameProducer::stretchEnd(qint64 frame) const
     return next < m_frameCount && hasOffset(next) ? next - 1 : m_frameCount - 1;
 }
 
-bool FrameProducer::produce(qint64 from, qint64 through, const std::function<void(qint64, const QByteArray&)>& keep,
+bool FrameProducer::produce(qint64 from, qint64 through, const std::function<bool(qint64, const QByteArray&)>& keep,
                             QString* error)
 {
     if (from < 0 || through < from || through >= m_frameCount) {
@@ -93,8 +93,9 @@ bool FrameProducer::produce(qint64 from, qint64 through, const std::function<voi
             return false;
         }
         ++m_framesDecoded;
-        keep(n, bytes);
         ++m_nextFrame;
+        if (!keep(n, bytes))
+            break;
     }
     return true;
 }

@@ -28,9 +28,10 @@ public:
     qint64 framesDecoded() const { return m_framesDecoded.load(); }
 
     // Decodes frames from..through, handing every frame decoded on the way (some
-    // before from, when it has to start at a reset point) to keep. False with a
-    // message when the data is damaged.
-    bool produce(qint64 from, qint64 through, const std::function<void(qint64, const QByteArray&)>& keep,
+    // before from, when it has to start at a reset point) to keep; it stops early,
+    // with success, when keep returns false. False with a message when the data is
+    // damaged.
+    bool produce(qint64 from, qint64 through, const std::function<bool(qint64, const QByteArray&)>& keep,
                  QString* error);
 
     // Where decoding has to start to reach frame: the latest reset point at or

@@ -83,6 +83,12 @@ bool ParseResetTable(const QByteArray& bytes, ResetTable& out, QString* error)
         const quint64 offset = entrySize == 8 ? le64(e) : le32(e);
         if (!fitsLength(offset))
             break;
+        // Each frame's data follows the previous frame's, so offsets grow. One that
+        // does not is damage, or a table made to decode the same bytes again and
+        // again as frame after frame: the entries from there on are not used, and
+        // the frames they name are reached only by decoding on from an earlier one.
+        if (!out.frameOffsets.empty() && static_cast<qint64>(offset) <= out.frameOffsets.back())
+            break;
         out.frameOffsets.push_back(static_cast<qint64>(offset));
     }
     return true;

@@ -18,7 +18,9 @@ struct LzxParameters {
 struct ResetTable {
     qint64 uncompressedLength = 0;
     qint64 compressedLength = 0;
-    std::vector<qint64> frameOffsets;   // start of each frame's data in the compressed stream
+    // Start of each frame's data in the compressed stream; only the entries up to
+    // the first one that does not grow.
+    std::vector<qint64> frameOffsets;
 };
 
 // False with a message for a missing signature, an unknown version, a window size
