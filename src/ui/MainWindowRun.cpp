@@ -107,12 +107,12 @@ void TFrmQTMain::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, q
     double share = filesTotal > 0 ? double(filesDone) / double(filesTotal) : 0.0;
     if (bytesTotal > 0)
         share = (share + double(bytesDone) / double(bytesTotal)) / 2.0;
-    pbProgress->setRange(0, kProgressSteps);
-    pbProgress->setValue(int(share * kProgressSteps));
     const QLocale locale;
     pbProgress->setFormat(QStringLiteral("Extracting: %1 of %2 files, %3 of %4")
                               .arg(locale.toString(filesDone), locale.toString(filesTotal),
                                    locale.formattedDataSize(bytesDone), locale.formattedDataSize(bytesTotal)));
+    pbProgress->setRange(0, kProgressSteps);
+    pbProgress->setValue(int(share * kProgressSteps));
 }
 
 void TFrmQTMain::idleProgress()

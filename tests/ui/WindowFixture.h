@@ -22,6 +22,9 @@ inline QApplication& testApplication()
         // A window must never read or write the settings of the user who runs the tests.
         static QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        // Qt's runtime folder, private to the test, not below a TMPDIR a test looks into.
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         return new QApplication(argc, argv);
     }();
     return *app;
