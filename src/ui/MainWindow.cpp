@@ -44,7 +44,7 @@ const char* const kAboutText =
     "<p style=\"font-size:11pt\">Brought to you by the makers of <b>Quennet</b>, an authoring tool for "
     "help files, user manuals and technical documentation.</p>"
     "<p style=\"font-size:11pt\">%2</p>"
-    "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%3</a></p>";
+    "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%4</a></p>";
 
 QLabel* captionFor(const QString& text, QWidget* buddy)
 {
@@ -342,7 +342,7 @@ void TFrmQTMain::FormCreate()
     const TVersionInfo version = TVersionInfo::Create();
     lbInfo->setText(QString::fromLatin1(kAboutText)
                         .arg(version.FileVersion.left(5).toHtmlEscaped(), version.LegalCopyright.toHtmlEscaped(),
-                             QStringLiteral(TARVEL_WEBSITE)));
+                             QStringLiteral(TARVEL_WEBSITE), QUrl(QStringLiteral(TARVEL_WEBSITE)).host()));
 
     const StoredSettings stored = ReadStoredSettings(m_services.settingsFile);
     // The search below ~/Qt may take a while: the window stays alive meanwhile.
