@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace tarvel {
@@ -52,16 +53,19 @@ void TFrmQTMain::btnPublishClick()
     pgMainOptions->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    // Whichever way the run ends, the window is given back to the user.
+    const auto restore = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        pgMainOptions->setEnabled(true);
+        idleProgress();
+        m_running = false;
+        if (CloseRequested)
+            emit closed();
+    });
+    m_lastResultCode = 1;
     ConversionRun run(settingsFromControls(), *this);
     run.btnPublishClick();
     m_lastResultCode = run.resultCode();
-
-    QApplication::restoreOverrideCursor();
-    pgMainOptions->setEnabled(true);
-    idleProgress();
-    m_running = false;
-    if (CloseRequested)
-        emit closed();
 }
 
 void TFrmQTMain::ReportError(const QString& line, bool isError)

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -226,6 +228,30 @@ TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
     EXPECT_NE(w.lastResultCode(), 0);
     EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
     EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour) << "closing is no error";
+}
+
+// A help file dropped while a run works would change the fields under it.
+TEST_F(InteractiveConversion, DropsAreRefusedWhileARunWorks)
+{
+    const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")), ": > \"$3\"\nexit 0\n");
+    TFrmQTMain& w = prepared(generator);
+    const QString other = path(QStringLiteral("in/other.chm"));
+    writeFile(other, "x");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    bool enterAccepted = true;
+    QTimer::singleShot(0, &w, [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        enterAccepted = enter.isAccepted();
+        w.WMDropFiles({other});
+    });
+    w.btnPublish->click();
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_FALSE(enterAccepted);
+    EXPECT_EQ(w.edCHM->text(), chm);
+    w.WMDropFiles({other});
+    EXPECT_EQ(w.edCHM->text(), other) << "after the run drops are taken again";
 }
 
 // A window closed with no run going on may end the program at once.
