@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <exception>
+#include <limits>
 
 namespace tarvel {
 
@@ -40,6 +41,14 @@ QString temporaryBase()
 {
     const QString tmpdir = qEnvironmentVariable("TMPDIR");
     return tmpdir.isEmpty() ? QDir::tempPath() : QDir::cleanPath(QDir::current().absoluteFilePath(tmpdir));
+}
+
+// Sizes come from the help file's directory: a hostile one must not overflow the sum.
+qint64 addSize(qint64 sum, qint64 size)
+{
+    if (size <= 0)
+        return sum;
+    return size > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + size;
 }
 
 } // namespace
@@ -240,6 +249,15 @@ bool ConversionRun::extract(QtHelpProject& project)
         CHM->LimitSpill(freeBytes - needed);
 
     QSet<QString> createdFolders;
+    // The listed files and their sizes, so that the host can show how far it is.
+    qint64 filesTotal = 0, bytesTotal = 0, filesDone = 0, bytesDone = 0;
+    for (const auto& entry : files.entries()) {
+        if (names.fileRule(entry.text).listed) {
+            ++filesTotal;
+            bytesTotal = addSize(bytesTotal, entry.object);
+        }
+    }
+    m_host.progress(RunStage::Extracting, 0, filesTotal, 0, bytesTotal);
     for (const auto& entry : files.entries()) {
         if (m_errorReported || !mayGoOn(RunStage::Extracting))
             return false;
@@ -297,6 +315,8 @@ bool ConversionRun::extract(QtHelpProject& project)
         case NewFile::Failed:
             throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());
         }
+        bytesDone = addSize(bytesDone, entry.object);
+        m_host.progress(RunStage::Extracting, ++filesDone, filesTotal, bytesDone, bytesTotal);
     }
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
@@ -311,6 +331,7 @@ void ConversionRun::runGenerator(const QString& projectFile)
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
         return;
     }
+    m_host.progress(RunStage::Generating, 0, 0, 0, 0);
     GeneratorRunner runner;
     runner.setRuntimeParent(m_runFolder);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };

@@ -25,6 +25,19 @@ public:
     // run's own event loop does that, so the answer must come without pumping.
     virtual bool mayGoOn(RunStage stage) = 0;
 
+    // How far the extraction is: files and bytes of the listed files written so
+    // far, of all of them; called before the first file and after every file.
+    // Then, once, stage Generating with zeros: the generator runs, and its few
+    // steps cannot be counted. For a window's progress bar; adds no log line.
+    virtual void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal)
+    {
+        Q_UNUSED(stage);
+        Q_UNUSED(filesDone);
+        Q_UNUSED(filesTotal);
+        Q_UNUSED(bytesDone);
+        Q_UNUSED(bytesTotal);
+    }
+
     // The run kept its temporary folder for the user to look into.
     virtual void showFolder(const QString& folder) = 0;
 

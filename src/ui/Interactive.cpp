@@ -1,12 +1,45 @@
 #include "ui/Interactive.h"
 
 #include "app/ModeTest.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace tarvel {
+
+namespace {
+
+// TARVEL_SCREENSHOTS=FOLDER: the window shows each tab in turn, saves what the
+// display shows of it as tab-1.png, tab-2.png, ... in FOLDER, and closes. For
+// looking at the window on a machine without a desktop (tools/screenshots.sh).
+void takeScreenshots(TFrmQTMain& window, const QString& folder)
+{
+    QDir().mkpath(folder);
+    auto next = std::make_shared<std::function<void(int)>>();
+    *next = [&window, folder, next](int tab) {
+        if (tab >= window.pgMainOptions->count()) {
+            window.close();
+            return;
+        }
+        window.pgMainOptions->setCurrentIndex(tab);
+        // Let the display draw the tab before it is grabbed.
+        QTimer::singleShot(700, &window, [&window, folder, next, tab] {
+            QPixmap shot = window.screen()->grabWindow(window.winId());
+            if (shot.isNull())
+                shot = window.grab();
+            shot.save(QDir(folder).filePath(QStringLiteral("tab-%1.png").arg(tab + 1)));
+            (*next)(tab + 1);
+        });
+    };
+    QTimer::singleShot(1000, &window, [next] { (*next)(0); });
+}
+
+} // namespace
 
 int RunInteractive(int argc, char** argv)
 {
@@ -14,17 +47,14 @@ int RunInteractive(int argc, char** argv)
     if (!HasDisplay())
         return 2;
     QApplication app(argc, argv);
-    // The full window with its three tabs is not built yet; until it is, this window
-    // points users to the batch command line.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvel"));
-    window.setFixedSize(907, 613);
-    auto* label = new QLabel(QStringLiteral(
-        "The conversion window is not available in this build.\n"
-        "Convert from a terminal: tarvel in.chm -o out.qch [options]"));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
+    // The program ends when the window says so: a window closed during a run
+    // goes away at once, but the run must clean up before the event loop ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TFrmQTMain window;
+    QObject::connect(&window, &TFrmQTMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
+    if (const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOTS"); !folder.isEmpty())
+        takeScreenshots(window, folder);
     return app.exec();
 }
 

@@ -80,6 +80,73 @@ QString ExpandRelativeToFile(const QString& baseFile, const QString& name)
     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
 }
 
+namespace {
+
+// Blanks and control characters at both ends, as a typed path may carry them.
+QString trimControls(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// fileName relative to the folder of baseFile, both as given: one "../" for each
+// level to climb, the folders to descend into, then the name. A relative and an
+// absolute path, or absolute paths that share only the root, have no relation:
+// fileName comes back unchanged.
+QString relativeTo(const QString& baseFile, const QString& fileName)
+{
+    const bool absolute = baseFile.startsWith(u'/');
+    if (absolute != fileName.startsWith(u'/'))
+        return fileName;
+    const QStringList from = ExtractFilePath(baseFile).split(u'/', Qt::SkipEmptyParts);
+    const QStringList to = ExtractFilePath(fileName).split(u'/', Qt::SkipEmptyParts);
+    qsizetype common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common])
+        ++common;
+    if (absolute && common == 0 && !from.isEmpty())
+        return fileName;
+    QString out;
+    for (qsizetype i = common; i < from.size(); ++i)
+        out += QStringLiteral("../");
+    for (qsizetype i = common; i < to.size(); ++i)
+        out += to[i] + u'/';
+    return out + ExtractFileName(fileName);
+}
+
+} // namespace
+
+QString MakeRelativePath(const QString& baseFile, const QString& fileName)
+{
+    if (trimControls(baseFile).isEmpty())
+        return fileName;
+    if (trimControls(fileName).isEmpty())
+        return QString();
+    if (fileName.startsWith(u'%') || fileName.startsWith(u"<%"))
+        return fileName;
+
+    // The folders compared as the file system sees them (absolute, without "."
+    // and ".." levels), so that "coll.qhc" and "/home/u/coll.qhc" are one place.
+    const auto full = [](const QString& p) { return QDir::cleanPath(QDir::current().absoluteFilePath(p)); };
+    const QString fullBase = full(baseFile);
+    const QString fullFile = full(fileName);
+    const QString folder = ExtractFilePath(relativeTo(fullBase, fullFile));
+
+    QString result;
+    if (!folder.isEmpty() && !folder.startsWith(u'.'))
+        // Below the collection's folder, or in another tree: as the user named them.
+        result = relativeTo(baseFile, fileName);
+    else
+        result = folder + ExtractFileName(fileName);
+    if (!result.isEmpty() && !result.startsWith(u'.') && !result.startsWith(u'/') && result.contains(u'/'))
+        result.prepend(QStringLiteral("./"));
+    return result;
+}
+
 QString SafeFileName(const QString& name, const QString& fallback)
 {
     if (name.isEmpty() || name == u"." || name == u"..")

@@ -39,6 +39,14 @@ QString ExtractFileBaseName(const QString& path, QStringView delims = kFsDelims)
 // normalised.
 QString ExpandRelativeToFile(const QString& baseFile, const QString& name);
 
+// fileName as a collection lists it: relative to the folder of baseFile when it
+// lies in that folder ("a.qch"), below it ("./sub/b.qch") or beside it
+// ("../other/c.qch"); unchanged when baseFile is blank, when it begins with "%"
+// or "<%" (a placeholder of other tools), or when the two share nothing but the
+// root ("/opt/d.qch" for a collection in /home/...), which plays the part of
+// another drive. A blank fileName gives "".
+QString MakeRelativePath(const QString& baseFile, const QString& fileName);
+
 // name as one component of a file-system path: "/" and NUL become "_", and a name
 // that would be empty, "." or ".." becomes fallback.
 QString SafeFileName(const QString& name, const QString& fallback);

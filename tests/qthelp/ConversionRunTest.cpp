@@ -41,6 +41,16 @@ public:
         return asked <= (stage == RunStage::Extracting ? allowedExtracting : allowedGenerating);
     }
     void showFolder(const QString& folder) override { shownFolders << folder; }
+    struct Progress {
+        RunStage stage;
+        qint64 filesDone, filesTotal, bytesDone, bytesTotal;
+        bool operator==(const Progress&) const = default;
+    };
+    QList<Progress> progressCalls;
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
+    {
+        progressCalls.append({stage, filesDone, filesTotal, bytesDone, bytesTotal});
+    }
 
     QStringList errorLines() const
     {
@@ -122,6 +132,33 @@ TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
     EXPECT_EQ(host.questions.count(RunStage::Extracting), 5);
     EXPECT_TRUE(generatorRan());
     EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
+}
+
+// The listed files (not "#SYSTEM") with their sizes: a.htm 8, b.htm 8, img/c.png 3
+// bytes; the count starts at nothing, grows by one file, and ends complete before
+// the generator starts.
+TEST_F(ConversionRunTest, TheHostFollowsTheExtractionByFilesAndBytes)
+{
+    useGenerator(": > \"$3\"\n");
+    using P = RecordingHost::Progress;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(host.progressCalls, (QList<P>{{RunStage::Extracting, 0, 3, 0, 19},
+                                            {RunStage::Extracting, 1, 3, 8, 19},
+                                            {RunStage::Extracting, 2, 3, 16, 19},
+                                            {RunStage::Extracting, 3, 3, 19, 19},
+                                            {RunStage::Generating, 0, 0, 0, 0}}));
+
+    // A run stopped during the extraction never reports the generator's stage.
+    RecordingHost stopped;
+    stopped.allowedExtracting = 2;
+    ConversionRun second(m_settings, stopped);
+    second.btnPublishClick();
+    ASSERT_FALSE(stopped.progressCalls.isEmpty());
+    EXPECT_EQ(stopped.progressCalls.constLast().stage, RunStage::Extracting);
+    EXPECT_LT(stopped.progressCalls.constLast().filesDone, 3);
 }
 
 TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)

@@ -18,6 +18,9 @@ class TarvelUser {
 public:
     explicit TarvelUser(const QString& generator = QString());
 
+    // XDG_CONFIG_HOME of the runs: the settings live in BRELLIN/Tarvel.conf below it.
+    QString configDir() const { return m_config.path(); }
+
     // TMPDIR of the runs: a fresh folder, unless set to another path.
     QString tmpDir() const { return m_tmpDir; }
     void setTmpDir(const QString& path) { m_tmpDir = path; }

@@ -100,3 +100,46 @@ TEST(Paths, FindFileInFolderTreeLooksAtAFoldersFilesBeforeItsSubfolders)
     EXPECT_EQ(FindFileInFolderTree(root + "/Qt", QStringLiteral("qhelpgenerator")), QString())
         << "hidden folders are not searched";
 }
+
+// A collection lists its help files relative to its own folder where it can: the
+// cases of a collection file /data/help/coll.qhc, and the guards in front.
+TEST(Paths, MakeRelativePathExpressesAFileFromTheCollectionsFolder)
+{
+    const struct {
+        const char* base;
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"/data/help/coll.qhc", "/data/help/a.qch", "a.qch"},                // same folder
+        {"/data/help/coll.qhc", "/data/help/sub/b.qch", "./sub/b.qch"},      // below
+        {"/data/help/coll.qhc", "/data/help/sub/deep/b.qch", "./sub/deep/b.qch"},
+        {"/data/help/coll.qhc", "/data/other/c.qch", "../other/c.qch"},      // above
+        {"/data/help/coll.qhc", "/data/c.qch", "../c.qch"},
+        {"/data/help/coll.qhc", "/c.qch", "/c.qch"},                         // only the root in common
+        {"/data/help/coll.qhc", "/opt/x/d.qch", "/opt/x/d.qch"},             // another tree
+        {"/data/help/coll.qhc", "/data/help/../help/a.qch", "a.qch"},        // compared as the file system sees it
+        {"/coll.qhc", "/opt/x/d.qch", "./opt/x/d.qch"},                      // everything is below the root
+        {"", "/data/help/a.qch", "/data/help/a.qch"},                        // no collection yet
+        {" \t", "/data/help/a.qch", "/data/help/a.qch"},
+        {"/data/help/coll.qhc", "", ""},
+        {"/data/help/coll.qhc", " \r\n", ""},
+        {"/data/help/coll.qhc", "%HELP%/a.qch", "%HELP%/a.qch"},             // placeholders of other tools
+        {"/data/help/coll.qhc", "<%HELP%>/a.qch", "<%HELP%>/a.qch"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeRelativePath(QString::fromUtf8(c.base), QString::fromUtf8(c.file)), QString::fromUtf8(c.expected))
+            << c.base << " + " << c.file;
+}
+
+TEST(Paths, MakeRelativePathResolvesRelativeNamesAgainstTheWorkingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    // The same folder written two ways, then a file below it named as the user typed it.
+    EXPECT_EQ(MakeRelativePath(QStringLiteral("coll.qhc"), dir.filePath(QStringLiteral("a.qch"))), QStringLiteral("a.qch"));
+    EXPECT_EQ(MakeRelativePath(QStringLiteral("coll.qhc"), QStringLiteral("sub/b.qch")), QStringLiteral("./sub/b.qch"));
+    EXPECT_EQ(MakeRelativePath(dir.filePath(QStringLiteral("x/coll.qhc")), QStringLiteral("c.qch")), QStringLiteral("../c.qch"));
+    QDir::setCurrent(before);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// TElipsisEdit: a one-line path field with a "..." button inside its right edge
+// that asks for a file (OnElipsisClick); a path it holds shows as its tooltip.
+
+#include <QLineEdit>
+
+class QToolButton;
+
+namespace tarvel {
+
+class TElipsisEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TElipsisEdit(QWidget* parent = nullptr);
+
+    bool ButtonVisible() const;
+    void setButtonVisible(bool visible);
+    QToolButton* button() const { return m_button; }
+
+    QSize sizeHint() const override;
+
+signals:
+    // The "..." button was clicked; sender is this edit.
+    void OnElipsisClick(tarvel::TElipsisEdit* sender);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeButton();
+    void followText(const QString& text);
+
+    QToolButton* m_button;
+};
+
+} // namespace tarvel

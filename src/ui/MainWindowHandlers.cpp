@@ -1,0 +1,253 @@
+// TFrmQTMain: the button rules, the file choosers, the handlers of leaving a
+// field, drops and the help button.
+
+#include "ui/MainWindow.h"
+
+#include "app/GeneratorDiscovery.h"
+#include "app/HelpConfiguration.h"
+#include "qthelp/ConversionSettings.h"
+#include "ui/ElipsisEdit.h"
+#include "util/Paths.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace tarvel {
+
+namespace {
+
+bool isExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Assistant beside the generator; Debian keeps the generator in the Qt's
+// libexec folder and Assistant in its bin folder.
+QString findAssistant(const QString& generator)
+{
+    const QString name = ToolFileName("assistant");
+    const QString beside = ExtractFilePath(generator) + name;
+    if (isExistingFile(beside) || generator.isEmpty())
+        return beside;
+    const QString folder = QFileInfo(generator).absolutePath();
+    if (QFileInfo(folder).canonicalFilePath()
+        == QFileInfo(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).canonicalFilePath()) {
+        const QString inBinaries = QLibraryInfo::path(QLibraryInfo::BinariesPath) + u'/' + name;
+        if (isExistingFile(inBinaries))
+            return inBinaries;
+    }
+    return beside;
+}
+
+} // namespace
+
+void TFrmQTMain::wireHandlers()
+{
+    connect(btnPublish, &QPushButton::clicked, this, &TFrmQTMain::btnPublishClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TFrmQTMain::btnHelpClick);
+    connect(BtnHelp2, &QPushButton::clicked, this, &TFrmQTMain::btnHelpClick);
+
+    connect(edCHM, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdCHMElipsisClick);
+    connect(EdQCH, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdQCHElipsisClick);
+    connect(EdQtHelpGenerator, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdQtHelpGeneratorElipsisClick);
+    connect(EdQHC, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdQHCElipsisClick);
+    connect(edIcon, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::edIconElipsisClick);
+    connect(edAboutDialogText, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::edAboutDialogTextElipsisClick);
+
+    connect(EdQHC, &QLineEdit::textChanged, this, &TFrmQTMain::EdQHCChange);
+    onExit(EdQCH, &TFrmQTMain::EdQCHExit);
+    onExit(EdQHC, &TFrmQTMain::EdQHCExit);
+    for (QLineEdit* edit : {edNamespace, edTitle, edAboutMenuText, edStartPageUrl, edHomePageUrl, edCacheDirectory})
+        onExit(edit, &TFrmQTMain::edNamespaceExit);
+
+    connect(btnCreateCollection, &QPushButton::clicked, this, &TFrmQTMain::btnCreateCollectionClick);
+    connect(btnAddFile, &QPushButton::clicked, this, &TFrmQTMain::btnAddFileClick);
+    connect(btnRemoveFile, &QPushButton::clicked, this, &TFrmQTMain::btnRemoveFileClick);
+    connect(btnMoveUp, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
+    connect(btnMoveDown, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
+    connect(lbCollectionFiles, &QListWidget::itemClicked, this, &TFrmQTMain::lbCollectionFilesClick);
+}
+
+// Leaving a field is losing the keyboard focus, whether or not the text changed
+// (leaving an empty output field gives it the bare extension).
+void TFrmQTMain::onExit(QLineEdit* edit, void (TFrmQTMain::*handler)())
+{
+    edit->installEventFilter(this);
+    m_exitHandlers.append({edit, handler});
+}
+
+bool TFrmQTMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (const auto& [edit, handler] : std::as_const(m_exitHandlers))
+            if (edit == watched)
+                (this->*handler)();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmQTMain::EnableButtons()
+{
+    btnPublish->setEnabled(isExistingFile(edCHM->text()) && !EdQCH->text().isEmpty()
+                           && isExistingFile(EdQtHelpGenerator->text()));
+    const int count = lbCollectionFiles->count();
+    const int selected = lbCollectionFiles->currentRow();
+    btnCreateCollection->setEnabled(!EdQHC->text().isEmpty() && count > 0);
+    btnRemoveFile->setEnabled(selected >= 0);
+    btnMoveUp->setEnabled(selected > 0);
+    btnMoveDown->setEnabled(selected >= 0 && selected < count - 1);
+}
+
+void TFrmQTMain::LoadHelpConfiguration()
+{
+    ConversionSettings s = settingsFromControls();
+    tarvel::LoadHelpConfiguration(s);
+    edNamespace->setText(s.edNamespace);
+    edVirtualFolder->setText(s.edVirtualFolder);
+    edCustomFilterName->setText(s.edCustomFilterName);
+    edCustomFilterAttributes->setText(s.edCustomFilterAttributes);
+}
+
+QString TFrmQTMain::chooseFile(const QString& filter, const QString& initial)
+{
+    return m_services.chooseFile ? m_services.chooseFile(this, FileChoice{filter, initial}) : QString();
+}
+
+void TFrmQTMain::EdCHMElipsisClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("HTML Help Files (*.chm)"), edCHM->text());
+    if (!chosen.isEmpty()) {
+        edCHM->setText(chosen);
+        EdQCH->setText(ChangeFileExt(chosen, QStringLiteral(".qch")));
+        if (EdQHC->text().isEmpty()) {
+            EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
+            if (lbCollectionFiles->count() == 0)
+                lbCollectionFiles->addItem(MakeRelativePath(EdQHC->text(), EdQCH->text()));
+        }
+        LoadHelpConfiguration();
+    }
+    EnableButtons();
+}
+
+void TFrmQTMain::EdQCHElipsisClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("Qt Help Files (*.qch)"), EdQCH->text());
+    if (!chosen.isEmpty())
+        EdQCH->setText(chosen);
+    EnableButtons();
+}
+
+void TFrmQTMain::EdQtHelpGeneratorElipsisClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("Qt Help Generator (%1)").arg(ToolFileName("qhelpgenerator")),
+                                      EdQtHelpGenerator->text());
+    if (!chosen.isEmpty())
+        EdQtHelpGenerator->setText(chosen);
+    EnableButtons();
+}
+
+void TFrmQTMain::EdQHCElipsisClick()
+{
+    const QString preset = EdQHC->text().isEmpty() ? QString() : ChangeFileExt(EdQHC->text(), QStringLiteral(".qhc"));
+    const QString chosen = chooseFile(QStringLiteral("Qt Help Collection Files (*.qhc *.qhcp)"), preset);
+    if (chosen.isEmpty())
+        return;
+    EdQHC->setText(ChangeFileExt(chosen, QStringLiteral(".qhc")));
+    // TODO(collection project): LoadCollectionProject(chosen) fills the collection
+    // tab from the chosen project; wired with the collection project.
+}
+
+void TFrmQTMain::edIconElipsisClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("Icon files (*.PNG *.png)"), edIcon->text());
+    if (!chosen.isEmpty())
+        edIcon->setText(MakeRelativePath(EdQHC->text(), chosen));
+}
+
+void TFrmQTMain::edAboutDialogTextElipsisClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("Text files (*.txt)"), edAboutDialogText->text());
+    if (!chosen.isEmpty())
+        edAboutDialogText->setText(MakeRelativePath(EdQHC->text(), chosen));
+}
+
+void TFrmQTMain::EdQCHExit()
+{
+    EdQCH->setText(ChangeFileExt(EdQCH->text(), QStringLiteral(".qch")));
+}
+
+void TFrmQTMain::EdQHCExit()
+{
+    EdQHC->setText(ChangeFileExt(EdQHC->text(), QStringLiteral(".qhc")));
+}
+
+void TFrmQTMain::EdQHCChange()
+{
+    EnableButtons();
+}
+
+void TFrmQTMain::edNamespaceExit()
+{
+    edNamespace->setText(edNamespace->text().replace(u' ', u'.'));
+}
+
+void TFrmQTMain::WMDropFiles(const QStringList& paths)
+{
+    // A help file dropped while a conversion runs would change the fields under it.
+    if (m_running)
+        return;
+    for (const QString& path : paths) {
+        if (LowerAscii(ExtractFileExt(path)) != u".chm")
+            continue;
+        edCHM->setText(path);
+        EdQCH->setText(ChangeFileExt(path, QStringLiteral(".qch")));
+        LoadHelpConfiguration();
+        EnableButtons();
+    }
+}
+
+void TFrmQTMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_running && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFrmQTMain::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    WMDropFiles(paths);
+    event->acceptProposedAction();
+}
+
+void TFrmQTMain::btnHelpClick()
+{
+    const QString assistant = findAssistant(EdQtHelpGenerator->text());
+    const QString collection = QDir(m_services.programFolder).filePath(QStringLiteral("Tarvel.qhc"));
+    if (isExistingFile(assistant) && isExistingFile(collection)) {
+        if (m_services.startProgram)
+            m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), collection});
+        return;
+    }
+    if (m_services.openUrl)
+        m_services.openUrl(QUrl::fromLocalFile(ChangeFileExt(collection, QStringLiteral(".chm"))));
+}
+
+// TODO(collection project): the collection tab's actions are wired with the
+// collection project (its writer and run, the list rules); until then they do
+// nothing.
+void TFrmQTMain::btnCreateCollectionClick() {}
+void TFrmQTMain::btnAddFileClick() {}
+void TFrmQTMain::btnRemoveFileClick() {}
+void TFrmQTMain::btnMoveUpClick() {}
+void TFrmQTMain::lbCollectionFilesClick() {}
+
+} // namespace tarvel

@@ -1,0 +1,286 @@
+// Conversions from the window: the sample help file with the real generator, the
+// window's state while the run works, error colouring, closing during the
+// extraction; and settings that only an interactive run writes.
+
+#include "support/QchFile.h"
+#include "support/TarvelUser.h"
+#include "support/TestSupport.h"
+#include "ui/ElipsisEdit.h"
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
+const QColor kErrorColour(255, 128, 128);
+
+QStringList memoLines(const TFrmQTMain& w)
+{
+    return w.MeErrors->toPlainText().split(u'\n');
+}
+
+// What the window looked like at one moment of a run.
+struct Moment {
+    bool tabsEnabled;
+    bool busyCursor;
+    int progressMax;
+    int progressValue;
+    QString progressText;
+    QStringList log;
+};
+
+class InteractiveConversion : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        QDir().mkpath(path(QStringLiteral("out")));
+        chm = path(QStringLiteral("in/sample.chm"));
+        QDir().mkpath(path(QStringLiteral("in")));
+        ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/examples/sample.chm"), chm));
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+
+    // The window with the sample dropped on it and its output in out/.
+    TFrmQTMain& prepared(const QString& generator)
+    {
+        TFrmQTMain& w = window();
+        w.EdQtHelpGenerator->setText(generator);
+        w.WMDropFiles({chm});
+        w.EdQCH->setText(path(QStringLiteral("out/sample.qch")));
+        w.EnableButtons();
+        return w;
+    }
+
+    // Notes the window's state whenever the run lets events through.
+    void watch(TFrmQTMain& w)
+    {
+        m_watch.setInterval(1);
+        QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this, &w] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            moments.push_back({w.pgMainOptions->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+                               w.pbProgress->maximum(), w.pbProgress->value(),
+                               w.pbProgress->isTextVisible() ? w.pbProgress->text() : QString(), memoLines(w)});
+        });
+        m_watch.start();
+    }
+
+    QStringList tmpLeftovers() const
+    {
+        return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QString chm;
+    std::vector<Moment> moments;
+
+private:
+    QTemporaryDir m_tmp;
+    QTimer m_watch;
+};
+
+} // namespace
+
+TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
+{
+    if (!QFileInfo(kGenerator).isExecutable())
+        GTEST_FAIL() << "the real generator is needed: " << kGenerator.toStdString();
+    TFrmQTMain& w = prepared(kGenerator);
+    ASSERT_TRUE(w.btnPublish->isEnabled());
+    w.show();
+    watch(w);
+    std::vector<int> barValues;
+    QObject::connect(w.pbProgress, &QProgressBar::valueChanged, w.pbProgress, [&](int value) {
+        if (w.pbProgress->format().startsWith(u"Extracting: "))
+            barValues.push_back(value);
+    });
+    w.btnPublish->click();
+
+    const QString output = path(QStringLiteral("out/sample.qch"));
+    const QStringList log = memoLines(w);
+    ASSERT_EQ(w.lastResultCode(), 0) << log.join(u'\n').toStdString();
+    const QStringList head{chm + QStringLiteral(" opened"),
+                           QString(),
+                           QStringLiteral("--- Qt help file settings ---"),
+                           QString(),
+                           QStringLiteral("namespace = org.tarvel.sample.1.0"),
+                           QStringLiteral("virtual folder = sample"),
+                           QStringLiteral("custom filter = Tarvel Sample"),
+                           QStringLiteral("  filter attribute 1 = tarvel"),
+                           QStringLiteral("  filter attribute 2 = sample"),
+                           QString(),
+                           QStringLiteral("Start qhelpgenerator")};
+    ASSERT_GT(log.size(), head.size());
+    EXPECT_EQ(log.mid(0, head.size()), head);
+    // Then only the generator's own lines: the progress bar adds none.
+    for (const QString& line : log.mid(head.size()))
+        EXPECT_TRUE(line.startsWith(u"qhelpgenerator: ")) << line.toStdString();
+    EXPECT_EQ(log.constLast(), u"qhelpgenerator: Documentation successfully generated.");
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+
+    QchFile qch;
+    ASSERT_TRUE(qch.read(output)) << qch.error().toStdString();
+    EXPECT_EQ(qch.nameSpace, u"org.tarvel.sample.1.0");
+    EXPECT_EQ(qch.virtualFolder, u"sample");
+    EXPECT_FALSE(qch.files.empty());
+    EXPECT_FALSE(qch.contents.empty());
+    EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
+
+    // While it worked: the tabs off, the busy cursor on, the bar counting the
+    // files and then waiting for the generator, the log filling as it went.
+    ASSERT_FALSE(moments.empty());
+    bool sawExtraction = false, sawGenerator = false, sawPartialLog = false;
+    for (const Moment& m : moments) {
+        EXPECT_FALSE(m.tabsEnabled);
+        EXPECT_TRUE(m.busyCursor);
+        if (m.progressMax > 0 && m.progressText.startsWith(u"Extracting: "))
+            sawExtraction = true;
+        if (m.progressMax == 0) {
+            sawGenerator = true;
+            EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
+        }
+        if (m.log.contains(QStringLiteral("Start qhelpgenerator")) && m.log.size() < log.size())
+            sawPartialLog = true;
+    }
+    EXPECT_TRUE(sawExtraction);
+    EXPECT_TRUE(sawGenerator);
+    EXPECT_TRUE(sawPartialLog) << "the generator's lines reach the log while it runs";
+    // Every value the bar took while extracting: up to full, never back.
+    ASSERT_GE(barValues.size(), 2u);
+    EXPECT_EQ(barValues.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
+
+    // Afterwards everything is as before the run.
+    EXPECT_TRUE(w.pgMainOptions->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w.pbProgress->isTextVisible());
+    EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
+{
+    const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")), ": > \"$3\"\nexit 0\n");
+    TFrmQTMain& w = prepared(generator);
+    w.edNamespace->clear();
+    w.btnPublish->click();
+    EXPECT_EQ(memoLines(w), QStringList{QStringLiteral("Please specify a namespace for the help file")});
+    EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    EXPECT_TRUE(w.pgMainOptions->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The next run starts with a clean log in the usual colour, and shows a kept folder.
+    w.edNamespace->setText(QStringLiteral("org.example"));
+    w.cbKeepTemp->setChecked(true);
+    w.btnPublish->click();
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_EQ(memoLines(w).constFirst(), chm + QStringLiteral(" opened"));
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isDir());
+    EXPECT_TRUE(memoLines(w).contains(QStringLiteral("Temporary folder: ") + opened[0].toLocalFile()));
+    QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
+}
+
+// Closing the window while files are extracted stops the run there: no project,
+// no generator, no output, nothing left behind; then the program may end.
+TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
+{
+    const QString ran = path(QStringLiteral("generator-ran"));
+    const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")),
+                                                 ": > '" + ran.toUtf8() + "'\n: > \"$3\"\nexit 0\n");
+    TFrmQTMain& w = prepared(generator);
+    w.show();
+    QSignalSpy closed(&w, &TFrmQTMain::closed);
+    bool closedWhileRunning = false;
+    QTimer::singleShot(0, &w, [&] {
+        closedWhileRunning = w.isRunning();
+        w.close();
+        EXPECT_EQ(closed.size(), 0) << "the run has yet to clean up";
+    });
+    w.btnPublish->click();
+
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_TRUE(w.CloseRequested);
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_FALSE(w.isVisible());
+    const QStringList log = memoLines(w);
+    EXPECT_EQ(log.constFirst(), chm + QStringLiteral(" opened"));
+    EXPECT_FALSE(log.contains(QStringLiteral("Start qhelpgenerator"))) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(ran));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/sample.qch"))));
+    EXPECT_NE(w.lastResultCode(), 0);
+    EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour) << "closing is no error";
+}
+
+// A help file dropped while a run works would change the fields under it.
+TEST_F(InteractiveConversion, DropsAreRefusedWhileARunWorks)
+{
+    const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")), ": > \"$3\"\nexit 0\n");
+    TFrmQTMain& w = prepared(generator);
+    const QString other = path(QStringLiteral("in/other.chm"));
+    writeFile(other, "x");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    bool enterAccepted = true;
+    QTimer::singleShot(0, &w, [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        enterAccepted = enter.isAccepted();
+        w.WMDropFiles({other});
+    });
+    w.btnPublish->click();
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_FALSE(enterAccepted);
+    EXPECT_EQ(w.edCHM->text(), chm);
+    w.WMDropFiles({other});
+    EXPECT_EQ(w.edCHM->text(), other) << "after the run drops are taken again";
+}
+
+// A window closed with no run going on may end the program at once.
+TEST_F(InteractiveConversion, ClosingAnIdleWindowEndsAtOnce)
+{
+    TFrmQTMain& w = window();
+    w.show();
+    QSignalSpy closed(&w, &TFrmQTMain::closed);
+    w.close();
+    EXPECT_EQ(closed.size(), 1);
+}
+
+// Only the window writes the settings back; a batch run never does.
+TEST_F(InteractiveConversion, SettingsAreWrittenOnlyByAnInteractiveRun)
+{
+    TarvelUser user(kGenerator);
+    const QString settings = user.configDir() + QStringLiteral("/BRELLIN/Tarvel.conf");
+    const QByteArray before = readFile(settings);
+    ASSERT_FALSE(before.isEmpty());
+    const TarvelUser::Result r = user.run({chm, QStringLiteral("-o"), path(QStringLiteral("out/batch.qch"))});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(readFile(settings), before) << "a batch run leaves the settings as they were";
+
+    // The window, started and ended on the same settings, writes all three values.
+    settingsFile = settings;
+    window();
+    closeWindow();
+    QSettings s(settings, QSettings::IniFormat);
+    EXPECT_EQ(s.value(QStringLiteral("qhelpgenerator")).toString(), kGenerator);
+    EXPECT_TRUE(s.contains(QStringLiteral("CollectionFile")));
+    EXPECT_TRUE(s.contains(QStringLiteral("CollectionFileList")));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What the window tests share: one QApplication for the test program, and a
+// window whose settings file, program folder and desktop are the test's own.
+
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvel::test {
+
+inline QApplication& testApplication()
+{
+    static int argc = 1;
+    static char name[] = "tarvel_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        // A window must never read or write the settings of the user who runs the tests.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        // Qt's runtime folder, private to the test, not below a TMPDIR a test looks into.
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A window with recorded file choices, program starts and opened addresses.
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        ASSERT_TRUE(m_dir.isValid());
+        settingsFile = m_dir.filePath(QStringLiteral("Tarvel.conf"));
+        programFolder = m_dir.filePath(QStringLiteral("bin"));
+    }
+
+    WindowServices services()
+    {
+        WindowServices s;
+        s.settingsFile = settingsFile;
+        s.programFolder = programFolder;
+        s.chooseFile = [this](QWidget*, const FileChoice& choice) {
+            choices.push_back(choice);
+            return nextChoice;
+        };
+        s.startProgram = [this](const QString& program, const QStringList& args) {
+            started.push_back(QStringList{program} + args);
+        };
+        s.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        return s;
+    }
+
+    TFrmQTMain& window()
+    {
+        if (!m_window)
+            m_window = std::make_unique<TFrmQTMain>(services());
+        return *m_window;
+    }
+    // Ends the window as the program does at its end: the settings are written.
+    void closeWindow() { m_window.reset(); }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString settingsFile;
+    QString programFolder;
+    QString nextChoice;                 // what the next file dialog answers ("" cancels)
+    std::vector<FileChoice> choices;    // what the dialogs were asked
+    std::vector<QStringList> started;   // program and arguments
+    std::vector<QUrl> opened;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TFrmQTMain> m_window;
+};
+
+} // namespace tarvel::test
