@@ -82,6 +82,8 @@ void setNestedIfFound(const std::vector<Element>& elements, qsizetype assistant,
         setIfFound(elements, parent, child, field);
 }
 
+constexpr const char* kNoBool = "Cannot convert value to bool";
+
 } // namespace
 
 bool ReadBool(const QString& text, bool* ok)
@@ -128,9 +130,24 @@ bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* 
                         .arg(project)
                         .arg(kMaxCollectionProjectSize));
 
+    if (!ReadCollectionProject(bytes, s, &why)) {
+        // The boolean error is shown as it is; a file that is no XML names itself.
+        return fail(why == QLatin1String(kNoBool) ? why : QStringLiteral("Cannot read \"%1\": %2").arg(project, why));
+    }
+    return true;
+}
+
+bool ReadCollectionProject(const QByteArray& bytes, CollectionSettings& s, QString* error)
+{
+    QString why;
+    const auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
     std::vector<Element> elements;
     if (!parse(bytes, elements, &why))
-        return fail(QStringLiteral("Cannot read \"%1\": %2").arg(project, why));
+        return fail(why);
     if (elements[0].name.compare(u"QHelpCollectionProject", Qt::CaseInsensitive) != 0)
         return true;
     const qsizetype assistant = findDescendant(elements, 0, u"assistant");
@@ -160,7 +177,7 @@ bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* 
         bool ok = false;
         const bool value = ReadBool(elements[i].text, &ok);
         if (!ok)
-            return fail(QStringLiteral("Cannot convert value to bool"));
+            return fail(QLatin1String(kNoBool));
         *field = value;
     }
     return true;

@@ -23,6 +23,10 @@ inline constexpr qint64 kMaxCollectionProjectSize = 16 * 1024 * 1024;
 // their new values).
 bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* error = nullptr);
 
+// The same for the bytes of a project file; errors say what is wrong without a
+// file name.
+bool ReadCollectionProject(const QByteArray& bytes, CollectionSettings& s, QString* error = nullptr);
+
 // The boolean reading rule: by the first character in upper case, "0", "F", "N"
 // are false and "1", "T", "Y" true; false with ok false for any other text.
 bool ReadBool(const QString& text, bool* ok);
