@@ -2,6 +2,7 @@
 
 #include "app/BatchCommandLine.h"
 #include "app/BatchMode.h"
+#include "app/CollectionCommandLine.h"
 #include "app/Console.h"
 #include "app/ModeTest.h"
 #include "app/Usage.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
 {
     using tarvel::StartMode;
     const QStringList args = tarvel::DecodeArguments(argc, argv);
+    // "--collection OUT.qhc FILE.qch...": a help collection, built without a window.
+    if (tarvel::IsCollectionCommandLine(args))
+        return tarvel::RunCollectionBatch(argc, argv);
     switch (tarvel::ChooseStartMode(args, tarvel::HasDisplay())) {
     case StartMode::Help:
         return answer(STDOUT_FILENO, tarvel::UsageText(), 0);

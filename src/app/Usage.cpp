@@ -1,5 +1,6 @@
 #include "app/Usage.h"
 
+#include "app/CollectionCommandLine.h"
 #include "app/VersionInfo.h"
 
 namespace tarvel {
@@ -10,6 +11,7 @@ QString UsageText()
         "Usage: tarvel HELP.chm -o OUTPUT.qch [-stdout|-fc] [-log FILE] [-namespace NS]\n"
         "              [-virtualfolder FOLDER] [-customfilter NAME]\n"
         "              [-customfilterattributes A,B] [-norewrite]\n"
+        "       tarvel --collection OUTPUT.qhc FILE.qch... [options, below]\n"
         "       tarvel --help | --version\n"
         "\n"
         "Converts a compiled HTML Help file (.chm) into a Qt help file (.qch).\n"
@@ -35,7 +37,9 @@ QString UsageText()
         "\n"
         "Exit status: 0 when the .qch was produced, 1 after an error, the exit status\n"
         "of qhelpgenerator when it failed, 2 for a command line that is not one of the\n"
-        "above.\n");
+        "above.\n"
+        "\n")
+        + CollectionUsageText();
 }
 
 QString VersionText()

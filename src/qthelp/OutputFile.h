@@ -1,16 +1,30 @@
 #pragma once
-// The .qch of a run appears only when the run succeeded: the generator writes into
-// a private folder beside the output, and only the finished file is renamed over
-// the output. Until then, and after any failure, the output path holds what it
-// held before, and the private folder goes away with this object.
+// The .qch or .qhc of a run appears only when the run succeeded: the generator
+// writes into a private folder beside the output, or into a temporary file of its
+// own in the output's folder, and only the finished file is renamed over the
+// output. Until then, and after any failure, the output path holds what it held
+// before, and the temporary file or folder goes away with this object.
 
 #include <QString>
 
 namespace tarvel {
 
+// Where the generator writes the file that is renamed over the output.
+enum class Staging {
+    // A private folder beside the output: nobody else can put anything there.
+    PrivateFolder,
+    // A new hidden file in the output's folder itself. A collection file stores
+    // the paths of its help files relative to its own folder, so it must be
+    // written in the folder where it will stay.
+    BesideOutput,
+};
+
 class OutputFile {
 public:
-    explicit OutputFile(QString path) : m_path(std::move(path)) {}
+    explicit OutputFile(QString path, Staging staging = Staging::PrivateFolder)
+        : m_path(std::move(path)), m_staging(staging)
+    {
+    }
     ~OutputFile() { discard(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -21,11 +35,12 @@ public:
     // let replace it). A symbolic link is replaced, not written through.
     bool canReplace() const;
 
-    // Creates the private folder beside the output; false with the reason.
+    // Creates the private folder, or the new empty temporary file; false with the
+    // reason.
     bool prepare(QString* error);
 
     // Where the generator writes: the output's own name inside the private folder,
-    // so that it is on the same file system and nobody else can put anything there.
+    // or the temporary file; either is on the output's file system.
     QString temporaryPath() const;
 
     // Puts the finished file in the output's place in one step (an output that
@@ -33,12 +48,16 @@ public:
     // and the output unchanged.
     bool commit(QString* error);
 
-    // Removes the private folder and what is in it; the output stays as it was.
+    // Removes the private folder and what is in it, or the temporary file and
+    // the journal files an interrupted generator may have left beside it; the
+    // output stays as it was.
     void discard();
 
 private:
     QString m_path;
+    Staging m_staging;
     QString m_folder; // the private folder while there is one
+    QString m_file;   // the temporary file beside the output while there is one
 };
 
 } // namespace tarvel

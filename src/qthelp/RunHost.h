@@ -1,9 +1,11 @@
 #pragma once
 // What a conversion or collection run asks of whoever drives it (the batch entry,
-// the window): where its log lines go, whether it may go on, and showing a kept
-// folder. The run never asks who drives it.
+// the window): where its log lines go, whether it may go on, showing a kept
+// folder, and for a collection a message for the user and Qt Assistant. The run
+// never asks who drives it.
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvel {
 
@@ -49,6 +51,19 @@ public:
         Q_UNUSED(path);
         return false;
     }
+
+    // Empties the log (a collection run clears the generator's lines once it
+    // succeeded).
+    virtual void clearLog() {}
+
+    // A message the user must see (a window shows a message box); without
+    // anyone to show it to, it is an error line of the log.
+    virtual void showMessage(const QString& text) { ReportError(text, true); }
+
+    // Starts Qt Assistant with the arguments and does not wait for it; whether
+    // it started is not reported. By default it is started as a process of its
+    // own that outlives the run.
+    virtual void startAssistant(const QString& assistant, const QStringList& arguments);
 };
 
 } // namespace tarvel

@@ -1,0 +1,179 @@
+#include "app/CollectionCommandLine.h"
+
+#include "app/BatchHost.h"
+#include "app/Console.h"
+#include "app/GeneratorDiscovery.h"
+#include "app/SettingsStore.h"
+#include "qthelp/CollectionFileList.h"
+#include "qthelp/CollectionRun.h"
+#include "util/Paths.h"
+#include "util/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace tarvel {
+
+namespace {
+
+const QString kCollectionSwitch = QStringLiteral("--collection");
+
+// A path as the project names it: relative to the collection's folder.
+QString projectPath(const QString& argument, const QDir& working, const QDir& collectionFolder)
+{
+    if (QDir::isAbsolutePath(argument))
+        return QDir::cleanPath(argument);
+    return collectionFolder.relativeFilePath(working.absoluteFilePath(argument));
+}
+
+bool hasExtension(const QString& path, QStringView ext)
+{
+    return LowerAscii(ExtractFileExt(path)) == ext;
+}
+
+} // namespace
+
+bool IsCollectionCommandLine(const QStringList& args)
+{
+    return !args.isEmpty() && args.first() == kCollectionSwitch;
+}
+
+CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const QString& workingDir)
+{
+    CollectionCommandLine result;
+    CollectionSettings& s = result.settings;
+    const auto refuse = [&](const QString& problem) {
+        result.problem = problem;
+        return result;
+    };
+
+    const QString out = args.value(1);
+    if (out.isEmpty() || out.startsWith(u'-'))
+        return refuse(QStringLiteral("--collection needs the collection file to write (OUT.qhc)"));
+    if (!hasExtension(out, u".qhc"))
+        return refuse(QStringLiteral("the collection file \"%1\" does not end in .qhc").arg(out));
+    const QDir working(workingDir);
+    s.EdQHC = QDir::cleanPath(working.absoluteFilePath(out));
+    const QDir collectionFolder(QFileInfo(s.EdQHC).absolutePath());
+
+    // Options with a value, and the field each sets; a path field is written
+    // relative to the collection's folder.
+    struct TextOption {
+        const char* name;
+        QString CollectionSettings::*field;
+        bool isPath;
+    };
+    static const TextOption textOptions[] = {
+        {"--title", &CollectionSettings::edTitle, false},
+        {"--icon", &CollectionSettings::edIcon, true},
+        {"--about-menu-text", &CollectionSettings::edAboutMenuText, false},
+        {"--about-dialog-text", &CollectionSettings::edAboutDialogText, true},
+        {"--start-page", &CollectionSettings::edStartPageUrl, false},
+        {"--home-page", &CollectionSettings::edHomePageUrl, false},
+        {"--cache-directory", &CollectionSettings::edCacheDirectory, false},
+    };
+    struct FlagOption {
+        const char* name;
+        bool CollectionSettings::*field;
+    };
+    static const FlagOption flagOptions[] = {
+        {"--no-documentation-manager", &CollectionSettings::cbEnableDocumentationManager},
+        {"--no-address-bar", &CollectionSettings::cbEnableAddressBar},
+        {"--no-filter-functionality", &CollectionSettings::cbEnableFilterFunctionality},
+        {"--no-full-text-search-fallback", &CollectionSettings::cbEnableFullTextSearchFallback},
+    };
+
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-')) {
+            if (!hasExtension(arg, u".qch"))
+                return refuse(QStringLiteral("the help file \"%1\" does not end in .qch").arg(arg));
+            s.lbCollectionFiles << projectPath(arg, working, collectionFolder);
+            continue;
+        }
+        bool known = false;
+        for (const TextOption& option : textOptions) {
+            if (arg != QLatin1String(option.name))
+                continue;
+            if (i + 1 >= args.size())
+                return refuse(QStringLiteral("%1 needs a value").arg(arg));
+            const QString& value = args[++i];
+            s.*option.field = option.isPath && !value.isEmpty() ? projectPath(value, working, collectionFolder) : value;
+            known = true;
+            break;
+        }
+        for (const FlagOption& option : flagOptions) {
+            if (arg == QLatin1String(option.name)) {
+                s.*option.field = false;
+                known = true;
+            }
+        }
+        if (!known)
+            return refuse(QStringLiteral("unknown option \"%1\"").arg(arg));
+    }
+    if (s.lbCollectionFiles.isEmpty())
+        return refuse(QStringLiteral("--collection needs at least one help file (FILE.qch)"));
+    return result;
+}
+
+QString CollectionUsageText()
+{
+    return QStringLiteral(
+        "Usage: tarvel --collection OUTPUT.qhc FILE.qch... [--title TEXT] [--icon FILE.png]\n"
+        "              [--about-menu-text TEXT] [--about-dialog-text FILE.txt]\n"
+        "              [--start-page URL] [--home-page URL] [--cache-directory DIR]\n"
+        "              [--no-documentation-manager] [--no-address-bar]\n"
+        "              [--no-filter-functionality] [--no-full-text-search-fallback]\n"
+        "\n"
+        "Builds a Qt help collection file (.qhc) of the Qt help files for Qt Assistant:\n"
+        "writes the collection project OUTPUT.qhcp beside it and runs qhelpgenerator.\n"
+        "The help files, the icon and the about text file are named in the project\n"
+        "relative to the collection's folder; relative paths start at the working\n"
+        "directory. OUTPUT.qhc is replaced only when qhelpgenerator succeeded, and\n"
+        "Qt Assistant's own copy of the collection is then deleted.\n"
+        "\n"
+        "Exit status: 0 when the .qhc was produced, 1 after an error, the exit status\n"
+        "of qhelpgenerator when it failed, 2 for a command line that is refused.\n");
+}
+
+int RunCollectionBatch(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    TerminationSignals::install();
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+
+    CollectionCommandLine commandLine = ParseCollectionCommandLine(args, QDir::currentPath());
+    if (!commandLine.problem.isEmpty()) {
+        const QByteArray text =
+            (QStringLiteral("tarvel: %1\n\n").arg(commandLine.problem) + CollectionUsageText()).toUtf8();
+        WriteAll(STDERR_FILENO, text.constData(), text.size());
+        return 2;
+    }
+    CollectionSettings& settings = commandLine.settings;
+    settings.EdQtHelpGenerator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
+
+    BatchHost host(STDOUT_FILENO);
+    int status = 1;
+    if (settings.EdQtHelpGenerator.isEmpty()) {
+        host.ReportError(QStringLiteral("qhelpgenerator not found."), true);
+    } else if (!TerminationSignals::received()) {
+        CollectionFileList list;
+        list.setEntries(settings.lbCollectionFiles);
+        CollectionRun run(settings, host);
+        run.DoCreateCollection(settings.EdQHC, list.text(), true, false);
+        status = run.resultCode();
+    }
+
+    if (const int signal = TerminationSignals::received()) {
+        host.ReportError(QStringLiteral("Stopped by signal %1").arg(signal), true);
+        TerminationSignals::endBySignal(signal);
+    }
+    return host.writeFailed() ? 1 : status;
+}
+
+} // namespace tarvel
