@@ -4,7 +4,7 @@
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
-#include "qthelp/PageEncoding.h"
+#include "qthelp/PageStep.h"
 #include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
 #include "util/CodePages.h"
@@ -28,6 +28,11 @@ bool isPage(const QString& chmPath)
 {
     const QString ext = LowerAscii(ExtractFileExt(chmPath, kChmDelims));
     return ext == u".htm" || ext == u".html" || ext == u".xhtm" || ext == u".xhtml";
+}
+
+bool isStyleSheet(const QString& chmPath)
+{
+    return LowerAscii(ExtractFileExt(chmPath, kChmDelims)) == u".css";
 }
 
 // Deletes an existing output file and leaves an empty one in its place for the
@@ -188,6 +193,10 @@ bool ConversionRun::extract(QtHelpProject& project)
     // Copied: the list must not change under the loop.
     const TStringList files = CHM->Files();
     QSet<QString> createdFolders;
+    PageStepOptions pageOptions;
+    pageOptions.rewrite = AllFilesLowercase;
+    pageOptions.inlineStyles = InlineStyles;
+    PageStep pages(*CHM, names, CHM->CodePage(), std::move(pageOptions));
     for (const auto& entry : files.entries()) {
         m_log.processEvents();
         if (m_log.ErrorReported || m_log.CloseRequested)
@@ -208,10 +217,16 @@ bool ConversionRun::extract(QtHelpProject& project)
         project.addFile(file.fileText);
         const QByteArray bytes = CHM->GetFile(entry.text);
         const QString target = folder + u'/' + file.name;
-        if (isPage(entry.text))
-            writeFileOrThrow(target, TranscodePageToUtf8(bytes, CHM->CodePage()));
-        else
+        if (isPage(entry.text)) {
+            const PageStepResult page = pages.rewritePage(entry.text, bytes);
+            if (!page.note.isEmpty())
+                m_log.ReportError(page.note, false);
+            writeFileOrThrow(target, page.bytes);
+        } else if (isStyleSheet(entry.text)) {
+            writeFileOrThrow(target, pages.repairStyleSheet(entry.text, bytes));
+        } else {
             writeFileOrThrow(target, bytes);
+        }
     }
     return !m_log.ErrorReported && !m_log.CloseRequested;
 }
