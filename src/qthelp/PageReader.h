@@ -16,7 +16,7 @@ namespace tarvel {
 // still serves the reference repair but not the style rules.
 struct PageLimits {
     qsizetype maxChars = 8 * 1024 * 1024;
-    qsizetype maxMarkup = 200000; // "<" characters: an upper bound of the tags
+    qsizetype maxMarkup = 100000; // "<" characters: an upper bound of the tags
     int maxDepth = 400;
 };
 

@@ -142,7 +142,8 @@ QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& 
         return bytes;
     text = ApplyTextEdits(text, edits);
     relabelCharset(text);
-    return text.toUtf8();
+    // A UTF-8 byte-order mark stays, so that only the repaired addresses differ.
+    return (bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
 }
 
 } // namespace tarvel
