@@ -215,11 +215,11 @@ QString PageBoundText(PageBound bound)
 {
     switch (bound) {
     case PageBound::TooLarge:
-        return QStringLiteral("too large");
+        return QStringLiteral("is too large");
     case PageBound::TooManyTags:
-        return QStringLiteral("too many tags");
+        return QStringLiteral("has too many tags");
     case PageBound::TooDeep:
-        return QStringLiteral("nested too deeply");
+        return QStringLiteral("is nested too deeply");
     case PageBound::Within:
         break;
     }

@@ -46,7 +46,7 @@ PageReading ReadPage(const QString& text, const PageLimits& limits = PageLimits(
 // &apos; &nbsp; and numeric ones); unknown references stay as written.
 QString DecodeCharacterReferences(QStringView raw);
 
-// The words that explain a bound in a log line ("too deep").
+// The words that explain a bound in a log line ("is nested too deeply").
 QString PageBoundText(PageBound bound);
 
 } // namespace tarvel

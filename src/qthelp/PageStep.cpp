@@ -104,7 +104,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
     PageStepResult result;
     const PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
     if (page.bound == PageBound::TooLarge || page.bound == PageBound::TooManyTags) {
-        result.note = QStringLiteral("Page \"%1\" is %2 to rewrite; written as it is, in UTF-8")
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written as it is, in UTF-8")
                           .arg(chmPath, PageBoundText(page.bound));
         result.bytes = TranscodePageToUtf8(bytes, m_codePage);
         return result;
@@ -114,7 +114,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
 
     std::vector<PageAttributeChange> changes;
     if (m_options.rewrite && page.bound == PageBound::TooDeep) {
-        result.note = QStringLiteral("Page \"%1\" is %2 to rewrite; written with its references repaired, "
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written with its references repaired, "
                                      "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
     } else if (m_options.rewrite && m_options.inlineStyles) {
