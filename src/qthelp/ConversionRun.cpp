@@ -7,6 +7,7 @@
 #include "qthelp/IndexKeywords.h"
 #include "qthelp/OutputFile.h"
 #include "qthelp/PageEncoding.h"
+#include "qthelp/PageStep.h"
 #include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
 #include "util/CodePages.h"
@@ -33,6 +34,11 @@ bool isPage(const QString& chmPath)
 {
     const QString ext = LowerAscii(ExtractFileExt(chmPath, kChmDelims));
     return ext == u".htm" || ext == u".html" || ext == u".xhtm" || ext == u".xhtml";
+}
+
+bool isStyleSheet(const QString& chmPath)
+{
+    return LowerAscii(ExtractFileExt(chmPath, kChmDelims)) == u".css";
 }
 
 // TMPDIR as the user set it. Qt's tempPath() makes it canonical and so turns a
@@ -249,6 +255,10 @@ bool ConversionRun::extract(QtHelpProject& project)
         CHM->LimitSpill(freeBytes - needed);
 
     QSet<QString> createdFolders;
+    PageStepOptions pageOptions;
+    pageOptions.rewrite = AllFilesLowercase;
+    pageOptions.inlineStyles = InlineStyles;
+    PageStep pages(*CHM, names, CHM->CodePage(), std::move(pageOptions));
     // The listed files and their sizes, so that the host can show how far it is.
     qint64 filesTotal = 0, bytesTotal = 0, filesDone = 0, bytesDone = 0;
     for (const auto& entry : files.entries()) {
@@ -288,10 +298,16 @@ bool ConversionRun::extract(QtHelpProject& project)
         QString why;
         NewFile written = NewFile::Failed;
         try {
-            if (page && entry.object <= kMaxTranscodedPage)
-                written = WriteNewFile(target, TranscodePageToUtf8(CHM->GetFile(entry.text), CHM->CodePage()), &why);
-            else // never whole in memory
+            if (page && entry.object <= kMaxTranscodedPage) {
+                const PageStepResult rewritten = pages.rewritePage(entry.text, CHM->GetFile(entry.text));
+                if (!rewritten.note.isEmpty())
+                    report(rewritten.note);
+                written = WriteNewFile(target, rewritten.bytes, &why);
+            } else if (isStyleSheet(entry.text) && entry.object <= kMaxTranscodedPage) {
+                written = WriteNewFile(target, pages.repairStyleSheet(entry.text, CHM->GetFile(entry.text)), &why);
+            } else { // never whole in memory
                 written = WriteNewFile(target, [&](QIODevice& f) { return CHM->CopyFileTo(entry.text, f); }, &why);
+            }
         } catch (const ECHMFileError& e) {
             // One entry that cannot be read (a damaged frame, a name the container
             // lists but cannot open) is left out; the rest of the help still arrives.

@@ -5,6 +5,7 @@
 
 #include "qthelp/ContentsTree.h"
 #include "qthelp/ConversionSettings.h"
+#include "qthelp/PageStep.h"
 #include "qthelp/RunHost.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ public:
 
     // Names and references are lower-cased exactly when pages are rewritten.
     bool AllFilesLowercase = true;
+
+    // Puts the style rules of a page inline when pages are rewritten; without
+    // one, rewritten pages get their references repaired only.
+    PageStyleInliner InlineStyles;
 
 private:
     void report(const QString& line);

@@ -60,6 +60,11 @@ public:
     QString MakeHelpRef(const QString& path, const QString& utf8Path) const;
     QString makePathRef(const QString& path, const QString& utf8Path) const;
 
+    // The spelling of the listed file that a path ("/" between levels, escapes
+    // decoded, no "." or ".." levels) names exactly or without regard to ASCII
+    // case; empty when it names none.
+    QString listedFile(const QString& path) const { return listedSpelling(path); }
+
     // The file part of a reference (before "#") is the text of a listed file.
     bool namesListedFile(const QString& ref) const { return m_listed.contains(ref.left(ref.indexOf(u'#'))); }
 

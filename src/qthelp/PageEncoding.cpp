@@ -164,7 +164,11 @@ QByteArray TranscodePageToUtf8(const QByteArray& page, int codePage)
             return out;
         }
     }
-    QString text = DecodePage(page, codePage);
+    return EncodePageUtf8(DecodePage(page, codePage));
+}
+
+QByteArray EncodePageUtf8(QString text)
+{
     const CharsetDeclaration d = FindCharsetDeclaration(text);
     if (d.length > 0 && !isUtf8Label(d.label))
         text.replace(d.position, d.length, QStringLiteral("utf-8"));

@@ -25,4 +25,7 @@ QByteArray TranscodePageToUtf8(const QByteArray& page, int codePage);
 // The page decoded the same way, as text.
 QString DecodePage(const QByteArray& page, int codePage);
 
+// A decoded page as UTF-8, its charset declaration made to say "utf-8".
+QByteArray EncodePageUtf8(QString text);
+
 } // namespace tarvel

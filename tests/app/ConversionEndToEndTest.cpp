@@ -8,6 +8,7 @@
 #include "support/QchFile.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,9 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
             QStringDecoder utf8(QStringDecoder::Utf8);
             (void)utf8.decode(stored->data);
             EXPECT_FALSE(utf8.hasError()) << f.fileText.toStdString() << " is not valid UTF-8";
+        } else if (ext == u".css") {
+            // Style sheets differ at most in the letter case of repaired addresses.
+            EXPECT_EQ(LowerAscii(stored->data), LowerAscii(reader.GetFile(entry.text))) << f.fileText.toStdString();
         } else {
             EXPECT_EQ(stored->data, reader.GetFile(entry.text)) << f.fileText.toStdString();
         }

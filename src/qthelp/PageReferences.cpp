@@ -1,0 +1,393 @@
+#include "qthelp/PageReferences.h"
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// One character of a decoded path level and where it is written: a plain
+// character, or one or more "%XX" escapes (a UTF-8 sequence, or one other byte).
+struct Piece {
+    qsizetype rawBegin;
+    qsizetype rawEnd;
+    QString decoded;
+    bool escaped;
+};
+
+int utf8Length(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Pieces of raw[from, to). Escaped bytes read as UTF-8 where they form UTF-8,
+// because the help's file names are stored as UTF-8; any other byte stands for
+// the character with that code.
+std::vector<Piece> decodeLevel(QStringView raw, qsizetype from, qsizetype to)
+{
+    std::vector<Piece> pieces;
+    qsizetype i = from;
+    auto escapedByte = [&](qsizetype at) -> int {
+        if (at + 2 >= to || raw[at] != u'%')
+            return -1;
+        const int hi = hexDigit(raw[at + 1]);
+        const int lo = hexDigit(raw[at + 2]);
+        return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    };
+    while (i < to) {
+        const int first = escapedByte(i);
+        if (first < 0) {
+            pieces.push_back({i, i + 1, QString(raw[i]), false});
+            ++i;
+            continue;
+        }
+        const int length = utf8Length(static_cast<unsigned char>(first));
+        if (length > 0) {
+            QByteArray bytes(1, static_cast<char>(first));
+            qsizetype j = i + 3;
+            while (bytes.size() < length) {
+                const int next = escapedByte(j);
+                if (next < 0 || (next & 0xC0) != 0x80)
+                    break;
+                bytes.append(static_cast<char>(next));
+                j += 3;
+            }
+            if (bytes.size() == length) {
+                const QString text = QString::fromUtf8(bytes);
+                if (!text.contains(QChar::ReplacementCharacter)) {
+                    pieces.push_back({i, j, text, true});
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        pieces.push_back({i, i + 3, QString(QChar(first)), true});
+        i += 3;
+    }
+    return pieces;
+}
+
+QString joined(const std::vector<Piece>& pieces)
+{
+    QString s;
+    for (const Piece& p : pieces)
+        s += p.decoded;
+    return s;
+}
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// A scheme ("http:", "mailto:", "ms-its:", "C:") or a network path ("//host").
+bool hasScheme(QStringView ref)
+{
+    if (ref.size() >= 2 && isSeparator(ref[0]) && isSeparator(ref[1]))
+        return true;
+    for (qsizetype i = 0; i < ref.size(); ++i) {
+        const QChar c = ref[i];
+        if (c == u':')
+            return i > 0;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
+            return false;
+    }
+    return false;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+struct Level {
+    QString decoded;
+    int written; // index of the written level, -1 for a level of the base
+};
+
+struct Parsed {
+    qsizetype pathBegin = 0;
+    qsizetype pathEnd = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> written; // ranges of the written levels
+    std::vector<Level> resolved;
+    bool usable = false;
+};
+
+Parsed parse(const QStringList& base, QStringView ref)
+{
+    Parsed p;
+    qsizetype b = 0;
+    qsizetype e = ref.size();
+    while (b < e && isBlank(ref[b]))
+        ++b;
+    while (e > b && isBlank(ref[e - 1]))
+        --e;
+    const QStringView core = ref.mid(b, e - b);
+    if (core.isEmpty() || hasScheme(core))
+        return p;
+    qsizetype pathEnd = b;
+    while (pathEnd < e && ref[pathEnd] != u'?' && ref[pathEnd] != u'#')
+        ++pathEnd;
+    if (pathEnd == b)
+        return p; // "#anchor" or "?query" names the page itself
+    p.pathBegin = b;
+    p.pathEnd = pathEnd;
+    if (!isSeparator(ref[b]))
+        for (const QString& level : base)
+            p.resolved.push_back({level, -1});
+    qsizetype start = b;
+    for (qsizetype i = b; i <= pathEnd; ++i) {
+        if (i < pathEnd && !isSeparator(ref[i]))
+            continue;
+        const QString level = joined(decodeLevel(ref, start, i));
+        if (level == u"..") {
+            if (!p.resolved.empty())
+                p.resolved.pop_back();
+        } else if (!level.isEmpty() && level != u".") {
+            p.resolved.push_back({level, static_cast<int>(p.written.size())});
+        }
+        p.written.emplace_back(start, i);
+        start = i + 1;
+    }
+    p.usable = !p.resolved.empty();
+    return p;
+}
+
+// A written level with the spelling of `target`, which equals its decoded text
+// but for the case of ASCII letters.
+QString respell(QStringView ref, qsizetype from, qsizetype to, const QString& target)
+{
+    QString out;
+    qsizetype d = 0;
+    for (const Piece& piece : decodeLevel(ref, from, to)) {
+        const QString want = target.mid(d, piece.decoded.size());
+        d += piece.decoded.size();
+        if (want == piece.decoded) {
+            out += ref.mid(piece.rawBegin, piece.rawEnd - piece.rawBegin);
+        } else if (!piece.escaped) {
+            out += want;
+        } else {
+            // An escaped letter stays escaped, in the author's case of hex digits.
+            const QStringView raw = ref.mid(piece.rawBegin, 3);
+            const bool upper = raw[1].isUpper() || raw[2].isUpper();
+            QString hex = QString::number(want.at(0).unicode(), 16).rightJustified(2, u'0');
+            out += u'%' + (upper ? hex.toUpper() : hex);
+        }
+    }
+    return out;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
+}
+
+// Attributes that name a file of the help, by element.
+bool namesFile(const QString& tag, const QString& attribute)
+{
+    if (attribute == u"background")
+        return true;
+    if (attribute == u"href")
+        return tag == u"a" || tag == u"area" || tag == u"link";
+    if (attribute == u"src")
+        return tag == u"img" || tag == u"script" || tag == u"frame" || tag == u"iframe" || tag == u"input";
+    return false;
+}
+
+} // namespace
+
+QStringList FolderLevels(const QString& chmPath)
+{
+    QStringList levels = chmPath.split(u'\\', Qt::SkipEmptyParts);
+    if (!levels.isEmpty())
+        levels.removeLast();
+    return levels;
+}
+
+QString ResolveReference(const QStringList& base, QStringView reference)
+{
+    const Parsed p = parse(base, reference);
+    if (!p.usable)
+        return QString();
+    QStringList levels;
+    for (const Level& l : p.resolved)
+        levels << l.decoded;
+    return levels.join(u'\\');
+}
+
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference)
+{
+    const Parsed p = parse(base, reference);
+    if (!p.usable)
+        return reference.toString();
+    QStringList levels;
+    for (const Level& l : p.resolved)
+        levels << l.decoded;
+    const QString stored = names.listedFile(levels.join(u'/'));
+    if (stored.isEmpty())
+        return reference.toString();
+    const QStringList storedLevels = stored.split(u'/');
+    if (storedLevels.size() != levels.size())
+        return reference.toString();
+
+    std::vector<QString> spelling(p.written.size());
+    for (size_t k = 0; k < p.resolved.size(); ++k)
+        if (p.resolved[k].written >= 0)
+            spelling[p.resolved[k].written] = storedLevels[static_cast<qsizetype>(k)];
+    QString out = reference.left(p.pathBegin).toString();
+    for (size_t w = 0; w < p.written.size(); ++w) {
+        const auto [from, to] = p.written[w];
+        out += spelling[w].isNull() ? reference.mid(from, to - from).toString()
+                                    : respell(reference, from, to, spelling[w]);
+        // Levels that name a stored file are separated by "/", as the Qt help needs.
+        if (to < p.pathEnd)
+            out += u'/';
+    }
+    out += reference.mid(p.pathEnd);
+    return out;
+}
+
+std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
+                                                qsizetype offset)
+{
+    std::vector<PageTextEdit> edits;
+    auto repairRange = [&](qsizetype from, qsizetype to) {
+        const QStringView written = css.mid(from, to - from);
+        // A backslash starts an escape in style sheets: leave such addresses alone.
+        if (written.contains(u'\\'))
+            return;
+        const QString repaired = RepairReference(names, base, written);
+        if (repaired != written)
+            edits.push_back({offset + from, offset + to, repaired});
+    };
+    const qsizetype n = css.size();
+    bool afterImport = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = css[i];
+        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < n && css[j] != c && css[j] != u'\n' && css[j] != u'\\')
+                ++j;
+            if (afterImport && j < n && css[j] == c)
+                repairRange(i + 1, j);
+            afterImport = false;
+            while (j < n && css[j] != c && css[j] != u'\n')
+                ++j;
+            i = j + 1;
+            continue;
+        }
+        if (c == u'@' && css.mid(i + 1, 6).compare(u"import", Qt::CaseInsensitive) == 0
+            && (i + 7 >= n || !isIdentChar(css[i + 7]))) {
+            afterImport = true;
+            i += 7;
+            continue;
+        }
+        if ((c == u'u' || c == u'U') && css.mid(i, 4).compare(u"url(", Qt::CaseInsensitive) == 0
+            && (i == 0 || !isIdentChar(css[i - 1]))) {
+            afterImport = false;
+            qsizetype j = i + 4;
+            while (j < n && isBlank(css[j]))
+                ++j;
+            if (j < n && (css[j] == u'"' || css[j] == u'\'')) {
+                const QChar q = css[j];
+                qsizetype k = j + 1;
+                while (k < n && css[k] != q && css[k] != u'\n')
+                    ++k;
+                if (k < n && css[k] == q)
+                    repairRange(j + 1, k);
+                i = k + 1;
+            } else {
+                qsizetype k = j;
+                while (k < n && css[k] != u')' && !isBlank(css[k]) && css[k] != u'"' && css[k] != u'\''
+                       && css[k] != u'(')
+                    ++k;
+                if (k > j)
+                    repairRange(j, k);
+                i = k;
+            }
+            continue;
+        }
+        if (!isBlank(c) && afterImport)
+            afterImport = false;
+        ++i;
+    }
+    return edits;
+}
+
+std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
+                                               const PageReading& page)
+{
+    std::vector<PageTextEdit> edits;
+    const QString& text = page.document.text;
+    for (size_t i = 0; i < page.document.elements.size(); ++i) {
+        const PageElement& e = page.document.elements[i];
+        const std::vector<PageAttributeSpan>& spans = page.spans[i];
+        for (qsizetype a = 0; a < e.attributes.size(); ++a) {
+            const PageAttributeSpan& span = spans[static_cast<size_t>(a)];
+            if (span.valueBegin < 0)
+                continue;
+            const QString& name = e.attributes[a].name;
+            const QStringView raw = QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin);
+            if (name == u"style") {
+                if (!raw.contains(u'&')) {
+                    auto more = RepairStyleReferences(names, base, raw, span.valueBegin);
+                    edits.insert(edits.end(), more.begin(), more.end());
+                }
+                continue;
+            }
+            if (!namesFile(e.tag, name))
+                continue;
+            if (raw.contains(u'&')) {
+                // Written with character references: repair the value they stand for.
+                const QString repaired = RepairReference(names, base, e.attributes[a].value);
+                if (repaired != e.attributes[a].value) {
+                    QString escaped = repaired;
+                    escaped.replace(u'&', QStringLiteral("&amp;"));
+                    if (!span.quote.isNull())
+                        escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;")
+                                                                       : QStringLiteral("&#39;"));
+                    edits.push_back({span.valueBegin, span.valueEnd, escaped});
+                }
+                continue;
+            }
+            const QString repaired = RepairReference(names, base, raw);
+            if (repaired != raw)
+                edits.push_back({span.valueBegin, span.valueEnd, repaired});
+        }
+    }
+    for (size_t s = 0; s < page.document.styles.size(); ++s) {
+        const auto [begin, end] = page.styleTexts[s];
+        if (page.document.styles[s].isLink || begin < 0 || end <= begin)
+            continue;
+        auto more = RepairStyleReferences(names, base, QStringView(text).mid(begin, end - begin), begin);
+        edits.insert(edits.end(), more.begin(), more.end());
+    }
+    return edits;
+}
+
+} // namespace tarvel

@@ -1,0 +1,81 @@
+#pragma once
+// The page step of a conversion: every extracted page is decoded, read, its
+// references to files of the help repaired, in the rewriting mode given inline
+// styles, and written back as UTF-8; style sheets of the help get their
+// references repaired too. Style sheets reach the style inliner from the open
+// help file (HtmlViewerGetURL).
+
+#include "qthelp/HelpNames.h"
+#include "qthelp/PageDocument.h"
+#include "qthelp/PageReader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tarvel {
+
+class TCHMReader;
+
+// A style sheet of the help as the style inliner receives it: its text with lines
+// ended by CR LF, and its internal address, the base of its own @imports.
+struct HelpStyleSheet {
+    bool found = false;
+    QString address;
+    QString text;
+};
+
+// url: the address as written (link href or @import); base: the address of the
+// sheet that holds the @import, empty for the page's own links and style elements.
+using HelpStyleSheetLoader = std::function<HelpStyleSheet(const QString& url, const QString& base)>;
+
+// Answers a read page with the attribute changes that put its style rules inline.
+using PageStyleInliner =
+    std::function<std::vector<PageAttributeChange>(const PageDocument& page, const HelpStyleSheetLoader& load)>;
+
+struct PageStepOptions {
+    bool rewrite = true;          // the default mode: inline styles
+    PageLimits limits;
+    PageStyleInliner inlineStyles; // none: no styles are put inline
+};
+
+struct PageStepResult {
+    QByteArray bytes; // the page as written
+    QString note;     // a log line when the page was beyond the bounds
+};
+
+class PageStep {
+public:
+    // codePage: the help's, for pages and style sheets that do not say theirs.
+    PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options);
+
+    PageStepResult rewritePage(const QString& chmPath, const QByteArray& bytes);
+
+    // A style sheet of the help with its references repaired: unchanged bytes when
+    // nothing needed a repair, else UTF-8.
+    QByteArray repairStyleSheet(const QString& chmPath, const QByteArray& bytes);
+
+    // A style sheet for the page chmPath: url resolved against the folder of base
+    // (an internal path) or of the page, looked up without regard to ASCII case;
+    // only ".css" addresses. Decoded by byte-order mark, else in the help's code page.
+    HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base);
+
+private:
+    TCHMReader& m_reader;
+    const HelpNames& m_names;
+    int m_codePage;
+    PageStepOptions m_options;
+    QSet<QString> m_internal;
+    QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
+    QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
+};
+
+// Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),
+// else in codePage; lines joined with CR LF after every line.
+QString DecodeStyleSheet(const QByteArray& bytes, int codePage);
+
+} // namespace tarvel
