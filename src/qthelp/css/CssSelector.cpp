@@ -75,6 +75,8 @@ private:
         }
         while (i < e) {
             const TCSSToken& k = t[i];
+            if (out.pseudoElement)
+                return false; // a pseudo-element ends its compound and its selector
             if (k.CType == T::ctHash) {
                 out.ids.append(k.Name.toLower());
                 ++i;
@@ -189,7 +191,10 @@ private:
             ++i;
             if (i >= e || t[i].CType != T::ctIdent)
                 return false;
-            ++i;
+            const QString name = t[i++].Name.toLower();
+            if (name != u"before" && name != u"after" && name != u"first-line" && name != u"first-letter"
+                && name != u"selection" && name != u"marker")
+                return false;
             out.pseudoElement = true;
             return true;
         }

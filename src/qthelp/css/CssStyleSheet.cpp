@@ -91,12 +91,14 @@ QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end)
             out += QStringLiteral("url(") + quoted(token.Name);
             if (next >= end || t[next].CType != T::ctClosePar)
                 out += u')';
+            else
+                k = next - 1; // no blank before that ")"
             break;
         }
         case T::ctSpace:
-            out += u' ';
-            break;
         case T::ctComment:
+            if (!out.endsWith(u' '))
+                out += u' ';
             break;
         default:
             out += token.Name;

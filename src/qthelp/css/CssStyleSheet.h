@@ -23,7 +23,7 @@ struct CssLimits {
     int maxNesting = 16;               // nested @media blocks
     int maxImportDepth = 8;
     int maxImports = 64;
-    qint64 maxMatchSteps = 50000000;   // selector matching over the page
+    qint64 maxMatchSteps = 20000000;   // selector matching over the page
     qint64 maxStyleChars = 16000000;   // inline style text written into the page
 };
 
