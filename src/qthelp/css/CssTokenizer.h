@@ -1,0 +1,49 @@
+#pragma once
+// Cuts style sheet text into tokens after CSS Syntax Level 3, with the token kinds
+// and texts the style inliner formats declarations from.
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace tarvel {
+
+enum class TCSSTokenType {
+    ctIdent,       // the identifier, escapes resolved
+    ctString,      // the content without its quotes, escapes resolved
+    ctHash,        // the text after "#"
+    ctNumber,      // the number as written
+    ctPercentage,  // the number followed by "%"
+    ctDimension,   // the number followed by its unit, as written
+    ctURI,         // the address inside url( ), without quotes; a quoted one is followed by its ")"
+    ctFunction,    // the function name; its "(" follows as a token of its own
+    ctAtKeyword,   // "@" and the name, as written
+    ctBlockStart,
+    ctBlockEnd,
+    ctColon,
+    ctSemicolon,
+    ctComma,
+    ctOpenPar,
+    ctClosePar,
+    ctOpenBr,
+    ctCloseBr,
+    ctDelimiter,   // any other single character
+    ctUnknown,     // a string broken by a line end, a malformed url(): the text as written
+    ctCDO,         // "<!--"
+    ctCDC,         // "-->"
+    ctSpace,       // white space
+    ctComment,     // a comment, with its delimiters
+};
+
+struct TCSSToken {
+    TCSSTokenType CType = TCSSTokenType::ctDelimiter;
+    QString Name;
+};
+
+using TCSSTokens = std::vector<TCSSToken>;
+
+// Tokenizes text; stops, and sets *truncated, after maxTokens tokens.
+TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated = nullptr);
+
+} // namespace tarvel
