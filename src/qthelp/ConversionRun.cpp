@@ -257,7 +257,6 @@ bool ConversionRun::extract(QtHelpProject& project)
     QSet<QString> createdFolders;
     PageStepOptions pageOptions;
     pageOptions.rewrite = AllFilesLowercase;
-    pageOptions.inlineStyles = InlineStyles;
     PageStep pages(*CHM, names, CHM->CodePage(), std::move(pageOptions));
     // The listed files and their sizes, so that the host can show how far it is.
     qint64 filesTotal = 0, bytesTotal = 0, filesDone = 0, bytesDone = 0;

@@ -41,7 +41,6 @@ public:
 
     // Puts the style rules of a page inline when pages are rewritten; without
     // one, rewritten pages get their references repaired only.
-    PageStyleInliner InlineStyles;
 
 private:
     void report(const QString& line);

@@ -118,9 +118,14 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                                      "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
     } else if (m_options.rewrite && m_options.inlineStyles) {
-        changes = m_options.inlineStyles(page.document, [this, &chmPath](const QString& url, const QString& sheet) {
-            return HtmlViewerGetURL(chmPath, url, sheet);
-        });
+        QString reason;
+        changes = m_options.inlineStyles(
+            page.document,
+            [this, &chmPath](const QString& url, const QString& sheet) { return HtmlViewerGetURL(chmPath, url, sheet); },
+            &reason);
+        if (!reason.isEmpty())
+            result.note = QStringLiteral("Page \"%1\": %2; written with its references repaired, without inline styles")
+                              .arg(chmPath, reason);
         // Addresses in the new style values name files relative to this page too.
         for (PageAttributeChange& c : changes)
             if (c.name == u"style")

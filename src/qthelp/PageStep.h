@@ -7,6 +7,8 @@
 
 #include "qthelp/HelpNames.h"
 #include "qthelp/PageDocument.h"
+#include "qthelp/css/CssStyleSheet.h"
+#include "qthelp/css/StyleInliner.h"
 #include "qthelp/PageReader.h"
 
 #include <QByteArray>
@@ -22,25 +24,25 @@ namespace tarvel {
 class TCHMReader;
 
 // A style sheet of the help as the style inliner receives it: its text with lines
-// ended by CR LF, and its internal address, the base of its own @imports.
-struct HelpStyleSheet {
-    bool found = false;
-    QString address;
-    QString text;
-};
+// ended by CR LF, and its internal address, the base of its own @imports. The
+// loader's url is the address as written (link href or @import); its base the
+// address of the sheet that holds the @import, empty for the page's own links and
+// style elements.
+using HelpStyleSheet = LoadedStyleSheet;
+using HelpStyleSheetLoader = StyleSheetLoader;
 
-// url: the address as written (link href or @import); base: the address of the
-// sheet that holds the @import, empty for the page's own links and style elements.
-using HelpStyleSheetLoader = std::function<HelpStyleSheet(const QString& url, const QString& base)>;
-
-// Answers a read page with the attribute changes that put its style rules inline.
-using PageStyleInliner =
-    std::function<std::vector<PageAttributeChange>(const PageDocument& page, const HelpStyleSheetLoader& load)>;
+// Answers a read page with the attribute changes that put its style rules inline;
+// *reason says why there are none when the page's styles went beyond a bound.
+using PageStyleInliner = std::function<std::vector<PageAttributeChange>(
+    const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason)>;
 
 struct PageStepOptions {
-    bool rewrite = true;          // the default mode: inline styles
+    bool rewrite = true; // the default mode: inline styles
     PageLimits limits;
-    PageStyleInliner inlineStyles; // none: no styles are put inline
+    // The style sheets' rules put inline (InlineDocumentStyles); none: no styles.
+    PageStyleInliner inlineStyles = [](const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason) {
+        return InlineDocumentStyles(page, load, reason);
+    };
 };
 
 struct PageStepResult {

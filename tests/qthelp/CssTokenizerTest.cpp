@@ -83,7 +83,7 @@ TEST(CssDeclarations, ValuesKeepTheirTokensAndImportance)
     EXPECT_FALSE(v[3].Important);
     EXPECT_EQ(AsInlineString(v),
               QStringLiteral("color:red;margin:0 auto 10px;border:1px solid #ccc!important;"
-                             "font-family:\"Times New Roman\", serif;background:url(\"a b.gif\") no-repeat;"));
+                             "font-family:'Times New Roman', serif;background:url('a b.gif') no-repeat;"));
 }
 
 TEST(CssStyleSheet, MediaBlocksForAllMediaOnly)

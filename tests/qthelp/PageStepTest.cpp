@@ -79,7 +79,7 @@ TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
 {
     PageStepOptions options;
     QStringList asked;
-    options.inlineStyles = [&asked](const PageDocument& page, const HelpStyleSheetLoader& load) {
+    options.inlineStyles = [&asked](const PageDocument& page, const HelpStyleSheetLoader& load, QString*) {
         std::vector<PageAttributeChange> changes;
         for (const PageStyleSource& s : page.styles)
             if (s.isLink)
@@ -113,7 +113,7 @@ TEST_F(PageStepTest, APageBeyondTheBoundsIsWrittenTranscodedWithALogLine)
     PageStepOptions options;
     options.limits.maxChars = 64;
     bool inlinerCalled = false;
-    options.inlineStyles = [&](const PageDocument&, const HelpStyleSheetLoader&) {
+    options.inlineStyles = [&](const PageDocument&, const HelpStyleSheetLoader&, QString*) {
         inlinerCalled = true;
         return std::vector<PageAttributeChange>();
     };

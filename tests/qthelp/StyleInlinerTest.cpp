@@ -167,7 +167,7 @@ TEST(StyleInliner, OrderOfDeclarations)
          "color:red;display:block;unicode-bidi:bidi-override;"},
         {"no rules: an empty style replaces none", "div { color: red }", nullptr, ""},
         {"own style as written", "", "font-family: 'Times New Roman'; color: red !important",
-         "font-family:\"Times New Roman\";color:red!important;"},
+         "font-family:'Times New Roman';color:red!important;"},
         {"id and class match without regard to case", "#Main .X { a: 1 }", nullptr, "a:1;"},
         {"a rule with an invalid selector is dropped", "p, p::x::y { a: 1 } p:hover { b: 2 } p:first-line { c: 3 }",
          nullptr, ""},

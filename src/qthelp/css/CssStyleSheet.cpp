@@ -52,18 +52,20 @@ QString escapeName(const QString& name)
     return out;
 }
 
+// In single quotes: the text goes into a style attribute written in double quotes,
+// where a double quote would have to become "&quot;".
 QString quoted(const QString& text)
 {
-    QString out(u'"');
+    QString out(u'\'');
     for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
+        if (c == u'\'' || c == u'\\')
             out += u'\\', out += c;
         else if (c == u'\n')
             out += QStringLiteral("\\a ");
         else
             out += c;
     }
-    return out + u'"';
+    return out + u'\'';
 }
 
 // Value tokens written back as CSS text; white space becomes one blank.
