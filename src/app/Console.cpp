@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+#include "util/FileSystem.h"
 #include "util/Paths.h"
 
 #include <cerrno>
@@ -8,20 +9,6 @@
 #include <unistd.h>
 
 namespace tarvel {
-
-bool WriteAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 namespace {
 

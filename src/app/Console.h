@@ -2,6 +2,8 @@
 // Chooses where a batch run writes its log: standard output when it accepts text,
 // else the controlling terminal, probing with blanks as build scripts expect.
 
+#include "util/FileSystem.h"
+
 #include <QStringList>
 
 namespace tarvel {
@@ -15,8 +17,5 @@ struct ConsoleOutput {
 // (any case: probe standard output first) or exactly "-fc" (skip standard output
 // and write to the terminal).
 ConsoleOutput AttachConsole(const QStringList& args);
-
-// Writes all bytes, retrying after interruptions; false on any failure.
-bool WriteAll(int fd, const char* data, qsizetype size);
 
 } // namespace tarvel

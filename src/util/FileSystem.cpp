@@ -77,6 +77,44 @@ FileKind KindOfFile(const QString& path)
     return FileKind::Other;
 }
 
+namespace {
+
+// One transfer loop for the three: op moves at most n bytes at offset and returns
+// how many, or -1 with errno set.
+template <typename Op>
+bool transferAll(qint64 size, qint64 offset, Op op)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = op(done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    return transferAll(size, 0, [&](qint64 at, qint64 n, qint64) { return ::write(fd, data + at, size_t(n)); });
+}
+
+bool PWriteAll(int fd, const char* data, qint64 size, qint64 offset)
+{
+    return transferAll(size, offset,
+                       [&](qint64 at, qint64 n, qint64 where) { return ::pwrite(fd, data + at, size_t(n), where); });
+}
+
+bool PReadAll(int fd, char* data, qint64 size, qint64 offset)
+{
+    return transferAll(size, offset,
+                       [&](qint64 at, qint64 n, qint64 where) { return ::pread(fd, data + at, size_t(n), where); });
+}
+
 NewFile WriteNewFile(const QString& path, const std::function<bool(QIODevice& file)>& write, QString* error)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -31,6 +31,13 @@ FileIdentity IdentifyFile(const QString& path);
 // other). Reading either touches nothing.
 bool SameFile(const QString& a, const QString& b);
 
+// Writes all size bytes to fd (at offset for PWriteAll), or reads all of them from
+// it (PReadAll), retrying after interruptions and short transfers; false on an
+// error or, for reads, at the end of the file.
+bool WriteAll(int fd, const char* data, qint64 size);
+bool PWriteAll(int fd, const char* data, qint64 size, qint64 offset);
+bool PReadAll(int fd, char* data, qint64 size, qint64 offset);
+
 // The kind of file a path names, links followed.
 enum class FileKind { Missing, Regular, Folder, Other };
 FileKind KindOfFile(const QString& path);

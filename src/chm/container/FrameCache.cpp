@@ -1,5 +1,6 @@
 #include "chm/container/FrameCache.h"
 
+#include "util/FileSystem.h"
 #include "util/FreeSpace.h"
 
 #include <QDir>
@@ -12,41 +13,6 @@
 #include <unistd.h>
 
 namespace tarvel::chm {
-
-namespace {
-
-// Writes or reads all of n bytes at offset, retrying after interruptions.
-bool writeAll(int fd, const char* data, qint64 n, qint64 offset)
-{
-    while (n > 0) {
-        const ssize_t done = ::pwrite(fd, data, static_cast<size_t>(n), offset);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        n -= done;
-        offset += done;
-    }
-    return true;
-}
-
-bool readAll(int fd, char* data, qint64 n, qint64 offset)
-{
-    while (n > 0) {
-        const ssize_t done = ::pread(fd, data, static_cast<size_t>(n), offset);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        n -= done;
-        offset += done;
-    }
-    return true;
-}
-
-} // namespace
 
 FrameCache::~FrameCache()
 {
@@ -66,7 +32,7 @@ bool FrameCache::find(qint64 frame, QByteArray& bytes)
     if (sp == m_spilled.end() || m_file < 0)
         return false;
     QByteArray data(sp->second.size, Qt::Uninitialized);
-    if (!readAll(m_file, data.data(), data.size(), sp->second.offset)) {
+    if (!PReadAll(m_file, data.data(), data.size(), sp->second.offset)) {
         m_spilled.erase(sp); // gone; the frame will be decoded again
         return false;
     }
@@ -122,7 +88,7 @@ void FrameCache::spill(qint64 frame, const QByteArray& bytes)
     }
     if (bytes.size() > m_fileLimit - m_fileSize)
         return; // no room: the frame is decoded again if it is asked for
-    if (!writeAll(m_file, bytes.constData(), bytes.size(), m_fileSize)) {
+    if (!PWriteAll(m_file, bytes.constData(), bytes.size(), m_fileSize)) {
         m_fileFailed = true;
         return;
     }
