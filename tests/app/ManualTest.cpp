@@ -30,7 +30,7 @@ QString programFolder()
 QStringList contentsNames(const QString& hhcPath)
 {
     const QString text = QString::fromUtf8(readFile(hhcPath));
-    static const QRegularExpression name(QStringLiteral(R"(<param\s+name="Name"\s+value="([^"]*)")"),
+    static const QRegularExpression name(QStringLiteral(R"re(<param\s+name="Name"\s+value="([^"]*)")re"),
                                          QRegularExpression::CaseInsensitiveOption);
     QStringList names;
     for (auto it = name.globalMatch(text); it.hasNext();)
@@ -93,13 +93,20 @@ TEST(ManualTest, CollectionRegistersTheManualAndEveryEntryResolves)
         titles << entry.title;
         EXPECT_TRUE(qch.refNamesFile(entry.ref)) << entry.title.toStdString() << " -> " << entry.ref.toStdString();
         const QString file = entry.ref.section(u'#', 0, 0);
-        if (const QchFile::File* page = qch.findFile(file))
+        if (const QchFile::File* page = qch.findFile(file)) {
             EXPECT_TRUE(page->data.contains("</html>")) << file.toStdString();
+        }
     }
     const QStringList expected = contentsNames(sourceDir() + QStringLiteral("/docs/manual/tarvel.hhc"));
     ASSERT_FALSE(expected.isEmpty());
-    for (const QString& name : expected)
-        EXPECT_TRUE(titles.contains(name)) << "contents entry missing: " << name.toStdString();
+    // In the same order (the Qt help file may add the help's title above them).
+    qsizetype at = 0;
+    for (const QString& name : expected) {
+        const qsizetype found = titles.indexOf(name, at);
+        EXPECT_GE(found, at) << "contents entry missing or out of order: " << name.toStdString();
+        if (found >= at)
+            at = found + 1;
+    }
 
     ASSERT_FALSE(qch.keywords.empty());
     for (const QchFile::Keyword& keyword : qch.keywords)
