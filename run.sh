@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what running needs, builds the program and the sample help file, and runs
-# Tarvel with the given arguments. Without arguments it converts the bundled sample
-# help file into sample.qch in batch mode and prints the log.
+# Installs what running needs, builds the program, its manual (Tarvel.qhc and
+# Tarvel.chm beside it) and the sample help file, and runs Tarvel with the given
+# arguments. Without arguments it converts the bundled sample help file into
+# sample.qch in batch mode and prints the log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$("$here/scripts/setup.sh" --run "$here/build")

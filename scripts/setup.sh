@@ -4,7 +4,7 @@
 #
 #   scripts/setup.sh [--run|--test|--fuzz] [build-dir]
 #
-#   --run   what running needs: the program and the sample help file, nothing else
+#   --run   what running needs: the program, its manual and the sample help file
 #           (a fresh build folder gets no tests and no benchmarks)
 #   --test  everything, the default: program, tests, benchmarks
 #   --fuzz  the libFuzzer targets, built with clang and the sanitizers
@@ -88,10 +88,10 @@ case $mode in
   run)
     # A folder that was configured before keeps its choice, so that running never
     # takes the tests out of a developer's build; only the program and the
-    # sample are built either way.
+    # sample are built either way, and the manual beside the program.
     grep -q '^TARVEL_BUILD_TESTS:' "$build/CMakeCache.txt" 2>/dev/null ||
       configure+=(-DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF)
-    targets=(--target tarvel sample_chm)
+    targets=(--target tarvel sample_chm manual)
     ;;
   test)
     configure+=(-DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON)

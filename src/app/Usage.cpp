@@ -27,7 +27,7 @@ QString UsageText()
         "  -customfilter NAME       the name of its custom filter\n"
         "  -customfilterattributes A,B\n"
         "                           the filter's attributes, separated by commas\n"
-        "  -norewrite               copy pages unchanged, keep the case of file names\n"
+        "  -norewrite               add no inline styles, keep the case of file names\n"
         "  --help                   show this text\n"
         "  --version                show the version\n"
         "\n"

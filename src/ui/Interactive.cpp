@@ -53,6 +53,11 @@ int RunInteractive(int argc, char** argv)
     TFrmQTMain window;
     QObject::connect(&window, &TFrmQTMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
+    // "tarvel HELP.chm", as the desktop starts it for a help file opened with
+    // Tarvel: the window starts with that help file, as if it had been dropped.
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 2)
+        window.WMDropFiles({QDir::current().absoluteFilePath(args[1])});
     if (const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOTS"); !folder.isEmpty())
         takeScreenshots(window, folder);
     return app.exec();
