@@ -1,5 +1,6 @@
 // TFrmQTMain: construction, layout with every caption and hint, start-up and
-// shut-down. Handlers: MainWindowHandlers.cpp; the conversion: MainWindowRun.cpp.
+// shut-down. Handlers: MainWindowHandlers.cpp; the conversion: MainWindowRun.cpp;
+// the collection tab: MainWindowCollection.cpp.
 
 #include "ui/MainWindow.h"
 

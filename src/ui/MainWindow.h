@@ -4,6 +4,10 @@
 // batch entry, with the window as the run's host (log memo, progress bar,
 // close requests); Create runs the same CollectionRun as the batch collection
 // command, with message boxes and Assistant through the window.
+// MainWindow.cpp: construction, layout, start-up and shut-down;
+// MainWindowHandlers.cpp: button rules, choosers, leave handlers, drops, help;
+// MainWindowRun.cpp: the conversion's host; MainWindowCollection.cpp: the
+// collection tab's list, Create and the project read back.
 
 #include "qthelp/RunHost.h"
 

@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tarvel;
@@ -89,15 +91,17 @@ protected:
     }
     void TearDown() override { qunsetenv("TMPDIR"); }
 
-    // A generator that notes its arguments, prints a line and writes its output
-    // ("$3", after the project and "-o"), or fails when the file "fail" exists;
-    // and an Assistant beside it.
+    // A generator that notes its arguments and its runs, prints a line and writes
+    // its output ("$3", after the project and "-o"); it fails when the file
+    // "fail" exists and takes a second when "slow" does. And an Assistant beside it.
     void standInTools(TFrmQTMain& w)
     {
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
         makeExecutable(path(QStringLiteral("qt/qhelpgenerator")),
                        "#!/bin/sh\n"
                        "printf '%s\\n' \"$@\" > '" + dir + "/args'\n"
+                       "echo ran >> '" + dir + "/runs'\n"
+                       "if [ -e '" + dir + "/slow' ]; then sleep 1; fi\n"
                        "if [ -e '" + dir + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
                        "echo 'Creating collection file...'\n"
                        "printf 'new collection' > \"$3\"\n");
@@ -253,6 +257,32 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
     EXPECT_EQ(QDir(path(QStringLiteral("coll"))).entryList(QDir::Files | QDir::Hidden),
               QStringList({"help.qhc", "help.qhcp"}))
         << "no partial collection left beside it";
+}
+
+// While the generator runs the window answers, but a second Create waits for
+// the first; a window closed meanwhile lets the run finish and then says so.
+TEST_F(CollectionTab, ClosingDuringCreateLetsTheRunFinishFirst)
+{
+    TFrmQTMain& w = window();
+    standInTools(w);
+    writeFile(path(QStringLiteral("qt/slow")), "");
+    w.lbCollectionFiles->addItem(QStringLiteral("a.qch"));
+    w.EdQHC->setText(qhc);
+    QSignalSpy closed(&w, &TFrmQTMain::closed);
+    bool closedWhileRunning = false;
+    QTimer::singleShot(300, &w, [&] {
+        closedWhileRunning = w.isRunning();
+        w.btnCreateCollection->click();
+        w.close();
+        EXPECT_EQ(closed.size(), 0) << "the generator has yet to finish";
+    });
+    w.btnCreateCollection->click();
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(readFile(path(QStringLiteral("qt/runs"))), "ran\n") << "the second Create did not run";
+    EXPECT_EQ(readFile(qhc), "new collection");
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 // At start-up the project beside the stored collection file fills the tab, and
