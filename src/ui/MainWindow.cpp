@@ -1,5 +1,6 @@
 // TFrmQTMain: construction, layout with every caption and hint, start-up and
-// shut-down. Handlers: MainWindowHandlers.cpp; the conversion: MainWindowRun.cpp.
+// shut-down. Handlers: MainWindowHandlers.cpp; the conversion: MainWindowRun.cpp;
+// the collection tab: MainWindowCollection.cpp.
 
 #include "ui/MainWindow.h"
 
@@ -7,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/VersionInfo.h"
 #include "BuildInfo.h"
+#include "qthelp/CollectionFileList.h"
 #include "ui/ElipsisEdit.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -105,6 +108,9 @@ WindowServices WindowServices::Desktop()
         QProcess::startDetached(program, arguments);
     };
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    s.showMessage = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, QStringLiteral("Quennet Tarvel"), text);
+    };
     return s;
 }
 
@@ -349,13 +355,19 @@ void TFrmQTMain::FormCreate()
     EdQtHelpGenerator->setText(FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator),
                                                    [] { QCoreApplication::processEvents(); }));
     EdQHC->setText(stored.CollectionFile);
-    // TODO(collection project): LoadCollectionProject(EdQHC->text()) fills the
-    // collection tab from the project beside the stored collection file; wired
-    // with the collection project.
-    if (lbCollectionFiles->count() == 0)
-        lbCollectionFiles->addItems(stored.CollectionFileList);
+    QString projectError;
+    const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
+    // A project that cannot be read does not end the start-up: the stored list
+    // is still shown, or the list written back at the end would lose it.
+    CollectionFileList list = collectionList();
+    if (list.entries().isEmpty()) {
+        list.setEntries(stored.CollectionFileList);
+        showCollectionList(list);
+    }
     CloseRequested = false;
     EnableButtons();
+    if (!projectLoaded)
+        showMessage(projectError);
 }
 
 void TFrmQTMain::FormDestroy()
@@ -364,8 +376,7 @@ void TFrmQTMain::FormDestroy()
     StoredSettings s;
     s.qhelpgenerator = EdQtHelpGenerator->text();
     s.CollectionFile = EdQHC->text();
-    for (int i = 0; i < lbCollectionFiles->count(); ++i)
-        s.CollectionFileList << lbCollectionFiles->item(i)->text();
+    s.CollectionFileList = collectionList().entries();
     WriteStoredSettings(s, m_services.settingsFile);
 }
 

@@ -2,7 +2,12 @@
 // TFrmQTMain: the program's window. Its controls hold the settings of a
 // conversion and of a collection; Convert runs the same ConversionRun as the
 // batch entry, with the window as the run's host (log memo, progress bar,
-// close requests).
+// close requests); Create runs the same CollectionRun as the batch collection
+// command, with message boxes and Assistant through the window.
+// MainWindow.cpp: construction, layout, start-up and shut-down;
+// MainWindowHandlers.cpp: button rules, choosers, leave handlers, drops, help;
+// MainWindowRun.cpp: the conversion's host; MainWindowCollection.cpp: the
+// collection tab's list, Create and the project read back.
 
 #include "qthelp/RunHost.h"
 
@@ -25,7 +30,9 @@ class QTabWidget;
 
 namespace tarvel {
 
+class CollectionFileList;
 class TElipsisEdit;
+struct CollectionSettings;
 struct ConversionSettings;
 
 // What a "..." button asks the open-file dialog.
@@ -43,8 +50,11 @@ struct WindowServices {
     std::function<QString(QWidget* parent, const FileChoice& choice)> chooseFile;
     std::function<void(const QString& program, const QStringList& arguments)> startProgram;
     std::function<void(const QUrl& url)> openUrl;
+    // A message box with the text; without one, the text is an error line of the log.
+    std::function<void(QWidget* parent, const QString& text)> showMessage;
 
-    // The real desktop: QFileDialog, a detached process, QDesktopServices.
+    // The real desktop: QFileDialog, a detached process, QDesktopServices,
+    // QMessageBox.
     static WindowServices Desktop();
 };
 
@@ -70,9 +80,18 @@ public:
     bool mayGoOn(RunStage stage) override;
     void showFolder(const QString& folder) override;
     void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override;
+    void clearLog() override;
+    void showMessage(const QString& text) override;
+    void startAssistant(const QString& assistant, const QStringList& arguments) override;
 
     // The conversion's inputs as the controls hold them.
     ConversionSettings settingsFromControls() const;
+    // The collection's inputs as the controls hold them.
+    CollectionSettings collectionSettingsFromControls() const;
+    // Fills the collection tab's texts and flags from the project that belongs to
+    // path (a collection file or its project); false with the reason in error when
+    // the project cannot be read (the fields read until then keep their values).
+    bool LoadCollectionProject(const QString& path, QString* error = nullptr);
     bool isRunning() const { return m_running; }
     // The result code of the last conversion (0 after success).
     int lastResultCode() const { return m_lastResultCode; }
@@ -145,7 +164,7 @@ public slots:
     void EdQHCChange();
     void edNamespaceExit();
 
-    // The collection tab's actions, wired with the collection project.
+    // The collection tab's actions.
     void btnCreateCollectionClick();
     void btnAddFileClick();
     void btnRemoveFileClick();
@@ -168,6 +187,10 @@ private:
     void onExit(QLineEdit* edit, void (TFrmQTMain::*handler)());
     QString chooseFile(const QString& filter, const QString& initial);
     void resetLogColour();
+    // The collection list as the list box shows it, entries and selection; the
+    // list's rules work on it and the result is shown again.
+    CollectionFileList collectionList() const;
+    void showCollectionList(const CollectionFileList& list);
     void idleProgress();
 
     WindowServices m_services;

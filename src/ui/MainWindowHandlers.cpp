@@ -5,6 +5,8 @@
 
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
+#include "qthelp/CollectionFileList.h"
+#include "qthelp/CollectionRun.h"
 #include "qthelp/ConversionSettings.h"
 #include "ui/ElipsisEdit.h"
 #include "util/Paths.h"
@@ -13,7 +15,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -25,24 +26,6 @@ namespace {
 bool isExistingFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-// Assistant beside the generator; Debian keeps the generator in the Qt's
-// libexec folder and Assistant in its bin folder.
-QString findAssistant(const QString& generator)
-{
-    const QString name = ToolFileName("assistant");
-    const QString beside = ExtractFilePath(generator) + name;
-    if (isExistingFile(beside) || generator.isEmpty())
-        return beside;
-    const QString folder = QFileInfo(generator).absolutePath();
-    if (QFileInfo(folder).canonicalFilePath()
-        == QFileInfo(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).canonicalFilePath()) {
-        const QString inBinaries = QLibraryInfo::path(QLibraryInfo::BinariesPath) + u'/' + name;
-        if (isExistingFile(inBinaries))
-            return inBinaries;
-    }
-    return beside;
 }
 
 } // namespace
@@ -71,7 +54,8 @@ void TFrmQTMain::wireHandlers()
     connect(btnRemoveFile, &QPushButton::clicked, this, &TFrmQTMain::btnRemoveFileClick);
     connect(btnMoveUp, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
     connect(btnMoveDown, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
-    connect(lbCollectionFiles, &QListWidget::itemClicked, this, &TFrmQTMain::lbCollectionFilesClick);
+    // A click, or the keyboard, changes the selection that the buttons follow.
+    connect(lbCollectionFiles, &QListWidget::itemSelectionChanged, this, &TFrmQTMain::lbCollectionFilesClick);
 }
 
 // Leaving a field is losing the keyboard focus, whether or not the text changed
@@ -96,12 +80,11 @@ void TFrmQTMain::EnableButtons()
 {
     btnPublish->setEnabled(isExistingFile(edCHM->text()) && !EdQCH->text().isEmpty()
                            && isExistingFile(EdQtHelpGenerator->text()));
-    const int count = lbCollectionFiles->count();
-    const int selected = lbCollectionFiles->currentRow();
-    btnCreateCollection->setEnabled(!EdQHC->text().isEmpty() && count > 0);
-    btnRemoveFile->setEnabled(selected >= 0);
-    btnMoveUp->setEnabled(selected > 0);
-    btnMoveDown->setEnabled(selected >= 0 && selected < count - 1);
+    const CollectionFileList list = collectionList();
+    btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
+    btnRemoveFile->setEnabled(list.canRemove());
+    btnMoveUp->setEnabled(list.canMoveUp());
+    btnMoveDown->setEnabled(list.canMoveDown());
 }
 
 void TFrmQTMain::LoadHelpConfiguration()
@@ -127,8 +110,11 @@ void TFrmQTMain::EdCHMElipsisClick()
         EdQCH->setText(ChangeFileExt(chosen, QStringLiteral(".qch")));
         if (EdQHC->text().isEmpty()) {
             EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
-            if (lbCollectionFiles->count() == 0)
-                lbCollectionFiles->addItem(MakeRelativePath(EdQHC->text(), EdQCH->text()));
+            CollectionFileList list = collectionList();
+            if (list.entries().isEmpty()) {
+                list.setEntries({MakeRelativePath(EdQHC->text(), EdQCH->text())});
+                showCollectionList(list);
+            }
         }
         LoadHelpConfiguration();
     }
@@ -159,8 +145,9 @@ void TFrmQTMain::EdQHCElipsisClick()
     if (chosen.isEmpty())
         return;
     EdQHC->setText(ChangeFileExt(chosen, QStringLiteral(".qhc")));
-    // TODO(collection project): LoadCollectionProject(chosen) fills the collection
-    // tab from the chosen project; wired with the collection project.
+    QString why;
+    if (!LoadCollectionProject(chosen, &why))
+        showMessage(why);
 }
 
 void TFrmQTMain::edIconElipsisClick()
@@ -230,9 +217,9 @@ void TFrmQTMain::dropEvent(QDropEvent* event)
 
 void TFrmQTMain::btnHelpClick()
 {
-    const QString assistant = findAssistant(EdQtHelpGenerator->text());
+    const QString assistant = FindAssistant(EdQtHelpGenerator->text());
     const QString collection = QDir(m_services.programFolder).filePath(QStringLiteral("Tarvel.qhc"));
-    if (isExistingFile(assistant) && isExistingFile(collection)) {
+    if (!assistant.isEmpty() && isExistingFile(collection)) {
         if (m_services.startProgram)
             m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), collection});
         return;
@@ -240,14 +227,5 @@ void TFrmQTMain::btnHelpClick()
     if (m_services.openUrl)
         m_services.openUrl(QUrl::fromLocalFile(ChangeFileExt(collection, QStringLiteral(".chm"))));
 }
-
-// TODO(collection project): the collection tab's actions are wired with the
-// collection project (its writer and run, the list rules); until then they do
-// nothing.
-void TFrmQTMain::btnCreateCollectionClick() {}
-void TFrmQTMain::btnAddFileClick() {}
-void TFrmQTMain::btnRemoveFileClick() {}
-void TFrmQTMain::btnMoveUpClick() {}
-void TFrmQTMain::lbCollectionFilesClick() {}
 
 } // namespace tarvel

@@ -429,14 +429,15 @@ TEST_F(MainWindow, HelpOpensAssistantWithTheProgramsCollectionOrElseTheHelpFile)
     TFrmQTMain& w = window();
     w.EdQtHelpGenerator->setText(generator);
 
-    // No Assistant beside the generator (and none of the running Qt's): Tarvel.chm.
+    // No program collection: Tarvel.chm, whatever Assistant there is.
     w.btnHelp->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(programFolder + QStringLiteral("/Tarvel.chm")));
     EXPECT_TRUE(started.empty());
 
-    // Assistant but no collection: still Tarvel.chm.
+    // Assistant beside the generator but no collection: still Tarvel.chm.
     touch(path(QStringLiteral("qt/assistant")));
+    QFile(path(QStringLiteral("qt/assistant"))).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     w.BtnHelp2->click();
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_TRUE(started.empty());
@@ -448,6 +449,15 @@ TEST_F(MainWindow, HelpOpensAssistantWithTheProgramsCollectionOrElseTheHelpFile)
     EXPECT_EQ(started[0], (QStringList{path(QStringLiteral("qt/assistant")), QStringLiteral("-collectionFile"),
                                        programFolder + QStringLiteral("/Tarvel.qhc")}));
     EXPECT_EQ(opened.size(), 2u);
+
+    // None beside the generator: the running Qt's Assistant (Debian keeps it in
+    // bin, away from the generator), the same one a collection run starts.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("qt/assistant"))));
+    const QString qtAssistant = QStringLiteral("/usr/lib/qt6/bin/assistant");
+    TARVEL_NEED(QFileInfo(qtAssistant).isExecutable(), "Qt's Assistant");
+    w.btnHelp->click();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].value(0), qtAssistant);
 }
 
 TEST_F(MainWindow, SettingsAreReadAtStartAndWrittenAtTheEnd)

@@ -25,12 +25,17 @@ inline QApplication& testApplication()
         // Qt's runtime folder, private to the test, not below a TMPDIR a test looks into.
         static QTemporaryDir runtime;
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        // Nor touch the user's data folder, where a collection run deletes
+        // Assistant's copy of a collection.
+        static QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
         return new QApplication(argc, argv);
     }();
     return *app;
 }
 
-// A window with recorded file choices, program starts and opened addresses.
+// A window with recorded file choices, program starts, opened addresses and
+// message boxes.
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,6 +59,7 @@ protected:
             started.push_back(QStringList{program} + args);
         };
         s.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        s.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
         return s;
     }
 
@@ -74,6 +80,7 @@ protected:
     std::vector<FileChoice> choices;    // what the dialogs were asked
     std::vector<QStringList> started;   // program and arguments
     std::vector<QUrl> opened;
+    QStringList messages;               // texts of the message boxes
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,166 @@
+// TFrmQTMain's collection tab: the list of help files edited by the collection
+// list's rules, Create running CollectionRun with the window as its host, and the
+// collection project read back into the tab.
+
+#include "ui/MainWindow.h"
+
+#include "qthelp/CollectionFileList.h"
+#include "qthelp/CollectionProjectReader.h"
+#include "qthelp/CollectionRun.h"
+#include "qthelp/CollectionSettings.h"
+#include "ui/ElipsisEdit.h"
+#include "util/Paths.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+
+namespace tarvel {
+
+CollectionSettings TFrmQTMain::collectionSettingsFromControls() const
+{
+    CollectionSettings s;
+    s.EdQHC = EdQHC->text();
+    s.lbCollectionFiles = collectionList().entries();
+    s.EdQtHelpGenerator = EdQtHelpGenerator->text();
+    s.edTitle = edTitle->text();
+    s.edIcon = edIcon->text();
+    s.edAboutMenuText = edAboutMenuText->text();
+    s.edAboutDialogText = edAboutDialogText->text();
+    s.edStartPageUrl = edStartPageUrl->text();
+    s.edHomePageUrl = edHomePageUrl->text();
+    s.edCacheDirectory = edCacheDirectory->text();
+    s.cbEnableDocumentationManager = cbEnableDocumentationManager->isChecked();
+    s.cbEnableAddressBar = cbEnableAddressBar->isChecked();
+    s.cbEnableFilterFunctionality = cbEnableFilterFunctionality->isChecked();
+    s.cbEnableFullTextSearchFallback = cbEnableFullTextSearchFallback->isChecked();
+    return s;
+}
+
+bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error)
+{
+    // An empty collection field names no project (not a ".qhcp" in whatever the
+    // working folder is).
+    if (path.trimmed().isEmpty())
+        return true;
+    CollectionSettings s = collectionSettingsFromControls();
+    const bool ok = tarvel::LoadCollectionProject(path, s, error);
+    // A flag that does not read as a boolean stops the reading; what was read
+    // before it is shown, as it would be had the file ended there.
+    edTitle->setText(s.edTitle);
+    edIcon->setText(s.edIcon);
+    edAboutMenuText->setText(s.edAboutMenuText);
+    edAboutDialogText->setText(s.edAboutDialogText);
+    edStartPageUrl->setText(s.edStartPageUrl);
+    edHomePageUrl->setText(s.edHomePageUrl);
+    edCacheDirectory->setText(s.edCacheDirectory);
+    cbEnableDocumentationManager->setChecked(s.cbEnableDocumentationManager);
+    cbEnableAddressBar->setChecked(s.cbEnableAddressBar);
+    cbEnableFilterFunctionality->setChecked(s.cbEnableFilterFunctionality);
+    cbEnableFullTextSearchFallback->setChecked(s.cbEnableFullTextSearchFallback);
+    return ok;
+}
+
+// The list box is the one place the entries and the selection live; the rules
+// are CollectionFileList's, applied to a copy of it and shown back.
+CollectionFileList TFrmQTMain::collectionList() const
+{
+    CollectionFileList list;
+    QStringList entries;
+    entries.reserve(lbCollectionFiles->count());
+    for (int i = 0; i < lbCollectionFiles->count(); ++i)
+        entries << lbCollectionFiles->item(i)->text();
+    list.setEntries(entries);
+    // The current row counts only while it is selected: a Ctrl+click takes the
+    // selection away and leaves the current row where it was.
+    const QListWidgetItem* current = lbCollectionFiles->currentItem();
+    list.select(current && current->isSelected() ? lbCollectionFiles->currentRow() : -1);
+    return list;
+}
+
+void TFrmQTMain::showCollectionList(const CollectionFileList& list)
+{
+    const QSignalBlocker quiet(lbCollectionFiles);
+    if (collectionList().entries() != list.entries()) {
+        lbCollectionFiles->clear();
+        lbCollectionFiles->addItems(list.entries());
+    }
+    lbCollectionFiles->setCurrentRow(list.selected());
+}
+
+void TFrmQTMain::btnAddFileClick()
+{
+    const QString chosen = chooseFile(QStringLiteral("Qt Help Files (*.qch)"), ExtractFilePath(EdQHC->text()));
+    if (!chosen.isEmpty()) {
+        CollectionFileList list = collectionList();
+        list.btnAddFileClick(MakeRelativePath(EdQHC->text(), chosen));
+        showCollectionList(list);
+    }
+    EnableButtons();
+}
+
+void TFrmQTMain::btnRemoveFileClick()
+{
+    CollectionFileList list = collectionList();
+    list.btnRemoveFileClick();
+    showCollectionList(list);
+    EnableButtons();
+}
+
+// Shared by "Move Up" and "Move Down": the direction is the button's Tag.
+void TFrmQTMain::btnMoveUpClick()
+{
+    const QObject* button = sender();
+    CollectionFileList list = collectionList();
+    list.btnMoveUpClick(button ? button->property("Tag").toInt() : 0);
+    showCollectionList(list);
+    EnableButtons();
+}
+
+void TFrmQTMain::lbCollectionFilesClick()
+{
+    EnableButtons();
+}
+
+// Create. The generator runs in its own event loop, so the window answers the
+// user meanwhile; a second Create or a Convert waits until this run has ended,
+// and a window closed meanwhile goes away when it has.
+void TFrmQTMain::btnCreateCollectionClick()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    const auto restore = qScopeGuard([this] {
+        m_running = false;
+        EnableButtons();
+        if (CloseRequested)
+            emit closed();
+    });
+    CollectionRun run(collectionSettingsFromControls(), *this);
+    run.btnCreateCollectionClick();
+}
+
+void TFrmQTMain::clearLog()
+{
+    MeErrors->clear();
+    resetLogColour();
+}
+
+void TFrmQTMain::showMessage(const QString& text)
+{
+    if (m_services.showMessage)
+        m_services.showMessage(this, text);
+    else
+        RunHost::showMessage(text);
+}
+
+void TFrmQTMain::startAssistant(const QString& assistant, const QStringList& arguments)
+{
+    if (m_services.startProgram)
+        m_services.startProgram(assistant, arguments);
+}
+
+} // namespace tarvel
