@@ -197,3 +197,29 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
     EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
     QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
 }
+
+// Targets that name no stored file are said after the project is built, as
+// information: the run still succeeds.
+TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
+{
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
+                        {"b.htm", "<p>b</p>"},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    useGenerator(": > \"$3\"\n");
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.errorLines().isEmpty());
+    EXPECT_TRUE(host.hasLine(
+        QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
+    EXPECT_FALSE(host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
+    // gone.htm and the link into other.chm.
+    EXPECT_TRUE(host.hasLine(QStringLiteral("2 links in pages point to files that are not in the help file")));
+}
