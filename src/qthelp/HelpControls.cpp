@@ -30,14 +30,6 @@ bool zeroSized(const PageElement& e)
     return false;
 }
 
-bool isBelow(const PageDocument& d, int element, int ancestor)
-{
-    for (int p = d.elements[static_cast<size_t>(element)].parent; p >= 0; p = d.elements[static_cast<size_t>(p)].parent)
-        if (p == ancestor)
-            return true;
-    return false;
-}
-
 // Where the control ends: after its "</object>", else at the end of its start tag.
 qsizetype controlEnd(const PageDocument& d, const PageElement& e)
 {
@@ -62,10 +54,12 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
         const PageElement& e = elements[i];
         if (e.tag != u"object" || !e.attribute(QStringLiteral("classid")).contains(kHelpControlClass, Qt::CaseInsensitive))
             continue;
-        // Its parameters: PARAM elements inside it, up to the next element that is not.
+        // Its parameters: the PARAM elements among its children (the first child
+        // follows it, the others are its siblings), each looked at once.
         QMap<QString, QString> params;
-        for (size_t j = i + 1; j < elements.size() && isBelow(page, static_cast<int>(j), static_cast<int>(i)); ++j) {
-            const PageElement& p = elements[j];
+        const bool hasChildren = i + 1 < elements.size() && elements[i + 1].parent == static_cast<int>(i);
+        for (int j = hasChildren ? static_cast<int>(i + 1) : -1; j >= 0; j = elements[static_cast<size_t>(j)].nextSibling) {
+            const PageElement& p = elements[static_cast<size_t>(j)];
             if (p.tag != u"param")
                 continue;
             const QString name = p.attribute(QStringLiteral("name")).trimmed().toLower();

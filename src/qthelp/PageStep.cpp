@@ -81,21 +81,28 @@ QString PageStep::titleOf(const QString& chmPath)
             return QString();
         path = it.value();
     }
+    if (const auto it = m_titles.constFind(path); it != m_titles.cend())
+        return it.value();
+    // Only pages have titles; other files (an archive a frame shows) are not read.
+    const QString ext = LowerAscii(ExtractFileExt(path, kChmDelims));
+    if (ext != u".htm" && ext != u".html" && ext != u".xhtm" && ext != u".xhtml")
+        return QString();
     QString text;
     try {
         text = DecodePage(m_reader.GetFile(path).left(kTitleBytes), m_codePage);
     } catch (const std::exception&) {
-        return QString();
+        text.clear();
     }
+    QString& title = m_titles[path];
     const qsizetype open = text.indexOf(u"<title", 0, Qt::CaseInsensitive);
     const qsizetype openEnd = open < 0 ? -1 : text.indexOf(u'>', open);
     const qsizetype close = openEnd < 0 ? -1 : text.indexOf(u"</title", openEnd, Qt::CaseInsensitive);
     if (close < 0)
-        return QString();
-    QString title = text.mid(openEnd + 1, close - openEnd - 1).simplified();
+        return title;
+    title = text.mid(openEnd + 1, close - openEnd - 1).simplified().left(kMaxTitle);
     title.remove(u'<');
     title.remove(u'>');
-    return title.left(kMaxTitle);
+    return title;
 }
 
 QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)

@@ -105,6 +105,7 @@ private:
     QString m_helpFileName;                   // links by address into it become relative
     qint64 m_deadLinks = 0;
     QSet<QString> m_addedNames; // lower-cased internal paths of the added pages
+    QHash<QString, QString> m_titles; // titles read so far, by internal path
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),
