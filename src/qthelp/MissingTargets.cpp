@@ -99,16 +99,16 @@ QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks,
                     .arg(keyword->attribute(QStringLiteral("name")), ref));
     }
     if (unnamed > 0)
-        lines << QStringLiteral("%1 more contents entries, index keywords or identifiers point to files "
-                                "that are not in the help file")
+        lines << QStringLiteral("Further contents entries, index keywords and identifiers that point to files not in "
+                                "the help file: %1")
                      .arg(unnamed);
     for (const QString& file : mergedFiles)
-        lines << QStringLiteral("%1 contents entries point into the merged help file \"%2\", "
-                                "which is not part of this Qt help file")
-                     .arg(mergedCounts.value(file))
-                     .arg(file);
+        lines << QStringLiteral("Contents entries that point into the merged help file \"%1\", which is not part "
+                                "of this Qt help file: %2")
+                     .arg(file)
+                     .arg(mergedCounts.value(file));
     if (deadPageLinks > 0)
-        lines << QStringLiteral("%1 links in pages point to files that are not in the help file").arg(deadPageLinks);
+        lines << QStringLiteral("Links in pages that point to files not in the help file: %1").arg(deadPageLinks);
     return lines;
 }
 

@@ -222,7 +222,7 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
         QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
     EXPECT_FALSE(host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
     // gone.htm and the link into other.chm.
-    EXPECT_TRUE(host.hasLine(QStringLiteral("2 links in pages point to files that are not in the help file")));
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
 }
 
 // The help controls of a page resolve through the help's own keywords: ALink

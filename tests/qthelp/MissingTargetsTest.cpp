@@ -74,7 +74,7 @@ TEST(MissingTargetsTest, EveryKindOfTargetIsNamedAndAnchorsDoNotCount)
     whole.entry(whole.toc, "Top", "a.htm");
     EXPECT_TRUE(MissingTargetLines(whole.doc, 0).isEmpty());
     EXPECT_EQ(MissingTargetLines(whole.doc, 7),
-              QStringList{QStringLiteral("7 links in pages point to files that are not in the help file")});
+              QStringList{QStringLiteral("Links in pages that point to files not in the help file: 7")});
 }
 
 TEST(MissingTargetsTest, TheCapCountsTheRestAndMergedFilesAreCountedApart)
@@ -94,11 +94,11 @@ TEST(MissingTargetsTest, TheCapCountsTheRestAndMergedFilesAreCountedApart)
     EXPECT_EQ(lines[0], QStringLiteral("Contents entry \"E0\" points to \"none.htm\", which is not in the help file"));
     EXPECT_EQ(lines[15], QStringLiteral("Index keyword \"k0\" points to \"none.htm\", which is not in the help file"));
     EXPECT_EQ(lines[19], QStringLiteral("Index keyword \"k4\" points to \"none.htm\", which is not in the help file"));
-    EXPECT_EQ(lines[20], QStringLiteral("5 more contents entries, index keywords or identifiers point to files that "
-                                        "are not in the help file"));
-    EXPECT_EQ(lines[21], QStringLiteral("2 contents entries point into the merged help file \"other.chm\", which is "
-                                        "not part of this Qt help file"));
-    EXPECT_EQ(lines[22], QStringLiteral("1 contents entries point into the merged help file \"sub/third.chm\", which "
-                                        "is not part of this Qt help file"));
-    EXPECT_EQ(lines[23], QStringLiteral("3 links in pages point to files that are not in the help file"));
+    EXPECT_EQ(lines[20], QStringLiteral("Further contents entries, index keywords and identifiers that point to files "
+                                        "not in the help file: 5"));
+    EXPECT_EQ(lines[21], QStringLiteral("Contents entries that point into the merged help file \"other.chm\", which is "
+                                        "not part of this Qt help file: 2"));
+    EXPECT_EQ(lines[22], QStringLiteral("Contents entries that point into the merged help file \"sub/third.chm\", "
+                                        "which is not part of this Qt help file: 1"));
+    EXPECT_EQ(lines[23], QStringLiteral("Links in pages that point to files not in the help file: 3"));
 }
