@@ -210,12 +210,13 @@ void ConversionRun::work()
     const TIndexList index = CHM->GetHHK(CHM->BaseHHK());
     project.addIndexKeywords(index, codec);
     // Keywords that only the binary keyword tree holds (placed inside pages).
-    project.addIndexKeywords(KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec),
-                             HelpCodec(kCodePageUtf8));
+    const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
+    project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8));
     TStringList aKeywords;
     CHM->GetAKeywords(aKeywords, false);
+    const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
     QHash<QString, QString> utf8Paths;
-    for (const KeywordTreeEntry& entry : CHM->GetAKeywordEntries()) {
+    for (const KeywordTreeEntry& entry : associative) {
         const QString utf8 = Utf8Reading(entry.pathBytes);
         if (!utf8.isNull())
             utf8Paths.insert(entry.path, utf8);
@@ -223,20 +224,27 @@ void ConversionRun::work()
     project.addIdentifiers(aKeywords, utf8Paths);
 
     // The keywords that help controls in pages link with: associative ones, and
-    // the whole index, sitemap and binary tree together.
+    // the whole index, sitemap and binary tree together. A path whose bytes read
+    // as UTF-8 is offered in that reading too; the one that names a file counts.
     PageStepOptions keywords;
-    for (const KeywordTreeEntry& entry : CHM->GetAKeywordEntries())
-        keywords.associativeKeywords[entry.keyword.toCaseFolded()] << entry.path;
-    const auto addIndex = [&keywords](const TIndexList& list, const HelpCodec& listCodec) {
+    const auto offer = [](QStringList& paths, const QString& path, const QString& utf8) {
+        paths << path;
+        if (!utf8.isNull() && utf8 != path)
+            paths << utf8;
+    };
+    for (const KeywordTreeEntry& entry : associative)
+        offer(keywords.associativeKeywords[entry.keyword.toCaseFolded()], entry.path, Utf8Reading(entry.pathBytes));
+    const auto addIndex = [&](const TIndexList& list, const HelpCodec& listCodec) {
         for (const auto& target : list.entries()) {
             const QString path = listCodec.text(target.text);
+            const QString utf8 = Utf8Reading(target.text);
             for (const auto& keyword : target.object.entries())
-                keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()]
-                    << path;
+                offer(keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
+                      path, utf8);
         }
     };
     addIndex(index, codec);
-    addIndex(KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec), HelpCodec(kCodePageUtf8));
+    addIndex(treeOnly, HelpCodec(kCodePageUtf8));
 
     if (!extract(project, keywords))
         return;

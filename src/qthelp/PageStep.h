@@ -84,6 +84,7 @@ public:
     qint64 deadLinks() const { return m_deadLinks; }
 
 private:
+    // In PageStepViewer.cpp: framesets, help controls and the titles they show.
     // A page whose body is a frameset as a page of titled links to its frames'
     // documents, its NOFRAMES content after them; null when it is no frameset.
     QString framesetPage(const QString& chmPath, const PageReading& page);

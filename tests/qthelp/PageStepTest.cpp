@@ -214,7 +214,8 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
 
         const QByteArray hidden =
             "<div style=\"Display: None\">"
-            + control("hhobj_1", "", param("Command", "ALink,MENU") + param("Item1", "") + param("Item2", "first; Second"))
+            + control("hhobj_1", "", param("Command", "ALink,MENU") + param("Item1", "Other.CHM")
+                                          + param("Item2", "first; Second"))
             + control("hhobj_2", "", param("Command", "KLink") + param("Item1", "") + param("Item2", "NAV"))
             + control("hhobj_5", "", param("Command", "KLink") + param("Item2", "nothing"))
             + control("hhobj_6", "", param("Command", "Shortcut") + param("Item1", ",notepad.exe,")) + "</div>";
@@ -253,9 +254,17 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
         EXPECT_TRUE(QString::fromUtf8(r.addedPages[1].bytes)
                         .contains(u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
 
-        // A page without help controls gets no added page; a second page's list page
-        // does not take the first one's name.
+        // A page without help controls, or with a visible control that no link
+        // clicks, gets no added page; a caption names the list page.
         EXPECT_TRUE(step.rewritePage(QStringLiteral("Sub\\Page.htm"), "<p>x</p>").addedPages.empty());
+        EXPECT_TRUE(step.rewritePage(QStringLiteral("Sub\\Page.htm"), visible).addedPages.empty());
+        const PageStepResult captioned = step.rewritePage(
+            QStringLiteral("Sub\\Page.htm"),
+            "<a href=javascript:k.click()>k</a>"
+                + control("k", "", param("Command", "ALink") + param("Item1", "See also") + param("Item2", "first")));
+        ASSERT_EQ(captioned.addedPages.size(), 1u);
+        EXPECT_TRUE(QString::fromUtf8(captioned.addedPages[0].bytes).contains(u"<title>See also</title>"));
+        // A second page's list page does not take the first one's name.
         const PageStepResult again = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
         ASSERT_EQ(again.addedPages.size(), 2u);
         EXPECT_EQ(again.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1-2.htm"));
