@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the page step without the help file: the page reader,
-// the reference repair and the splicing writer, with a change asked for on every
-// element, so that a splice outside the text, a crash or runaway work shows up.
+// the reference repair (links by address into the help included), the help
+// controls and the splicing writer, with a change asked for on every element,
+// so that a splice outside the text, a crash or runaway work shows up.
 
+#include "qthelp/HelpControls.h"
 #include "qthelp/HelpNames.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/PageReader.h"
@@ -52,10 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const QStringList base = (data[0] & 4) ? QStringList{QStringLiteral("Sub")} : QStringList();
-    std::vector<PageTextEdit> edits = RepairPageReferences(names, base, page);
+    int dead = -1;
+    std::vector<PageTextEdit> edits = RepairPageReferences(names, base, page, QStringLiteral("help.chm"), &dead);
+    if (dead < 0)
+        std::abort();
     for (const PageTextEdit& edit : edits)
         if (edit.begin < 0 || edit.end > n || edit.begin > edit.end)
             std::abort();
+
+    for (const HelpControl& c : FindHelpControls(page.document))
+        if (c.begin < 0 || c.end > n || c.begin >= c.end || c.element < 0
+            || c.begin != page.document.elements[static_cast<size_t>(c.element)].tagBegin)
+            std::abort();
+    for (const PageElement& e : page.document.elements)
+        for (const PageAttribute& a : e.attributes)
+            ClickedControlId(a.value);
 
     // Without changes or repairs the page comes back as it was.
     if (SplicePage(page, {}, {}) != text)

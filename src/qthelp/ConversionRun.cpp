@@ -5,6 +5,7 @@
 #include "qthelp/ExtractionSpace.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
+#include "qthelp/MissingTargets.h"
 #include "qthelp/OutputFile.h"
 #include "qthelp/PageEncoding.h"
 #include "qthelp/PageStep.h"
@@ -91,6 +92,7 @@ void ConversionRun::btnPublishClick()
     m_errorReported = false;
     m_stopped = false;
     m_resultCode = 0;
+    m_deadPageLinks = 0;
     m_tempFolder.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
@@ -208,20 +210,45 @@ void ConversionRun::work()
     const TIndexList index = CHM->GetHHK(CHM->BaseHHK());
     project.addIndexKeywords(index, codec);
     // Keywords that only the binary keyword tree holds (placed inside pages).
-    project.addIndexKeywords(KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec),
-                             HelpCodec(kCodePageUtf8));
+    const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
+    project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8));
     TStringList aKeywords;
     CHM->GetAKeywords(aKeywords, false);
+    const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
     QHash<QString, QString> utf8Paths;
-    for (const KeywordTreeEntry& entry : CHM->GetAKeywordEntries()) {
+    for (const KeywordTreeEntry& entry : associative) {
         const QString utf8 = Utf8Reading(entry.pathBytes);
         if (!utf8.isNull())
             utf8Paths.insert(entry.path, utf8);
     }
     project.addIdentifiers(aKeywords, utf8Paths);
 
-    if (!extract(project))
+    // The keywords that help controls in pages link with: associative ones, and
+    // the whole index, sitemap and binary tree together. A path whose bytes read
+    // as UTF-8 is offered in that reading too; the one that names a file counts.
+    PageStepOptions keywords;
+    const auto offer = [](QStringList& paths, const QString& path, const QString& utf8) {
+        paths << path;
+        if (!utf8.isNull() && utf8 != path)
+            paths << utf8;
+    };
+    for (const KeywordTreeEntry& entry : associative)
+        offer(keywords.associativeKeywords[entry.keyword.toCaseFolded()], entry.path, Utf8Reading(entry.pathBytes));
+    const auto addIndex = [&](const TIndexList& list, const HelpCodec& listCodec) {
+        for (const auto& target : list.entries()) {
+            const QString path = listCodec.text(target.text);
+            const QString utf8 = Utf8Reading(target.text);
+            for (const auto& keyword : target.object.entries())
+                offer(keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
+                      path, utf8);
+        }
+    };
+    addIndex(index, codec);
+    addIndex(treeOnly, HelpCodec(kCodePageUtf8));
+
+    if (!extract(project, keywords))
         return;
+    reportMissingTargets(project);
 
     const QString projectFile =
         m_tempFolder + u'/' + ChangeFileExt(ExtractFileName(m_settings.EdQCH), QStringLiteral(".qhp"));
@@ -232,7 +259,7 @@ void ConversionRun::work()
     runGenerator(projectFile);
 }
 
-bool ConversionRun::extract(QtHelpProject& project)
+bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywords)
 {
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
@@ -257,6 +284,8 @@ bool ConversionRun::extract(QtHelpProject& project)
     QSet<QString> createdFolders;
     PageStepOptions pageOptions;
     pageOptions.rewrite = AllFilesLowercase;
+    pageOptions.associativeKeywords = keywords.associativeKeywords;
+    pageOptions.indexKeywords = keywords.indexKeywords;
     PageStep pages(*CHM, names, CHM->CodePage(), std::move(pageOptions));
     // The listed files and their sizes, so that the host can show how far it is.
     qint64 filesTotal = 0, bytesTotal = 0, filesDone = 0, bytesDone = 0;
@@ -302,6 +331,8 @@ bool ConversionRun::extract(QtHelpProject& project)
                 if (!rewritten.note.isEmpty())
                     report(rewritten.note);
                 written = WriteNewFile(target, rewritten.bytes, &why);
+                if (written == NewFile::Written)
+                    addPages(project, folder, rewritten.addedPages);
             } else if (isStyleSheet(entry.text) && entry.object <= kMaxTranscodedPage) {
                 written = WriteNewFile(target, pages.repairStyleSheet(entry.text, CHM->GetFile(entry.text)), &why);
             } else { // never whole in memory
@@ -333,8 +364,42 @@ bool ConversionRun::extract(QtHelpProject& project)
         bytesDone = addSize(bytesDone, entry.object);
         m_host.progress(RunStage::Extracting, ++filesDone, filesTotal, bytesDone, bytesTotal);
     }
+    m_deadPageLinks = pages.deadLinks();
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
+}
+
+void ConversionRun::addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages)
+{
+    for (const AddedPage& added : pages) {
+        const ProjectFile file = project.names().fileRule(added.chmPath);
+        if (!file.listed)
+            continue;
+        QString why;
+        switch (WriteNewFile(folder + u'/' + file.name, added.bytes, &why)) {
+        case NewFile::Written:
+            project.addFile(file.fileText);
+            break;
+        case NewFile::NameTaken:
+        case NewFile::NameRefused:
+            report(QStringLiteral("Cannot add the page \"%1\": %2").arg(added.chmPath, why));
+            break;
+        case NewFile::Failed:
+            throw std::runtime_error(
+                QStringLiteral("Cannot write file \"%1\": %2").arg(folder + u'/' + file.name, why).toStdString());
+        }
+    }
+}
+
+void ConversionRun::reportMissingTargets(const QtHelpProject& project)
+{
+    const QStringList lines = MissingTargetLines(project.document(), m_deadPageLinks);
+    if (lines.isEmpty())
+        return;
+    report(QString());
+    for (const QString& line : lines)
+        report(line);
+    report(QString());
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)

@@ -51,7 +51,12 @@ private:
     // logFileSafe: the log file is neither the help file nor the output.
     QString checkSettings(bool* logFileSafe) const;
     void work();
-    bool extract(QtHelpProject& project);
+    // keywords: ALink and KLink keywords for the help controls of pages.
+    bool extract(QtHelpProject& project, const PageStepOptions& keywords);
+    // Pages that the page step added beside a page, written into its folder.
+    void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
+    // The lines about targets that name no stored file, after the project is built.
+    void reportMissingTargets(const QtHelpProject& project);
     void runGenerator(const QString& projectFile);
     void cleanUp();
 
@@ -63,6 +68,7 @@ private:
     QString m_runFolder;
     QString m_tempFolder;
     int m_resultCode = 0;
+    qint64 m_deadPageLinks = 0; // links of the written pages that name no stored file
     bool m_errorReported = false; // ErrorReported: the run stops at its next step
     bool m_stopped = false;       // the host said no
 };

@@ -339,11 +339,80 @@ std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QS
     return edits;
 }
 
+HelpAddress ParseHelpAddress(QStringView reference)
+{
+    HelpAddress a;
+    QStringView ref = reference.trimmed();
+    static const char* const schemes[] = {"ms-its:", "mk:@msitstore:", "its:"};
+    bool known = false;
+    for (const char* scheme : schemes) {
+        const QLatin1StringView s(scheme);
+        if (ref.size() > s.size() && ref.left(s.size()).compare(s, Qt::CaseInsensitive) == 0) {
+            ref = ref.mid(s.size());
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        return a;
+    const qsizetype sep = ref.indexOf(u"::");
+    if (sep <= 0)
+        return a;
+    a.isAddress = true;
+    a.helpFile = ref.left(sep).toString();
+    QStringView inner = ref.mid(sep + 2);
+    qsizetype restAt = 0;
+    while (restAt < inner.size() && inner[restAt] != u'#' && inner[restAt] != u'?')
+        ++restAt;
+    a.path = inner.left(restAt).toString().replace(u'\\', u'/');
+    while (a.path.startsWith(u'/'))
+        a.path.remove(0, 1);
+    a.rest = inner.mid(restAt).toString();
+    return a;
+}
+
+QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, QStringView reference)
+{
+    const HelpAddress a = ParseHelpAddress(reference);
+    if (!a.isAddress || a.path.isEmpty() || helpFileName.isEmpty())
+        return QString();
+    QString name = a.helpFile;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(cut + 1);
+    if (name.compare(helpFileName, Qt::CaseInsensitive) != 0 || name.isEmpty())
+        return QString();
+    const QString out = RelativeFromTop(base, a.path);
+    return out.isEmpty() ? QString() : out + a.rest;
+}
+
+QString RelativeFromTop(const QStringList& base, const QString& path)
+{
+    // Up from the page's folder to the deepest folder it shares with the target.
+    const QStringList target = QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    qsizetype shared = 0;
+    while (shared < base.size() && shared + 1 < target.size()
+           && base[shared].compare(target[shared], Qt::CaseInsensitive) == 0)
+        ++shared;
+    QString out;
+    for (qsizetype i = shared; i < base.size(); ++i)
+        out += QStringLiteral("../");
+    return out + target.mid(shared).join(u'/');
+}
+
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
-                                               const PageReading& page)
+                                               const PageReading& page, const QString& helpFileName,
+                                               int* deadLinks)
 {
     std::vector<PageTextEdit> edits;
     const QString& text = page.document.text;
+    int dead = 0;
+    // A link that names no stored file after its repair.
+    const auto leadsNowhere = [&](const QString& link) {
+        if (ParseHelpAddress(link).isAddress)
+            return true; // into a help file that is not this one
+        const QString path = ResolveReference(base, link);
+        return !path.isEmpty() && names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty();
+    };
     for (size_t i = 0; i < page.document.elements.size(); ++i) {
         const PageElement& e = page.document.elements[i];
         const std::vector<PageAttributeSpan>& spans = page.spans[i];
@@ -362,24 +431,30 @@ std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QSt
             }
             if (!namesFile(e.tag, name))
                 continue;
-            if (raw.contains(u'&')) {
-                // Written with character references: repair the value they stand for.
-                const QString repaired = RepairReference(names, base, e.attributes[a].value);
-                if (repaired != e.attributes[a].value) {
-                    QString escaped = repaired;
-                    escaped.replace(u'&', QStringLiteral("&amp;"));
-                    if (!span.quote.isNull())
-                        escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;")
-                                                                       : QStringLiteral("&#39;"));
-                    edits.push_back({span.valueBegin, span.valueEnd, escaped});
-                }
+            // Written with character references: repair the value they stand for.
+            const bool escapedValue = raw.contains(u'&');
+            const QString value = escapedValue ? e.attributes[a].value : raw.toString();
+            const QString local = LocalHelpAddress(helpFileName, base, value);
+            const QString repaired = RepairReference(names, base, local.isNull() ? value : local);
+            const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
+                                || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
+            if (isLink && leadsNowhere(repaired))
+                ++dead;
+            if (repaired == value)
                 continue;
-            }
-            const QString repaired = RepairReference(names, base, raw);
-            if (repaired != raw)
+            if (escapedValue) {
+                QString escaped = repaired;
+                escaped.replace(u'&', QStringLiteral("&amp;"));
+                if (!span.quote.isNull())
+                    escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
+                edits.push_back({span.valueBegin, span.valueEnd, escaped});
+            } else {
                 edits.push_back({span.valueBegin, span.valueEnd, repaired});
+            }
         }
     }
+    if (deadLinks)
+        *deadLinks = dead;
     for (size_t s = 0; s < page.document.styles.size(); ++s) {
         const auto [begin, end] = page.styleTexts[s];
         if (page.document.styles[s].isLink || begin < 0 || end <= begin)

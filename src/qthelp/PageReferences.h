@@ -33,10 +33,35 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
 std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
                                                 qsizetype offset = 0);
 
+// A link into a compiled help file by address: "ms-its:NAME.chm::/page.htm",
+// "mk:@MSITStore:NAME.chm::/page.htm" or "its:NAME.chm::/page.htm" (schemes
+// compared without regard to case).
+struct HelpAddress {
+    bool isAddress = false;
+    QString helpFile; // NAME.chm as written, folders included
+    QString path;     // after "::", "\" turned into "/", the leading "/" removed
+    QString rest;     // the "#" anchor or "?" query as written, with its mark
+};
+HelpAddress ParseHelpAddress(QStringView reference);
+
+// A link by address into the help file helpFileName (compared by file name,
+// without regard to ASCII case) as a link relative to the folder levels `base`;
+// a null string when the reference is no such link or names another help file.
+QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, QStringView reference);
+
+// A path from the help's top ("/" or "\\" between levels) relative to the folder
+// levels `base`; folders compared without regard to ASCII case.
+QString RelativeFromTop(const QStringList& base, const QString& path);
+
 // The edits that repair the references of a page (attributes that name files,
-// url() in style attributes and style elements), page text positions.
+// url() in style attributes and style elements), page text positions. Links by
+// address into helpFileName (the converted help's file name, may be empty)
+// become relative links. deadLinks, when given, receives the number of links
+// (a, area, frame, iframe) that name no stored file after the repair, links
+// into other help files included.
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
-                                               const PageReading& page);
+                                               const PageReading& page, const QString& helpFileName = QString(),
+                                               int* deadLinks = nullptr);
 
 // The internal path that a reference names, resolved against `base` (folder
 // levels), percent escapes decoded, "." and ".." levels removed; empty for a

@@ -9,6 +9,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -62,7 +64,8 @@ QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
 }
 
 PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
-    : m_reader(reader), m_names(names), m_codePage(codePage), m_options(std::move(options))
+    : m_reader(reader), m_names(names), m_codePage(codePage), m_options(std::move(options)),
+      m_helpFileName(ExtractFileName(reader.Filename()))
 {
     for (const auto& entry : reader.Files().entries()) {
         m_internal.insert(entry.text);
@@ -110,7 +113,33 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         return result;
     }
     const QStringList base = FolderLevels(chmPath);
-    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page);
+    // Qt Assistant shows no frames: a frameset page becomes a page of links.
+    if (const QString frames = framesetPage(chmPath, page); !frames.isNull()) {
+        const PageReading written = ReadPage(frames, m_options.limits);
+        int dead = 0;
+        // The NOFRAMES content's references get the same repairs as any page's.
+        const std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, written, m_helpFileName, &dead);
+        m_deadLinks += dead;
+        result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
+        return result;
+    }
+    int dead = 0;
+    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_helpFileName, &dead);
+    m_deadLinks += dead;
+    // Help controls: their links point at their topics; visible ones become lists.
+    std::vector<std::pair<qsizetype, qsizetype>> replaced;
+    std::vector<PageTextEdit> controlEdits = helpControlEdits(chmPath, page, result.addedPages, &replaced);
+    const auto inReplaced = [&replaced](qsizetype at) {
+        for (const auto& [b, e] : replaced)
+            if (at >= b && at < e)
+                return true;
+        return false;
+    };
+    if (!replaced.empty())
+        edits.erase(std::remove_if(edits.begin(), edits.end(),
+                                   [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
+                    edits.end());
+    edits.insert(edits.end(), controlEdits.begin(), controlEdits.end());
 
     std::vector<PageAttributeChange> changes;
     if (m_options.rewrite && page.bound == PageBound::TooDeep) {
@@ -130,6 +159,14 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         for (PageAttributeChange& c : changes)
             if (c.name == u"style")
                 c.value = ApplyTextEdits(c.value, RepairStyleReferences(m_names, base, c.value));
+        // Nothing changes inside a control that a list replaced.
+        if (!replaced.empty())
+            changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                         [&](const PageAttributeChange& c) {
+                                             return c.element >= 0
+                                                    && inReplaced(page.document.elements[static_cast<size_t>(c.element)].tagBegin);
+                                         }),
+                          changes.end());
     }
     if (edits.empty() && changes.empty()) {
         result.bytes = EncodePageUtf8(page.document.text);

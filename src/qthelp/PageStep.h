@@ -10,6 +10,7 @@
 #include "qthelp/css/CssStyleSheet.h"
 #include "qthelp/css/StyleInliner.h"
 #include "qthelp/PageReader.h"
+#include "qthelp/PageReferences.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +39,11 @@ using PageStyleInliner = std::function<std::vector<PageAttributeChange>(
 
 struct PageStepOptions {
     bool rewrite = true; // the default mode: inline styles
+    // Keywords, case-folded, to the topics they lead to, as paths from the help's
+    // top ("/" or "\\" between levels, a "#" anchor kept): the associative
+    // keywords for ALink controls, the whole index for KLink controls.
+    QHash<QString, QStringList> associativeKeywords;
+    QHash<QString, QStringList> indexKeywords;
     PageLimits limits;
     // The style sheets' rules put inline (InlineDocumentStyles); none: no styles.
     PageStyleInliner inlineStyles = [](const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason) {
@@ -45,9 +51,17 @@ struct PageStepOptions {
     };
 };
 
+// A page that the conversion adds to the help: the topics of a help control that
+// leads to several, for the links that pointed at the control.
+struct AddedPage {
+    QString chmPath; // internal path, "\\" between levels, beside the page of the control
+    QByteArray bytes; // UTF-8
+};
+
 struct PageStepResult {
     QByteArray bytes; // the page as written
     QString note;     // a log line when the page was beyond the bounds
+    std::vector<AddedPage> addedPages;
 };
 
 class PageStep {
@@ -66,7 +80,22 @@ public:
     // only ".css" addresses. Decoded by byte-order mark, else in the help's code page.
     HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base);
 
+    // Links of the pages written so far that name no stored file.
+    qint64 deadLinks() const { return m_deadLinks; }
+
 private:
+    // In PageStepViewer.cpp: framesets, help controls and the titles they show.
+    // A page whose body is a frameset as a page of titled links to its frames'
+    // documents, its NOFRAMES content after them; null when it is no frameset.
+    QString framesetPage(const QString& chmPath, const PageReading& page);
+    // The <title> of a page of the help, as HTML text; empty when it has none.
+    QString titleOf(const QString& chmPath);
+    // The edits that point links to help controls at their topics and replace
+    // visible controls by lists of them; *replaced gets the replaced ranges.
+    std::vector<PageTextEdit> helpControlEdits(const QString& chmPath, const PageReading& page,
+                                               std::vector<AddedPage>& added,
+                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced);
+
     TCHMReader& m_reader;
     const HelpNames& m_names;
     int m_codePage;
@@ -74,6 +103,10 @@ private:
     QSet<QString> m_internal;
     QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
     QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
+    QString m_helpFileName;                   // links by address into it become relative
+    qint64 m_deadLinks = 0;
+    QSet<QString> m_addedNames; // lower-cased internal paths of the added pages
+    QHash<QString, QString> m_titles; // titles read so far, by internal path
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),

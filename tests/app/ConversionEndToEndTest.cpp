@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -97,11 +98,13 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
     HelpNames names(lowercase);
     names.setFileList(reader.Files());
     int listed = 0;
+    QSet<QString> listedNames;
     for (const auto& entry : reader.Files().entries()) {
         const ProjectFile f = names.fileRule(entry.text);
         if (!f.listed)
             continue;
         ++listed;
+        listedNames.insert(f.fileText);
         const QchFile::File* stored = qch.findFile(f.fileText);
         ASSERT_NE(stored, nullptr) << "missing " << f.fileText.toStdString();
         const QString ext = f.extension.toLower();
@@ -116,7 +119,17 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
             EXPECT_EQ(stored->data, reader.GetFile(entry.text)) << f.fileText.toStdString();
         }
     }
-    EXPECT_EQ(static_cast<int>(qch.files.size()), listed);
+    // Anything more is a list page of a help control's topics, added by the conversion.
+    int added = 0; // at most one per page
+    for (const QchFile::File& file : qch.files) {
+        if (listedNames.contains(file.name))
+            continue;
+        ++added;
+        const QString text = QString::fromUtf8(file.data);
+        EXPECT_TRUE(text.contains(u"<ul class=\"topics\">")) << "unexpected " << file.name.toStdString();
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << file.name.toStdString();
+    }
+    EXPECT_LE(added, listed);
 
     // One contents entry per node of the contents tree, plus the title section
     // that holds several top-level nodes.

@@ -5,6 +5,7 @@
 #include "qthelp/ConversionRun.h"
 
 #include "support/ChmWriter.h"
+#include "support/KeywordTreeBytes.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -196,4 +197,76 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
     EXPECT_EQ(host.shownFolders, QStringList({run.tempFolder()}));
     EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
     QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
+}
+
+// Targets that name no stored file are said after the project is built, as
+// information: the run still succeeds.
+TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
+{
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
+                        {"b.htm", "<p>b</p>"},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    useGenerator(": > \"$3\"\n");
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.errorLines().isEmpty());
+    EXPECT_TRUE(host.hasLine(
+        QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
+    EXPECT_FALSE(host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
+    // gone.htm and the link into other.chm.
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
+}
+
+// The help controls of a page resolve through the help's own keywords: ALink
+// through the associative keyword tree, KLink through the index; the list page of
+// a control with several topics is written and listed in the project.
+TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
+{
+    const KeywordLookupFiles lookup = lookupFor({"html/a.htm", "html/b.htm", "html/c.htm"});
+    const QByteArray control = "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\" style=\"display:none\"";
+    const QByteArray page =
+        "<html><head><title>Page</title></head><body>"
+        "<a href=\"javascript:hhobj_1.Click()\">see also</a> <a href=\"JavaScript:HHOBJ_2.Click()\">k</a>"
+        "<object id=hhobj_1 " + control + "><param name=Command value=ALink>"
+        "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
+        "<object id=hhobj_2 " + control + "><param name=Command value=KLink>"
+        "<param name=Item2 value=\"kay\"></object></body></html>";
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"#URLSTR", lookup.urlstr},
+                        {"#URLTBL", lookup.urltbl},
+                        {"#TOPICS", lookup.topics},
+                        {"$WWAssociativeLinks/BTree", tree({{{"Alpha", {0, 1}}, {"Beta", {2, 0}}}})},
+                        {"html/a.htm", "<title>A</title>"},
+                        {"html/b.htm", "<title>B</title>"},
+                        {"html/c.htm", "<title>C</title>"},
+                        {"html/Page.htm", page},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Kay\">"
+                                      "<param name=\"Local\" value=\"html/C.htm\"></object></ul>"}}));
+    useGenerator(": > \"$3\"\n");
+    m_settings.cbKeepTemp = true;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    const QString folder = run.tempFolder();
+    const QString written = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page.htm")));
+    EXPECT_TRUE(written.contains(u"<a href=\"page-hhobj_1.htm\">see also</a> <a href=\"c.htm\">k</a>")) << written.toStdString();
+    const QString list = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page-hhobj_1.htm")));
+    EXPECT_TRUE(list.contains(u"<li><a href=\"a.htm\">A</a></li>\n<li><a href=\"b.htm\">B</a></li>\n"
+                              u"<li><a href=\"c.htm\">C</a></li>\n")) << list.toStdString();
+    const QString qhp = QString::fromUtf8(readFile(folder + QStringLiteral("/help.qhp")));
+    EXPECT_TRUE(qhp.contains(u"<file>html/page-hhobj_1.htm</file>"));
+    // Nothing leads nowhere: the added page is a stored file of the Qt help.
+    EXPECT_FALSE(std::any_of(host.lines.cbegin(), host.lines.cend(),
+                             [](const RecordingHost::Line& l) { return l.text.contains(u"not in the help file"); }));
+    QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 }

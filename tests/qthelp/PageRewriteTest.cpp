@@ -217,6 +217,45 @@ TEST(PageReferences, PageAttributesStyleAttributesAndStyleElements)
     EXPECT_EQ(out, expected);
 }
 
+// Links by address into this help file become relative links with the stored
+// spelling; links into other help files stay and, with links to files the help
+// lacks, are counted as leading nowhere.
+TEST(PageReferences, LinksByAddressIntoThisHelpAndLinksThatLeadNowhere)
+{
+    const HelpNames names = helpNames(false);
+    struct Case {
+        const char* href;
+        const char* expected;
+        bool dead;
+    } cases[] = {
+        {"ms-its:Help.chm::/index.htm", "../index.htm", false},
+        {"MS-ITS:HELP.CHM::/Sub/page.htm#Top", "Page.htm#Top", false},
+        {"mk:@MSITStore:C:\\Docs\\help.chm::/My%20Files/A%20b.htm", "../My%20Files/A%20b.htm", false},
+        {"its:help.chm::\\sub\\Page.htm?q=1", "Page.htm?q=1", false},
+        {"ms-its:help.chm::/gone.htm", "../gone.htm", true},
+        {"ms-its:other.chm::/index.htm", "ms-its:other.chm::/index.htm", true},
+        {"ms-its:help.chm", "ms-its:help.chm", false},
+        {"../Missing.htm#x", "../Missing.htm#x", true},
+        {"#local", "#local", false},
+        {"javascript:hhobj_1.Click()", "javascript:hhobj_1.Click()", false},
+        {"http://example.org/x.htm", "http://example.org/x.htm", false},
+    };
+    for (const Case& c : cases) {
+        const QString page = u8("<p><a href=\"") + u8(c.href) + u8("\">x</a></p>");
+        int dead = -1;
+        const QString out =
+            ApplyTextEdits(page, RepairPageReferences(names, {u8("Sub")}, ReadPage(page), u8("help.chm"), &dead));
+        EXPECT_EQ(out, u8("<p><a href=\"") + u8(c.expected) + u8("\">x</a></p>")) << c.href;
+        EXPECT_EQ(dead, c.dead ? 1 : 0) << c.href;
+    }
+    // Without the help file's name every address stays; frames count as links, images do not.
+    const QString page = u8("<frameset><frame src=\"ms-its:help.chm::/index.htm\"><frame src=none.htm></frameset>"
+                            "<img src=none.gif>");
+    int dead = -1;
+    EXPECT_EQ(ApplyTextEdits(page, RepairPageReferences(names, {}, ReadPage(page), QString(), &dead)), page);
+    EXPECT_EQ(dead, 2);
+}
+
 // The writer changes only what it was asked to, inside the start tags, and the
 // rest of the page stays exactly as written: read the result back and compare
 // every stretch between tags, and every tag that was not changed.
