@@ -1,5 +1,7 @@
 #include "chm/SitemapText.h"
 
+#include "util/StringList.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -44,23 +46,6 @@ constexpr std::array<const char16_t*, 95> kLatin1Entities = {
     u"ugrave", u"uacute", u"ucirc",  u"uuml",   u"yacute", u"thorn",  u"yuml",
 };
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-int hexValue(char c)
-{
-    return hexValue(QChar::fromLatin1(c));
-}
-
 // The number of a numeric reference ("65", "x41", "X41", "$41", "0x41"); the name is
 // at most six characters long, so the value stays below 100000.
 std::optional<uint> referenceNumber(QStringView digits)
@@ -77,7 +62,7 @@ std::optional<uint> referenceNumber(QStringView digits)
         return std::nullopt;
     uint value = 0;
     for (QChar c : digits) {
-        const int d = hexValue(c);
+        const int d = HexDigitValue(c);
         if (d < 0 || d >= base)
             return std::nullopt;
         value = value * base + d;
@@ -174,7 +159,7 @@ QByteArray DecodePercentEscapes(const QByteArray& bytes)
         const qsizetype available = std::min<qsizetype>(2, n - i - 1);
         int value = 0;
         for (qsizetype j = 1; j <= available; ++j) {
-            const int d = hexValue(bytes.at(i + j));
+            const int d = HexDigitValue(QChar::fromLatin1(bytes.at(i + j)));
             if (d < 0) {
                 value = 0;
                 break;

@@ -54,28 +54,9 @@ QString AssistantCachedCollection(const QString& qhcFile)
     return data + QStringLiteral("/QtProject/Assistant/") + ExtractFileName(qhcFile);
 }
 
-CollectionRun::CollectionRun(CollectionSettings settings, RunHost& host) : m_settings(std::move(settings)), m_host(host)
+CollectionRun::CollectionRun(CollectionSettings settings, RunHost& host)
+    : HostedRun(host), m_settings(std::move(settings))
 {
-}
-
-void CollectionRun::report(const QString& line)
-{
-    m_host.ReportError(line, false);
-}
-
-void CollectionRun::error(const QString& line)
-{
-    m_host.ReportError(line, true);
-    m_errorReported = true;
-    if (m_resultCode == 0)
-        m_resultCode = 1;
-}
-
-bool CollectionRun::mayGoOn()
-{
-    if (!m_stopped && !m_host.mayGoOn(RunStage::Generating))
-        m_stopped = true;
-    return !m_stopped;
 }
 
 void CollectionRun::btnCreateCollectionClick()
@@ -164,11 +145,11 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
     runner.Run(generator, {project, QStringLiteral("-o"), output.temporaryPath()}, ExtractFilePath(project),
-               [this] { return m_errorReported || !mayGoOn(); });
+               [this] { return m_errorReported || !mayGoOn(RunStage::Generating); });
 
     // The collection is replaced only by a complete file of a run that nobody
     // stopped; a failed generator leaves a partial file, which goes.
-    if (m_errorReported || m_resultCode != 0 || !mayGoOn())
+    if (m_errorReported || m_resultCode != 0 || !mayGoOn(RunStage::Generating))
         return false;
     if (!output.commit(&why)) {
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, why));
@@ -177,25 +158,5 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
     return true;
 }
 
-void CollectionRun::ConsoleLine(const QString& line)
-{
-    report(QStringLiteral("qhelpgenerator: ") + line);
-}
-
-void CollectionRun::ConsoleError(const QString& message)
-{
-    error(QStringLiteral("qhelpgenerator: ") + message);
-}
-
-void CollectionRun::ConsoleDone(int exitCode)
-{
-    if (exitCode == 0)
-        return;
-    const int resultBefore = m_resultCode;
-    if (!m_stopped && !m_errorReported)
-        error(QStringLiteral("qhelpgenerator ended with exit code %1").arg(exitCode));
-    if (resultBefore == 0)
-        m_resultCode = exitCode;
-}
 
 } // namespace tarvel

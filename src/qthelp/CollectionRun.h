@@ -5,13 +5,13 @@
 // conversion run it asks its host (RunHost) for everything outside itself.
 
 #include "qthelp/CollectionSettings.h"
-#include "qthelp/RunHost.h"
+#include "qthelp/HostedRun.h"
 
 #include <QString>
 
 namespace tarvel {
 
-class CollectionRun {
+class CollectionRun : public HostedRun {
 public:
     CollectionRun(CollectionSettings settings, RunHost& host);
 
@@ -27,27 +27,11 @@ public:
     // ClearMessages, otherwise an error line.
     void DoCreateCollection(const QString& qhcFile, const QString& FileList, bool Silent, bool ClearMessages);
 
-    // 0 when the collection file was produced; the generator's exit code when it
-    // failed; otherwise 1.
-    int resultCode() const { return m_resultCode; }
-
-    // The generator's events.
-    void ConsoleLine(const QString& line);
-    void ConsoleError(const QString& message);
-    void ConsoleDone(int exitCode);
-
 private:
-    void report(const QString& line);
-    void error(const QString& line);
-    bool mayGoOn();
     // Steps that can fail after the checks; false after an error line.
     bool create(const QString& qhcFile, const QString& FileList);
 
     CollectionSettings m_settings;
-    RunHost& m_host;
-    int m_resultCode = 0;
-    bool m_errorReported = false; // ErrorReported: the wait for the generator ends
-    bool m_stopped = false;       // the host said no
 };
 
 // The generator of a collection: "qcollectiongenerator" beside the help generator

@@ -61,30 +61,11 @@ qint64 addSize(qint64 sum, qint64 size)
 } // namespace
 
 ConversionRun::ConversionRun(ConversionSettings settings, RunHost& host)
-    : m_settings(std::move(settings)), m_host(host)
+    : HostedRun(host), m_settings(std::move(settings))
 {
 }
 
 ConversionRun::~ConversionRun() = default;
-
-void ConversionRun::report(const QString& line)
-{
-    m_host.ReportError(line, false);
-}
-
-void ConversionRun::error(const QString& line)
-{
-    m_host.ReportError(line, true);
-    m_errorReported = true;
-    m_resultCode = 1;
-}
-
-bool ConversionRun::mayGoOn(RunStage stage)
-{
-    if (!m_stopped && !m_host.mayGoOn(stage))
-        m_stopped = true;
-    return !m_stopped;
-}
 
 void ConversionRun::btnPublishClick()
 {
@@ -425,29 +406,6 @@ void ConversionRun::runGenerator(const QString& projectFile)
         return;
     if (!m_output->commit(&why))
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
-}
-
-void ConversionRun::ConsoleLine(const QString& line)
-{
-    report(QStringLiteral("qhelpgenerator: ") + line);
-}
-
-void ConversionRun::ConsoleError(const QString& message)
-{
-    error(QStringLiteral("qhelpgenerator: ") + message);
-}
-
-void ConversionRun::ConsoleDone(int exitCode)
-{
-    if (exitCode == 0)
-        return;
-    const int resultBefore = m_resultCode;
-    // Its own lines may not say that it failed; a generator that the run stopped,
-    // or that crashed, is accounted for already.
-    if (!m_stopped && !m_errorReported)
-        error(QStringLiteral("qhelpgenerator ended with exit code %1").arg(exitCode));
-    if (resultBefore == 0)
-        m_resultCode = exitCode;
 }
 
 void ConversionRun::cleanUp()

@@ -6,18 +6,6 @@ namespace tarvel {
 
 namespace {
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Length of the well-formed UTF-8 sequence that starts at bytes[i] and its code
 // point, or 0 when the bytes there are not one (overlong forms, surrogates and
 // values above U+10FFFF included).
@@ -84,7 +72,7 @@ QString decodeTarget(const QString& s)
             const qsizetype digits = std::min<qsizetype>(2, n - i - 1);
             int value = digits > 0 ? 0 : -1;
             for (qsizetype k = 0; k < digits && value >= 0; ++k) {
-                const int h = hexValue(s.at(i + 1 + k));
+                const int h = HexDigitValue(s.at(i + 1 + k));
                 value = h < 0 ? -1 : value * 16 + h;
             }
             if (value >= 0) {

@@ -1,22 +1,12 @@
 #include "qthelp/PageReferences.h"
 
+#include "util/StringList.h"
+
 #include <algorithm>
 
 namespace tarvel {
 
 namespace {
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // One character of a decoded path level and where it is written: a plain
 // character, or one or more "%XX" escapes (a UTF-8 sequence, or one other byte).
@@ -48,8 +38,8 @@ std::vector<Piece> decodeLevel(QStringView raw, qsizetype from, qsizetype to)
     auto escapedByte = [&](qsizetype at) -> int {
         if (at + 2 >= to || raw[at] != u'%')
             return -1;
-        const int hi = hexDigit(raw[at + 1]);
-        const int lo = hexDigit(raw[at + 2]);
+        const int hi = HexDigitValue(raw[at + 1]);
+        const int lo = HexDigitValue(raw[at + 2]);
         return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
     };
     while (i < to) {

@@ -16,6 +16,10 @@ namespace tarvel {
 int compareNoCase(const QByteArray& a, const QByteArray& b);
 int compareNoCase(const QString& a, const QString& b);
 
+// The value of a hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"); -1 for any other
+// character.
+int HexDigitValue(QChar c);
+
 // Without the blanks and control characters (every code unit up to the blank) at
 // both ends.
 QString TrimControls(const QString& s);
