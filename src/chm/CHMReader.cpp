@@ -221,6 +221,13 @@ bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
     return true;
 }
 
+void TCHMReader::SetSpillFolder(const QString& folder)
+{
+    m_spillFolder = folder;
+    if (m_container)
+        m_container->setSpillFolder(folder);
+}
+
 void TCHMReader::LimitSpill(qint64 moreBytes)
 {
     if (m_container)

@@ -72,9 +72,11 @@ public:
     // target did not take every byte (its errorString says why).
     bool CopyFileTo(const QString& aFile, QIODevice& target);
     // Decoded data that does not fit in memory goes to a temporary file in this
-    // folder (empty: the system's temporary folder); takes effect at the next
-    // OpenFile. LimitSpill bounds how much more that file may grow.
-    void SetSpillFolder(const QString& folder) { m_spillFolder = folder; }
+    // folder (empty: the system's temporary folder). Set on an open file, it
+    // applies as long as nothing has gone to a temporary file yet (the folder can
+    // be chosen once the help's size is known). LimitSpill bounds how much more
+    // that file may grow.
+    void SetSpillFolder(const QString& folder);
     void LimitSpill(qint64 moreBytes);
     // The internal file's bytes when it is listed and can be read; otherwise
     // nothing, and *why (may be null) says why in plain words.

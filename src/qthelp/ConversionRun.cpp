@@ -10,6 +10,7 @@
 #include "qthelp/PageStep.h"
 #include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
+#include "qthelp/TemporaryPlace.h"
 #include "util/CodePages.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
@@ -39,14 +40,6 @@ bool isPage(const QString& chmPath)
 bool isStyleSheet(const QString& chmPath)
 {
     return LowerAscii(ExtractFileExt(chmPath, kChmDelims)) == u".css";
-}
-
-// TMPDIR as the user set it. Qt's tempPath() makes it canonical and so turns a
-// TMPDIR that does not exist into "", and the run's folder would go into "/".
-QString temporaryBase()
-{
-    const QString tmpdir = qEnvironmentVariable("TMPDIR");
-    return tmpdir.isEmpty() ? QDir::tempPath() : QDir::cleanPath(QDir::current().absoluteFilePath(tmpdir));
 }
 
 // Sizes come from the help file's directory: a hostile one must not overflow the sum.
@@ -106,33 +99,36 @@ void ConversionRun::btnPublishClick()
         return;
     }
 
+    // Opened first: the size of its files decides where the temporary folder goes.
+    CHM = std::make_unique<TCHMReader>();
+    if (!CHM->OpenFile(m_settings.edCHM)) {
+        error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
+        CHM.reset();
+        return;
+    }
+
     // A folder of its own for every run: runs of help files with the same name
     // (parallel builds) must not share or delete each other's files. Inside it
     // the run's folder is named after the help file, but never "", "." or "..",
     // which would put the pages into TMPDIR itself.
-    const QString folderTemplate = temporaryBase() + QStringLiteral("/tarvel-XXXXXX");
+    const QString folderTemplate = ChooseTemporaryBase(listedBytes()) + QStringLiteral("/tarvel-XXXXXX");
     QTemporaryDir runFolder(folderTemplate);
     runFolder.setAutoRemove(false);
     if (!runFolder.isValid()) {
         error(QStringLiteral("Cannot create temp dir \"%1\": %2").arg(folderTemplate, runFolder.errorString()));
+        CHM.reset();
         return;
     }
     m_runFolder = runFolder.path();
     m_tempFolder = m_runFolder + u'/' + SafeFileName(ExtractFileBaseName(m_settings.edCHM), QStringLiteral("help"));
     if (!QDir().mkdir(m_tempFolder)) {
         error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
-        QDir(m_runFolder).removeRecursively();
-        return;
-    }
-
-    CHM = std::make_unique<TCHMReader>();
-    CHM->SetSpillFolder(m_runFolder);
-    if (!CHM->OpenFile(m_settings.edCHM)) {
-        error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
         CHM.reset();
         QDir(m_runFolder).removeRecursively();
         return;
     }
+    // Decoded frames that wait on disk go to the same file system as the pages.
+    CHM->SetSpillFolder(m_runFolder);
 
     try {
         work();
@@ -140,6 +136,18 @@ void ConversionRun::btnPublishClick()
         error(QString::fromStdString(e.what()));
     }
     cleanUp();
+}
+
+qint64 ConversionRun::listedBytes() const
+{
+    HelpNames names(AllFilesLowercase);
+    const TStringList files = CHM->Files();
+    names.setFileList(files);
+    qint64 sum = 0;
+    for (const auto& entry : files.entries())
+        if (names.fileRule(entry.text).listed)
+            sum = AddSizes(sum, entry.object);
+    return sum;
 }
 
 QString ConversionRun::checkSettings(bool* logFileSafe) const

@@ -50,6 +50,8 @@ private:
     // The checks before anything is written: the first failure's line, or empty.
     // logFileSafe: the log file is neither the help file nor the output.
     QString checkSettings(bool* logFileSafe) const;
+    // The sum of the sizes of the files the run extracts, as the open help lists them.
+    qint64 listedBytes() const;
     void work();
     bool extract(QtHelpProject& project);
     void runGenerator(const QString& projectFile);
