@@ -23,7 +23,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace tarvel;
 
@@ -71,7 +74,14 @@ int extractFiles(Context& c)
     }
     int failures = 0;
     const TStringList& files = c.reader.Files();
-    for (int i = 0; i < files.Count(); ++i) {
+    // In the order of their bytes in the container: every compressed frame is
+    // decoded once, in order, and none has to wait in memory or on disk.
+    std::vector<std::pair<std::pair<qint64, qint64>, int>> order;
+    order.reserve(static_cast<size_t>(files.Count()));
+    for (int i = 0; i < files.Count(); ++i)
+        order.push_back({c.reader.StoragePosition(files[i]), i});
+    std::stable_sort(order.begin(), order.end());
+    for (const auto& [position, i] : order) {
         const QString internal = files[i];
         const QString relative = extractionPath(internal);
         if (relative.isEmpty()) {

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 
@@ -91,6 +92,11 @@ public:
     // sort it.
     TStringList& Files() { return fFileList; }
     const TStringList& Files() const { return fFileList; }
+    // Where an internal file's bytes lie: its section (0 stored, 1 compressed) and
+    // its offset there. Reading files in this order decodes every frame of the
+    // compressed section once, in order, and keeps none waiting. A file that is
+    // not listed sorts last.
+    std::pair<qint64, qint64> StoragePosition(const QString& aFile) const;
     const TWindowList& Windows() const { return fWindows; }
     const TTextPopupList& TextPopups() const { return fTextPopups; }
     const QByteArray& MainWindow() const { return fMainWindow; }

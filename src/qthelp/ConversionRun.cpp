@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -274,10 +275,14 @@ bool ConversionRun::extract(QtHelpProject& project)
             bytesTotal = addSize(bytesTotal, entry.object);
         }
     }
+    const std::vector<qsizetype> order = extractionOrder(files, names);
+    // Files join the project in list order, whatever order they were written in.
+    std::vector<bool> added(files.entries().size(), false);
     m_host.progress(RunStage::Extracting, 0, filesTotal, 0, bytesTotal);
-    for (const auto& entry : files.entries()) {
+    for (const qsizetype i : order) {
         if (m_errorReported || !mayGoOn(RunStage::Extracting))
             return false;
+        const auto& entry = files.entries()[static_cast<size_t>(i)];
         const ProjectFile file = names.fileRule(entry.text);
         if (!file.listed)
             continue;
@@ -323,7 +328,7 @@ bool ConversionRun::extract(QtHelpProject& project)
         }
         switch (written) {
         case NewFile::Written:
-            project.addFile(file.fileText);
+            added[static_cast<size_t>(i)] = true;
             break;
         case NewFile::NameTaken:
             // Only an earlier entry of the help can have taken it (names equal but
@@ -341,8 +346,54 @@ bool ConversionRun::extract(QtHelpProject& project)
         bytesDone = addSize(bytesDone, entry.object);
         m_host.progress(RunStage::Extracting, ++filesDone, filesTotal, bytesDone, bytesTotal);
     }
+    for (size_t i = 0; i < added.size(); ++i)
+        if (added[i])
+            project.addFile(names.fileRule(files.entries()[i].text).fileText);
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
+}
+
+std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, const HelpNames& names) const
+{
+    std::vector<qsizetype> order;
+    // Where two files of the help would land on the same name, or a file where
+    // another one needs a folder, the earlier one in the list wins: then the list
+    // order stays, so that the same one wins.
+    QSet<QString> targets;
+    QSet<QString> folders;
+    bool clash = false;
+    const auto& entries = files.entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Every entry: the host is asked before each one, listed or not.
+        order.push_back(static_cast<qsizetype>(i));
+        const ProjectFile file = names.fileRule(entries[i].text);
+        if (!file.listed || clash)
+            continue;
+        const QString target = file.folder.isEmpty() ? file.name : file.folder + u'/' + file.name;
+        if (targets.contains(target) || folders.contains(target))
+            clash = true;
+        targets.insert(target);
+        for (qsizetype slash = file.folder.indexOf(u'/'); !clash; slash = file.folder.indexOf(u'/', slash + 1)) {
+            const QString folder = slash < 0 ? file.folder : file.folder.left(slash);
+            if (!folder.isEmpty()) {
+                clash = targets.contains(folder);
+                folders.insert(folder);
+            }
+            if (slash < 0)
+                break;
+        }
+    }
+    if (clash)
+        return order;
+    // Otherwise in the order of their bytes in the container: every compressed
+    // frame is decoded once and in order, and none waits in memory or on disk.
+    std::vector<std::pair<qint64, qint64>> positions(entries.size());
+    for (const qsizetype i : order)
+        positions[static_cast<size_t>(i)] = CHM->StoragePosition(entries[static_cast<size_t>(i)].text);
+    std::stable_sort(order.begin(), order.end(), [&positions](qsizetype a, qsizetype b) {
+        return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+    });
+    return order;
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)

@@ -7,11 +7,14 @@
 #include "qthelp/ConversionSettings.h"
 #include "qthelp/PageStep.h"
 #include "qthelp/RunHost.h"
+#include "util/StringList.h"
 
 #include <memory>
+#include <vector>
 
 namespace tarvel {
 
+class HelpNames;
 class OutputFile;
 class QtHelpProject;
 class TCHMReader;
@@ -54,6 +57,9 @@ private:
     qint64 listedBytes() const;
     void work();
     bool extract(QtHelpProject& project);
+    // The indexes of the help's files in the order they are extracted (unlisted
+    // ones are skipped there).
+    std::vector<qsizetype> extractionOrder(const TStringList& files, const HelpNames& names) const;
     void runGenerator(const QString& projectFile);
     void cleanUp();
 
