@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ int extractFiles(Context& c)
     for (int i = 0; i < files.Count(); ++i)
         order.push_back({c.reader.StoragePosition(files[i]), i});
     std::stable_sort(order.begin(), order.end());
+    QSet<QString> madeFolders;
     for (const auto& [position, i] : order) {
         const QString internal = files[i];
         const QString relative = extractionPath(internal);
@@ -93,7 +95,12 @@ int extractFiles(Context& c)
         const QString path = target.filePath(relative);
         QFile f(path);
         try {
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            const QString folder = QFileInfo(path).absolutePath();
+            // Each folder once: most files share the folder of the one before.
+            const bool folderReady = madeFolders.contains(folder) || QDir().mkpath(folder);
+            if (folderReady)
+                madeFolders.insert(folder);
+            if (!folderReady || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 || !c.reader.CopyFileTo(internal, f) || !f.flush()) {
                 c.err << "chminfo: cannot write " << path << ": " << f.errorString() << '\n';
                 ++failures;
