@@ -1,10 +1,14 @@
 // Measures a whole batch conversion without page rewriting against the help
-// generator alone on the same project, to show what the conversion adds.
+// generator alone on the same project, to show what the conversion adds; and
+// where a conversion's time goes, phase by phase, with the temporary folder in
+// RAM and on disk.
 //
 //   convert HELP.chm [--repeat N]
 //
 // HELP.chm: for example the output of bench/make_large_chm.sh. Prints the median
-// seconds of each and their ratio.
+// seconds of each and their ratio, then a table of the median seconds of each
+// phase (a run in this process, so that its peak memory is the conversion's own,
+// without the generator's).
 
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +43,43 @@ public:
     void showFolder(const QString&) override {}
 };
 
+// The moments a run passes its phases, told by its log lines and calls.
+class PhaseHost : public QuietHost {
+public:
+    enum Mark { Start, Opened, Listed, Extracted, Saved, Generated, Ended, Marks };
+    QElapsedTimer clock;
+    double at[Marks] = {};
+
+    void ReportError(const QString& line, bool isError) override
+    {
+        QuietHost::ReportError(line, isError);
+        if (at[Opened] == 0 && line.endsWith(QLatin1String(" opened")))
+            stamp(Opened);
+        else if (line.startsWith(QLatin1String("Start ")))
+            stamp(Saved);
+    }
+    bool mayGoOn(RunStage stage) override
+    {
+        if (stage == RunStage::Generating)
+            stamp(Generated); // the last call comes when the generator ended
+        return true;
+    }
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64, qint64) override
+    {
+        if (stage != RunStage::Extracting)
+            return;
+        if (filesDone == 0)
+            stamp(Listed);
+        if (filesDone == filesTotal)
+            stamp(Extracted);
+    }
+    void stamp(Mark m) { at[m] = clock.nsecsElapsed() / 1e9; }
+};
+
+const char* const kPhaseNames[] = {"open", "contents+index", "extraction", "project save", "generator", "clean-up",
+                                   "whole"};
+constexpr int kPhases = 7;
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -60,6 +102,62 @@ double timeProcess(const QString& program, const QStringList& args, const QStrin
         std::exit(1);
     }
     return t.elapsed() / 1000.0;
+}
+
+long peakRssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Runs the conversion in this process `repeat` times with TMPDIR as given (empty:
+// unset, the run chooses) and prints the median of each phase.
+void phaseTable(const ConversionSettings& settings, const char* label, const QByteArray& tmpdir, int repeat)
+{
+    const QByteArray old = qgetenv("TMPDIR");
+    if (tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    std::vector<double> phases[kPhases];
+    QString where;
+    for (int i = 0; i < repeat; ++i) {
+        ConversionSettings s = settings;
+        s.cbKeepTemp = false;
+        PhaseHost host;
+        ::sync();
+        host.clock.start();
+        ConversionRun run(s, host);
+        run.btnPublishClick();
+        host.stamp(PhaseHost::Ended);
+        if (run.resultCode() != 0) {
+            std::fprintf(stderr, "conversion failed\n");
+            std::exit(1);
+        }
+        where = QFileInfo(QFileInfo(run.tempFolder()).path()).path();
+        const double* at = host.at;
+        for (int p = 0; p < kPhases - 1; ++p)
+            phases[p].push_back(at[p + 1] - at[p]);
+        phases[kPhases - 1].push_back(at[PhaseHost::Ended]);
+    }
+    if (old.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", old);
+    std::printf("\n%s: temporary folder below %s (median of %d, seconds)\n", label, qPrintable(where), repeat);
+    double ours = 0;
+    for (int p = 0; p < kPhases; ++p) {
+        const double m = median(phases[p]);
+        if (p != 4 && p != kPhases - 1)
+            ours += m;
+        std::printf("  %-15s %7.2f\n", kPhaseNames[p], m);
+    }
+    std::printf("  %-15s %7.2f\n", "ours (no gen.)", ours);
 }
 
 } // namespace
@@ -116,5 +214,11 @@ int main(int argc, char** argv)
     std::printf("whole batch conversion (-norewrite): %.2f s (median of %d)\n", w, repeat);
     std::printf("qhelpgenerator alone on its project:  %.2f s (median of %d)\n", a, repeat);
     std::printf("ratio: %.3f\n", w / a);
+
+    s.EdQCH = out.filePath(QStringLiteral("phases.qch"));
+    phaseTable(s, "TMPDIR unset", QByteArray(), repeat);
+    phaseTable(s, "TMPDIR=/dev/shm (RAM)", QByteArrayLiteral("/dev/shm"), repeat);
+    phaseTable(s, "TMPDIR=/var/tmp (disk)", QByteArrayLiteral("/var/tmp"), repeat);
+    std::printf("\npeak RSS of the conversions in this process (no generator): %ld MiB\n", peakRssKiB() / 1024);
     return 0;
 }

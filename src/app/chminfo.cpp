@@ -21,9 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace tarvel;
 
@@ -71,7 +75,15 @@ int extractFiles(Context& c)
     }
     int failures = 0;
     const TStringList& files = c.reader.Files();
-    for (int i = 0; i < files.Count(); ++i) {
+    // In the order of their bytes in the container: every compressed frame is
+    // decoded once, in order, and none has to wait in memory or on disk.
+    std::vector<std::pair<std::pair<qint64, qint64>, int>> order;
+    order.reserve(static_cast<size_t>(files.Count()));
+    for (int i = 0; i < files.Count(); ++i)
+        order.push_back({c.reader.StoragePosition(files[i]), i});
+    std::stable_sort(order.begin(), order.end());
+    QSet<QString> madeFolders;
+    for (const auto& [position, i] : order) {
         const QString internal = files[i];
         const QString relative = extractionPath(internal);
         if (relative.isEmpty()) {
@@ -83,7 +95,12 @@ int extractFiles(Context& c)
         const QString path = target.filePath(relative);
         QFile f(path);
         try {
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            const QString folder = QFileInfo(path).absolutePath();
+            // Each folder once: most files share the folder of the one before.
+            const bool folderReady = madeFolders.contains(folder) || QDir().mkpath(folder);
+            if (folderReady)
+                madeFolders.insert(folder);
+            if (!folderReady || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 || !c.reader.CopyFileTo(internal, f) || !f.flush()) {
                 c.err << "chminfo: cannot write " << path << ": " << f.errorString() << '\n';
                 ++failures;

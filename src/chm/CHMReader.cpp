@@ -7,6 +7,8 @@
 
 #include <QIODevice>
 
+#include <limits>
+
 namespace tarvel {
 
 namespace {
@@ -219,6 +221,24 @@ bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
         throw ECHMFileError(
             QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
     return true;
+}
+
+std::pair<qint64, qint64> TCHMReader::StoragePosition(const QString& aFile) const
+{
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    try {
+        const chm::DirectoryEntry& entry = FindEntry(aFile);
+        return {entry.section, entry.offset};
+    } catch (const ECHMFileError&) {
+        return {kLast, kLast};
+    }
+}
+
+void TCHMReader::SetSpillFolder(const QString& folder)
+{
+    m_spillFolder = folder;
+    if (m_container)
+        m_container->setSpillFolder(folder);
 }
 
 void TCHMReader::LimitSpill(qint64 moreBytes)

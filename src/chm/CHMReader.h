@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 
@@ -72,9 +73,11 @@ public:
     // target did not take every byte (its errorString says why).
     bool CopyFileTo(const QString& aFile, QIODevice& target);
     // Decoded data that does not fit in memory goes to a temporary file in this
-    // folder (empty: the system's temporary folder); takes effect at the next
-    // OpenFile. LimitSpill bounds how much more that file may grow.
-    void SetSpillFolder(const QString& folder) { m_spillFolder = folder; }
+    // folder (empty: the system's temporary folder). Set on an open file, it
+    // applies as long as nothing has gone to a temporary file yet (the folder can
+    // be chosen once the help's size is known). LimitSpill bounds how much more
+    // that file may grow.
+    void SetSpillFolder(const QString& folder);
     void LimitSpill(qint64 moreBytes);
     // The internal file's bytes when it is listed and can be read; otherwise
     // nothing, and *why (may be null) says why in plain words.
@@ -89,6 +92,11 @@ public:
     // sort it.
     TStringList& Files() { return fFileList; }
     const TStringList& Files() const { return fFileList; }
+    // Where an internal file's bytes lie: its section (0 stored, 1 compressed) and
+    // its offset there. Reading files in this order decodes every frame of the
+    // compressed section once, in order, and keeps none waiting. A file that is
+    // not listed sorts last.
+    std::pair<qint64, qint64> StoragePosition(const QString& aFile) const;
     const TWindowList& Windows() const { return fWindows; }
     const TTextPopupList& TextPopups() const { return fTextPopups; }
     const QByteArray& MainWindow() const { return fMainWindow; }

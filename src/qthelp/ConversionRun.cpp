@@ -11,6 +11,7 @@
 #include "qthelp/PageStep.h"
 #include "qthelp/QtHelpNameRules.h"
 #include "qthelp/QtHelpProject.h"
+#include "qthelp/TemporaryPlace.h"
 #include "util/CodePages.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -40,14 +42,6 @@ bool isPage(const QString& chmPath)
 bool isStyleSheet(const QString& chmPath)
 {
     return LowerAscii(ExtractFileExt(chmPath, kChmDelims)) == u".css";
-}
-
-// TMPDIR as the user set it. Qt's tempPath() makes it canonical and so turns a
-// TMPDIR that does not exist into "", and the run's folder would go into "/".
-QString temporaryBase()
-{
-    const QString tmpdir = qEnvironmentVariable("TMPDIR");
-    return tmpdir.isEmpty() ? QDir::tempPath() : QDir::cleanPath(QDir::current().absoluteFilePath(tmpdir));
 }
 
 // Sizes come from the help file's directory: a hostile one must not overflow the sum.
@@ -89,33 +83,36 @@ void ConversionRun::btnPublishClick()
         return;
     }
 
+    // Opened first: the size of its files decides where the temporary folder goes.
+    CHM = std::make_unique<TCHMReader>();
+    if (!CHM->OpenFile(m_settings.edCHM)) {
+        error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
+        CHM.reset();
+        return;
+    }
+
     // A folder of its own for every run: runs of help files with the same name
     // (parallel builds) must not share or delete each other's files. Inside it
     // the run's folder is named after the help file, but never "", "." or "..",
     // which would put the pages into TMPDIR itself.
-    const QString folderTemplate = temporaryBase() + QStringLiteral("/tarvel-XXXXXX");
+    const QString folderTemplate = ChooseTemporaryBase(listedBytes()) + QStringLiteral("/tarvel-XXXXXX");
     QTemporaryDir runFolder(folderTemplate);
     runFolder.setAutoRemove(false);
     if (!runFolder.isValid()) {
         error(QStringLiteral("Cannot create temp dir \"%1\": %2").arg(folderTemplate, runFolder.errorString()));
+        CHM.reset();
         return;
     }
     m_runFolder = runFolder.path();
     m_tempFolder = m_runFolder + u'/' + SafeFileName(ExtractFileBaseName(m_settings.edCHM), QStringLiteral("help"));
     if (!QDir().mkdir(m_tempFolder)) {
         error(QStringLiteral("Cannot create temp dir \"%1\"").arg(m_tempFolder));
-        QDir(m_runFolder).removeRecursively();
-        return;
-    }
-
-    CHM = std::make_unique<TCHMReader>();
-    CHM->SetSpillFolder(m_runFolder);
-    if (!CHM->OpenFile(m_settings.edCHM)) {
-        error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM);
         CHM.reset();
         QDir(m_runFolder).removeRecursively();
         return;
     }
+    // Decoded frames that wait on disk go to the same file system as the pages.
+    CHM->SetSpillFolder(m_runFolder);
 
     try {
         work();
@@ -123,6 +120,18 @@ void ConversionRun::btnPublishClick()
         error(QString::fromStdString(e.what()));
     }
     cleanUp();
+}
+
+qint64 ConversionRun::listedBytes() const
+{
+    HelpNames names(AllFilesLowercase);
+    const TStringList files = CHM->Files();
+    names.setFileList(files);
+    qint64 sum = 0;
+    for (const auto& entry : files.entries())
+        if (names.fileRule(entry.text).listed)
+            sum = AddSizes(sum, entry.object);
+    return sum;
 }
 
 QString ConversionRun::checkSettings(bool* logFileSafe) const
@@ -276,10 +285,14 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
             bytesTotal = addSize(bytesTotal, entry.object);
         }
     }
+    const std::vector<qsizetype> order = extractionOrder(files, names);
+    // Files join the project in list order, whatever order they were written in.
+    std::vector<bool> added(files.entries().size(), false);
     m_host.progress(RunStage::Extracting, 0, filesTotal, 0, bytesTotal);
-    for (const auto& entry : files.entries()) {
+    for (const qsizetype i : order) {
         if (m_errorReported || !mayGoOn(RunStage::Extracting))
             return false;
+        const auto& entry = files.entries()[static_cast<size_t>(i)];
         const ProjectFile file = names.fileRule(entry.text);
         if (!file.listed)
             continue;
@@ -327,7 +340,7 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
         }
         switch (written) {
         case NewFile::Written:
-            project.addFile(file.fileText);
+            added[static_cast<size_t>(i)] = true;
             break;
         case NewFile::NameTaken:
             // Only an earlier entry of the help can have taken it (names equal but
@@ -345,6 +358,9 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
         bytesDone = addSize(bytesDone, entry.object);
         m_host.progress(RunStage::Extracting, ++filesDone, filesTotal, bytesDone, bytesTotal);
     }
+    for (size_t i = 0; i < added.size(); ++i)
+        if (added[i])
+            project.addFile(names.fileRule(files.entries()[i].text).fileText);
     m_deadPageLinks = pages.deadLinks();
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
@@ -381,6 +397,49 @@ void ConversionRun::reportMissingTargets(const QtHelpProject& project)
     for (const QString& line : lines)
         report(line);
     report(QString());
+}
+
+std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, const HelpNames& names) const
+{
+    std::vector<qsizetype> order;
+    // Where two files of the help would land on the same name, or a file where
+    // another one needs a folder, the earlier one in the list wins: then the list
+    // order stays, so that the same one wins.
+    QSet<QString> targets;
+    QSet<QString> folders;
+    bool clash = false;
+    const auto& entries = files.entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Every entry: the host is asked before each one, listed or not.
+        order.push_back(static_cast<qsizetype>(i));
+        const ProjectFile file = names.fileRule(entries[i].text);
+        if (!file.listed || clash)
+            continue;
+        const QString target = file.folder.isEmpty() ? file.name : file.folder + u'/' + file.name;
+        if (targets.contains(target) || folders.contains(target))
+            clash = true;
+        targets.insert(target);
+        for (qsizetype slash = file.folder.indexOf(u'/'); !clash; slash = file.folder.indexOf(u'/', slash + 1)) {
+            const QString folder = slash < 0 ? file.folder : file.folder.left(slash);
+            if (!folder.isEmpty()) {
+                clash = targets.contains(folder);
+                folders.insert(folder);
+            }
+            if (slash < 0)
+                break;
+        }
+    }
+    if (clash)
+        return order;
+    // Otherwise in the order of their bytes in the container: every compressed
+    // frame is decoded once and in order, and none waits in memory or on disk.
+    std::vector<std::pair<qint64, qint64>> positions(entries.size());
+    for (const qsizetype i : order)
+        positions[static_cast<size_t>(i)] = CHM->StoragePosition(entries[static_cast<size_t>(i)].text);
+    std::stable_sort(order.begin(), order.end(), [&positions](qsizetype a, qsizetype b) {
+        return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+    });
+    return order;
 }
 
 void ConversionRun::runGenerator(const QString& projectFile)

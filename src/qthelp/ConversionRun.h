@@ -7,11 +7,14 @@
 #include "qthelp/ConversionSettings.h"
 #include "qthelp/PageStep.h"
 #include "qthelp/HostedRun.h"
+#include "util/StringList.h"
 
 #include <memory>
+#include <vector>
 
 namespace tarvel {
 
+class HelpNames;
 class OutputFile;
 class QtHelpProject;
 class TCHMReader;
@@ -34,6 +37,8 @@ private:
     // The checks before anything is written: the first failure's line, or empty.
     // logFileSafe: the log file is neither the help file nor the output.
     QString checkSettings(bool* logFileSafe) const;
+    // The sum of the sizes of the files the run extracts, as the open help lists them.
+    qint64 listedBytes() const;
     void work();
     // keywords: ALink and KLink keywords for the help controls of pages.
     bool extract(QtHelpProject& project, const PageStepOptions& keywords);
@@ -41,6 +46,9 @@ private:
     void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
     // The lines about targets that name no stored file, after the project is built.
     void reportMissingTargets(const QtHelpProject& project);
+    // The indexes of the help's files in the order they are extracted (unlisted
+    // ones are skipped there).
+    std::vector<qsizetype> extractionOrder(const TStringList& files, const HelpNames& names) const;
     void runGenerator(const QString& projectFile);
     void cleanUp();
 

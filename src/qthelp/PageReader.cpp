@@ -10,10 +10,12 @@ namespace tarvel {
 
 namespace {
 
-bool isIn(const QString& tag, std::initializer_list<const char16_t*> names)
+// The names are views of literals, whose lengths are known when compiled: no
+// length is counted per tag.
+bool isIn(const QString& tag, std::initializer_list<QStringView> names)
 {
-    for (const char16_t* n : names)
-        if (tag == QStringView(n))
+    for (const QStringView n : names)
+        if (tag == n)
             return true;
     return false;
 }

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -24,21 +26,28 @@ qsizetype extensionStart(const QString& path, QStringView delims)
 
 } // namespace
 
+// Most names are lower case already: they are shared, not copied.
 QString LowerAscii(const QString& s)
 {
+    const auto upper = std::find_if(s.cbegin(), s.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (upper == s.cend())
+        return s;
     QString out = s;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+    for (auto c = out.begin() + (upper - s.cbegin()); c != out.end(); ++c)
+        if (*c >= u'A' && *c <= u'Z')
+            *c = QChar(c->unicode() + 32);
     return out;
 }
 
 QByteArray LowerAscii(const QByteArray& s)
 {
+    const auto upper = std::find_if(s.cbegin(), s.cend(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (upper == s.cend())
+        return s;
     QByteArray out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+    for (auto c = out.begin() + (upper - s.cbegin()); c != out.end(); ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c + 32);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // copied as they are decoded, a page too large to re-encode is written as it is,
 // and decoded frames that wait on disk stay in the run's own folder.
 
+#include "chm/CHMReader.h"
 #include "qthelp/ConversionRun.h"
 #include "support/CraftedChm.h"
 #include "support/TestSupport.h"
@@ -82,7 +83,7 @@ struct Outcome {
 
 // Converts chmBytes with a stand-in generator, keeping the temporary folder for a
 // look at what was extracted.
-void convert(const QByteArray& chmBytes, Outcome& r)
+void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false)
 {
     QTemporaryDir work;
     const QString chm = work.filePath(QStringLiteral("help.chm"));
@@ -98,7 +99,7 @@ void convert(const QByteArray& chmBytes, Outcome& r)
     s.EdQtHelpGenerator = generator;
     s.edNamespace = QStringLiteral("org.tarvel.test");
     s.edVirtualFolder = QStringLiteral("doc");
-    s.cbCreateInlineCSS = false;
+    s.cbCreateInlineCSS = rewrite;
     s.cbKeepTemp = true;
     ConversionRun run(s, r.log);
     run.btnPublishClick();
@@ -181,4 +182,66 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
     for (const QString& f : std::as_const(r.log.frameFiles))
         EXPECT_TRUE(f.startsWith(runFolder + QStringLiteral("/tarvel-frames-"))) << f.toStdString();
     QDir(runFolder).removeRecursively();
+}
+
+TEST(ConversionRunLimits, FilesAreExtractedInTheOrderOfTheirBytes)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    // One reset interval over 60 MiB: every file is decoded from the section's
+    // start. The file listed first lies at the end; read first, it would decode
+    // 40 MiB that the other one needs, more than memory keeps, and push them to disk.
+    const qint64 frames = 60 * kMiB / kFrame;
+    Outcome r;
+    convert(WriteRepeatedByteChm({{QStringLiteral("a.bin"), {}, true, 40 * kMiB, 20 * kMiB},
+                                  {QStringLiteral("z.bin"), {}, true, 0, 40 * kMiB}},
+                                 frames, static_cast<int>(frames)),
+            r);
+    EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+    const QDir out(r.tempFolder);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.bin"))).size(), 20 * kMiB);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("z.bin"))).size(), 40 * kMiB);
+    EXPECT_TRUE(r.log.frameFiles.isEmpty()) << r.log.frameFiles.join(u' ').toStdString();
+    // The project lists them in the help's order.
+    const QByteArray project = readFile(out.filePath(QStringLiteral("help.qhp")));
+    EXPECT_LT(project.indexOf("<file>a.bin</file>"), project.indexOf("<file>z.bin</file>"));
+    EXPECT_GE(project.indexOf("<file>a.bin</file>"), 0);
+    QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+}
+
+TEST(ConversionRunLimits, OfTwoFilesOnOneNameTheFirstListedWinsWhateverTheirBytesOrder)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    // Lower-cased, "Same.bin" and "same.bin" land on one name.
+    const auto build = [](qint64 firstOffset, qint64 secondOffset) {
+        return WriteRepeatedByteChm({{QStringLiteral("Same.bin"), {}, true, firstOffset, 1000},
+                                     {QStringLiteral("same.bin"), {}, true, secondOffset, 3000}},
+                                    4, 4);
+    };
+    QTemporaryDir work;
+    const QString probe = work.filePath(QStringLiteral("probe.chm"));
+    writeFile(probe, build(0, kFrame));
+    TCHMReader reader;
+    ASSERT_TRUE(reader.OpenFile(probe));
+    qint64 firstListedSize = -1;
+    for (const auto& entry : reader.Files().entries())
+        if (entry.text.endsWith(QLatin1String(".bin")) && firstListedSize < 0)
+            firstListedSize = entry.object;
+    reader.CloseFile();
+    ASSERT_GT(firstListedSize, 0);
+    // Both ways round: the file listed first lies first, then last, in the section.
+    for (const bool firstListedLiesLast : {false, true}) {
+        const qint64 sameAt = (firstListedSize == 1000) == firstListedLiesLast ? 2 * kFrame : 0;
+        const qint64 otherAt = sameAt == 0 ? 2 * kFrame : 0;
+        Outcome r;
+        convert(build(sameAt, otherAt), r, true);
+        EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo(QDir(r.tempFolder).filePath(QStringLiteral("same.bin"))).size(), firstListedSize)
+            << firstListedLiesLast;
+        EXPECT_EQ(r.log.lines.filter(QLatin1String("another file or folder of the help has that name")).size(), 1);
+        QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    }
 }

@@ -69,6 +69,12 @@ void CompressedSection::limitSpill(qint64 moreBytes)
     m_cache.limitSpill(moreBytes);
 }
 
+void CompressedSection::setSpillFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cache.setSpillFolder(folder);
+}
+
 qint64 CompressedSection::spilledBytes()
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -59,6 +59,7 @@ public:
     qint64 framesDecoded();
     // At most this many more bytes go to the temporary file of decoded frames.
     void limitSpill(qint64 moreBytes);
+    void setSpillFolder(const QString& folder);
     qint64 spilledBytes();
 
 private:

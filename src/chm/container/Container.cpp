@@ -149,6 +149,13 @@ bool Container::openCompressedSection(QString* error)
     return true;
 }
 
+void Container::setSpillFolder(const QString& folder)
+{
+    m_options.spillFolder = folder;
+    if (m_section1)
+        m_section1->setSpillFolder(folder);
+}
+
 void Container::limitSpill(qint64 moreBytes)
 {
     if (m_section1)

@@ -44,6 +44,8 @@ public:
     // At most this many more bytes of decoded frames go to the temporary file; by
     // default half the space free in its folder.
     void limitSpill(qint64 moreBytes);
+    // Where decoded frames go from now on, unless some went to a file already.
+    void setSpillFolder(const QString& folder);
     qint64 spilledBytes() const { return m_section1 ? m_section1->spilledBytes() : 0; }
 
     // An LZX match of 257 bytes costs at least two bits (its symbol and its length

@@ -37,6 +37,12 @@ public:
 
     // From now on at most this many more bytes go to the temporary file.
     void limitSpill(qint64 moreBytes);
+    // The folder of the temporary file; ignored once that file exists.
+    void setSpillFolder(const QString& folder)
+    {
+        if (m_file < 0 && !m_fileFailed)
+            m_spillFolder = folder;
+    }
     // Bytes written to the temporary file so far.
     qint64 spilledBytes() const { return m_fileSize; }
 
