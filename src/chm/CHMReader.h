@@ -164,6 +164,9 @@ private:
     // Keyword lines of one B-tree (GetKeywords, GetAKeywords).
     void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse);
     std::vector<KeywordTreeEntry> ReadKeywordEntries(const QString& aTable);
+    // "#URLSTR", "#URLTBL" and "#TOPICS"; raises ECHMFileError when one is listed
+    // but cannot be read.
+    KeywordLookupFiles ReadKeywordLookupFiles();
     // The whole file, or nothing when it is not listed.
     void CopyFileToStream(QByteArray& Stream, const QString& Path);
     struct MergeChain;

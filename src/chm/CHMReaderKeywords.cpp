@@ -34,14 +34,21 @@ std::vector<KeywordTreeEntry> TCHMReader::GetAKeywordEntries()
     return ReadKeywordEntries(QStringLiteral("$WWAssociativeLinks\\BTree"));
 }
 
+KeywordLookupFiles TCHMReader::ReadKeywordLookupFiles()
+{
+    KeywordLookupFiles lookup;
+    CopyFileToStream(lookup.urlstr, QStringLiteral("#URLSTR"));
+    CopyFileToStream(lookup.urltbl, QStringLiteral("#URLTBL"));
+    CopyFileToStream(lookup.topics, QStringLiteral("#TOPICS"));
+    return lookup;
+}
+
 std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTable)
 {
     std::vector<KeywordTreeEntry> entries;
     KeywordLookupFiles lookup;
     try {
-        CopyFileToStream(lookup.urlstr, QStringLiteral("#URLSTR"));
-        CopyFileToStream(lookup.urltbl, QStringLiteral("#URLTBL"));
-        CopyFileToStream(lookup.topics, QStringLiteral("#TOPICS"));
+        lookup = ReadKeywordLookupFiles();
     } catch (const ECHMFileError&) {
         return entries;
     }
@@ -54,9 +61,7 @@ void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings
 {
     KeywordLookupFiles lookup;
     try {
-        CopyFileToStream(lookup.urlstr, QStringLiteral("#URLSTR"));
-        CopyFileToStream(lookup.urltbl, QStringLiteral("#URLTBL"));
-        CopyFileToStream(lookup.topics, QStringLiteral("#TOPICS"));
+        lookup = ReadKeywordLookupFiles();
     } catch (const ECHMFileError&) {
         // A lookup file that is listed but unreadable is an error of the help
         // file; the list is left sorted and tab-separated as after a reading.
