@@ -203,7 +203,13 @@ void ConversionRun::work()
     const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
     project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8));
     TStringList aKeywords;
-    CHM->GetAKeywords(aKeywords, false);
+    try {
+        CHM->GetAKeywords(aKeywords, false);
+    } catch (const ECHMFileError& e) {
+        // A damaged lookup file costs the identifiers, not the whole help.
+        aKeywords.Clear();
+        report(QStringLiteral("Cannot read the help's identifiers: %1").arg(QString::fromUtf8(e.what())));
+    }
     const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
     QHash<QString, QString> utf8Paths;
     for (const KeywordTreeEntry& entry : associative) {
@@ -362,6 +368,12 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
         if (added[i])
             project.addFile(names.fileRule(files.entries()[i].text).fileText);
     m_deadPageLinks = pages.deadLinks();
+    // Single files may be damaged; a help none of whose files could be read is
+    // not converted, whatever the generator would make of the rest.
+    if (filesTotal > 0 && std::find(added.begin(), added.end(), true) == added.end() && mayGoOn(RunStage::Extracting)) {
+        error(QStringLiteral("Cannot extract any file of the help file %1").arg(m_settings.edCHM));
+        return false;
+    }
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
 }
