@@ -3,6 +3,7 @@
 #include "chm/CHMReader.h"
 #include "qthelp/ContentsLoader.h"
 #include "qthelp/ExtractionSpace.h"
+#include "qthelp/GatedGenerator.h"
 #include "qthelp/GeneratorRunner.h"
 #include "qthelp/IndexKeywords.h"
 #include "qthelp/MissingTargets.h"
@@ -32,6 +33,11 @@ namespace {
 
 // Pages are decoded and re-encoded whole; a larger one is written as it is.
 constexpr qint64 kMaxTranscodedPage = 16 * 1024 * 1024;
+// An early generator waits at a gate every this many files, and a gate's bytes
+// wait in memory until its group is written: only small pages and style sheets
+// are gates.
+constexpr int kFilesPerGate = 200;
+constexpr qint64 kMaxGateBytes = 64 * 1024;
 
 bool isPage(const QString& chmPath)
 {
@@ -68,6 +74,8 @@ void ConversionRun::btnPublishClick()
     m_stopped = false;
     m_resultCode = 0;
     m_deadPageLinks = 0;
+    m_generatingShown = false;
+    m_startReported = false;
     m_tempFolder.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
@@ -242,32 +250,36 @@ void ConversionRun::work()
     addIndex(index, codec);
     addIndex(treeOnly, HelpCodec(kCodePageUtf8));
 
+    if (!makeRoom())
+        return;
+    // A kept temporary folder must hold every file as a file.
+    if (!m_settings.cbKeepTemp)
+        startEarlyGenerator(project);
     if (!extract(project, keywords))
         return;
     reportMissingTargets(project);
+    if (m_early && finishEarlyGenerator(names))
+        return;
 
-    const QString projectFile =
-        m_tempFolder + u'/' + ChangeFileExt(ExtractFileName(m_settings.EdQCH), QStringLiteral(".qhp"));
+    const QString projectFile = projectPath();
     QString saveError;
     if (!project.save(projectFile, &saveError))
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
-    report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
+    if (!m_startReported)
+        report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
     runGenerator(projectFile);
 }
 
-bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywords)
+QString ConversionRun::projectPath() const
 {
-    const HelpNames& names = project.names();
-    // Copied: the list must not change under the loop.
-    const TStringList files = CHM->Files();
+    return m_tempFolder + u'/' + ChangeFileExt(ExtractFileName(m_settings.EdQCH), QStringLiteral(".qhp"));
+}
 
+bool ConversionRun::makeRoom()
+{
     // All or nothing: the files must fit into the temporary folder before the first
     // one is written. Decoded data that waits on disk may use what they leave free.
-    qint64 sizes = 0;
-    for (const auto& entry : files.entries())
-        if (names.fileRule(entry.text).listed)
-            sizes = AddSizes(sizes, entry.object);
-    const qint64 needed = ExtractionSpaceNeeded(sizes);
+    const qint64 needed = ExtractionSpaceNeeded(listedBytes());
     qint64 freeBytes = -1;
     const QString noRoom = CheckExtractionSpace(m_tempFolder, needed, &freeBytes);
     if (!noRoom.isEmpty()) {
@@ -276,6 +288,90 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
     }
     if (freeBytes >= 0)
         CHM->LimitSpill(freeBytes - needed);
+    return true;
+}
+
+void ConversionRun::startEarlyGenerator(QtHelpProject& project)
+{
+    const HelpNames& names = project.names();
+    const TStringList files = CHM->Files();
+    // Of two files with one name the first one written wins; a gate must not be
+    // in the way.
+    bool nameClash = false;
+    const std::vector<qsizetype> order = extractionOrder(files, names, &nameClash);
+    if (nameClash)
+        return;
+    std::vector<GateFile> planned;
+    for (const qsizetype i : order) {
+        const auto& entry = files.entries()[static_cast<size_t>(i)];
+        const ProjectFile file = names.fileRule(entry.text);
+        if (!file.listed)
+            continue;
+        if (!GatedGenerator::readsAsWritten(file.fileText))
+            return;
+        planned.push_back(
+            {i, file.fileText, (isPage(entry.text) || isStyleSheet(entry.text)) && entry.object <= kMaxGateBytes});
+    }
+    GatePlan plan = PlanGates(planned, kFilesPerGate);
+    if (!plan.possible())
+        return;
+    for (const QString& fileText : std::as_const(plan.fileTexts))
+        project.addFile(fileText);
+    // Nothing has been said yet: a step that fails here fails again, with its
+    // line, when the generator runs after the extraction.
+    const QString projectFile = projectPath();
+    m_output = std::make_unique<OutputFile>(m_settings.EdQCH);
+    auto early = std::make_unique<GatedGenerator>(std::move(plan), m_tempFolder);
+    QString why;
+    if (!project.save(projectFile) || !m_output->prepare(&why) ||
+        !early->start(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
+                      m_tempFolder, m_runFolder, &why)) {
+        early.reset();
+        m_output.reset();
+        project.clearFiles();
+        return;
+    }
+    m_early = std::move(early);
+}
+
+bool ConversionRun::finishEarlyGenerator(const HelpNames& names)
+{
+    report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
+    m_startReported = true;
+    showGenerating();
+    const auto stopRequested = [this] { return !mayGoOn(RunStage::Generating); };
+    // It reads the last files now; it must get through them all, or the files
+    // it has not read are given to a generator that runs after.
+    if (!m_early->waitUntilAllRead(stopRequested)) {
+        if (m_stopped)
+            return true;
+        writeGateFiles(CHM->Files(), names);
+        return false;
+    }
+    m_early->runToEnd(
+        [this](const GatedGenerator::Event& event) {
+            switch (event.kind) {
+            case GatedGenerator::Event::Line:
+                ConsoleLine(event.text);
+                break;
+            case GatedGenerator::Event::Error:
+                ConsoleError(event.text);
+                break;
+            case GatedGenerator::Event::Done:
+                ConsoleDone(event.exitCode);
+                break;
+            }
+        },
+        stopRequested);
+    commitOutput();
+    return true;
+}
+
+bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywords)
+{
+    const HelpNames& names = project.names();
+    // Copied: the list must not change under the loop.
+    const TStringList files = CHM->Files();
 
     QSet<QString> createdFolders;
     PageStepOptions pageOptions;
@@ -294,6 +390,18 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
     const std::vector<qsizetype> order = extractionOrder(files, names);
     // Files join the project in list order, whatever order they were written in.
     std::vector<bool> added(files.entries().size(), false);
+    const auto settle = [&](qsizetype i, NewFile written, const QString& target, const QString& why) {
+        added[static_cast<size_t>(i)] = settleFile(files.entries()[static_cast<size_t>(i)].text, written, target, why);
+    };
+    // The project the early generator reads would not be the help's: it is given
+    // up, and the run goes on as without it.
+    const auto giveUpEarlyGenerator = [&] {
+        if (!m_early)
+            return;
+        project.clearFiles();
+        for (const qsizetype gate : writeGateFiles(files, names))
+            added[static_cast<size_t>(gate)] = false;
+    };
     m_host.progress(RunStage::Extracting, 0, filesTotal, 0, bytesTotal);
     for (const qsizetype i : order) {
         if (m_errorReported || !mayGoOn(RunStage::Extracting))
@@ -315,6 +423,7 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
         }
         const QString target = folder + u'/' + file.name;
         if (!folderMade) {
+            giveUpEarlyGenerator();
             report(QStringLiteral("Cannot extract \"%1\": cannot create the folder \"%2\"").arg(entry.text, folder));
             continue;
         }
@@ -325,46 +434,48 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
                        .arg(kMaxTranscodedPage / (1024 * 1024)));
         QString why;
         NewFile written = NewFile::Failed;
+        // A gate's bytes wait for the early generator instead of becoming a file.
+        QByteArray gateBytes;
+        const auto writeBytes = [&](const QByteArray& bytes) {
+            if (m_early && m_early->isGate(i)) {
+                gateBytes = bytes;
+                return NewFile::Written;
+            }
+            return WriteNewFile(target, bytes, &why);
+        };
         try {
             if (page && entry.object <= kMaxTranscodedPage) {
                 const PageStepResult rewritten = pages.rewritePage(entry.text, CHM->GetFile(entry.text));
                 if (!rewritten.note.isEmpty())
                     report(rewritten.note);
-                written = WriteNewFile(target, rewritten.bytes, &why);
+                if (!rewritten.addedPages.empty())
+                    giveUpEarlyGenerator();
+                written = writeBytes(rewritten.bytes);
                 if (written == NewFile::Written)
                     addPages(project, folder, rewritten.addedPages);
             } else if (isStyleSheet(entry.text) && entry.object <= kMaxTranscodedPage) {
-                written = WriteNewFile(target, pages.repairStyleSheet(entry.text, CHM->GetFile(entry.text)), &why);
+                written = writeBytes(pages.repairStyleSheet(entry.text, CHM->GetFile(entry.text)));
             } else { // never whole in memory
                 written = WriteNewFile(target, [&](QIODevice& f) { return CHM->CopyFileTo(entry.text, f); }, &why);
             }
         } catch (const ECHMFileError& e) {
+            giveUpEarlyGenerator();
             // One entry that cannot be read (a damaged frame, a name the container
             // lists but cannot open) is left out; the rest of the help still arrives.
             report(QStringLiteral("Cannot extract \"%1\": %2").arg(entry.text, QString::fromUtf8(e.what())));
             continue;
         }
-        switch (written) {
-        case NewFile::Written:
-            added[static_cast<size_t>(i)] = true;
-            break;
-        case NewFile::NameTaken:
-            // Only an earlier entry of the help can have taken it (names equal but
-            // for case, when names are lower-cased): the first one stays, as the
-            // references find it.
-            report(QStringLiteral("Cannot extract \"%1\": another file or folder of the help has that name")
-                       .arg(entry.text));
-            break;
-        case NewFile::NameRefused:
-            report(QStringLiteral("Cannot extract \"%1\": %2").arg(entry.text, why));
-            break;
-        case NewFile::Failed:
-            throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());
-        }
+        if (written != NewFile::Written)
+            giveUpEarlyGenerator();
+        settle(i, written, target, why);
+        // A generator that went away on its own is given up; one stopped with the
+        // run (a signal) is noticed before the next file.
+        if (m_early && !m_early->fileDone(i, gateBytes))
+            giveUpEarlyGenerator();
         bytesDone = addSize(bytesDone, entry.object);
         m_host.progress(RunStage::Extracting, ++filesDone, filesTotal, bytesDone, bytesTotal);
     }
-    for (size_t i = 0; i < added.size(); ++i)
+    for (size_t i = 0; i < added.size() && !m_early; ++i)
         if (added[i])
             project.addFile(names.fileRule(files.entries()[i].text).fileText);
     m_deadPageLinks = pages.deadLinks();
@@ -376,6 +487,43 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
     }
     // Once more after the last file, which may have taken long.
     return !m_errorReported && mayGoOn(RunStage::Extracting);
+}
+
+bool ConversionRun::settleFile(const QString& name, NewFile written, const QString& target, const QString& why)
+{
+    switch (written) {
+    case NewFile::Written:
+        return true;
+    case NewFile::NameTaken:
+        // Only an earlier entry of the help can have taken it (names equal but
+        // for case, when names are lower-cased): the first one stays, as the
+        // references find it.
+        report(QStringLiteral("Cannot extract \"%1\": another file or folder of the help has that name").arg(name));
+        return false;
+    case NewFile::NameRefused:
+        report(QStringLiteral("Cannot extract \"%1\": %2").arg(name, why));
+        return false;
+    case NewFile::Failed:
+        break;
+    }
+    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(target, why).toStdString());
+}
+
+std::vector<qsizetype> ConversionRun::writeGateFiles(const TStringList& files, const HelpNames& names)
+{
+    const QHash<qsizetype, QByteArray> gates = m_early->gateBytes();
+    // Killed, and its pipes removed, before files take their names.
+    m_early.reset();
+    m_output.reset();
+    std::vector<qsizetype> failed;
+    for (auto gate = gates.cbegin(); gate != gates.cend(); ++gate) {
+        const QString& name = files.entries()[static_cast<size_t>(gate.key())].text;
+        const QString target = m_tempFolder + u'/' + names.fileRule(name).fileText;
+        QString why;
+        if (!settleFile(name, WriteNewFile(target, gate.value(), &why), target, why))
+            failed.push_back(gate.key());
+    }
+    return failed;
 }
 
 void ConversionRun::addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages)
@@ -411,7 +559,8 @@ void ConversionRun::reportMissingTargets(const QtHelpProject& project)
     report(QString());
 }
 
-std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, const HelpNames& names) const
+std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, const HelpNames& names,
+                                                     bool* nameClash) const
 {
     std::vector<qsizetype> order;
     // Where two files of the help would land on the same name, or a file where
@@ -441,6 +590,8 @@ std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, 
                 break;
         }
     }
+    if (nameClash)
+        *nameClash = clash;
     if (clash)
         return order;
     // Otherwise in the order of their bytes in the container: every compressed
@@ -463,7 +614,7 @@ void ConversionRun::runGenerator(const QString& projectFile)
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
         return;
     }
-    m_host.progress(RunStage::Generating, 0, 0, 0, 0);
+    showGenerating();
     GeneratorRunner runner;
     runner.setRuntimeParent(m_runFolder);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
@@ -471,16 +622,30 @@ void ConversionRun::runGenerator(const QString& projectFile)
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
     runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
                m_tempFolder, [this] { return !mayGoOn(RunStage::Generating); });
+    commitOutput();
+}
 
+void ConversionRun::showGenerating()
+{
+    if (!m_generatingShown)
+        m_host.progress(RunStage::Generating, 0, 0, 0, 0);
+    m_generatingShown = true;
+}
+
+void ConversionRun::commitOutput()
+{
     // The output is replaced only by a complete file of a run that nobody stopped.
     if (m_resultCode != 0 || m_errorReported || !mayGoOn(RunStage::Generating))
         return;
+    QString why;
     if (!m_output->commit(&why))
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
+        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(m_settings.EdQCH, why));
 }
 
 void ConversionRun::cleanUp()
 {
+    // A generator still running is killed before its files go.
+    m_early.reset();
     m_output.reset();
     if (CHM) {
         CHM->CloseFile();

@@ -7,6 +7,7 @@
 #include "qthelp/ConversionSettings.h"
 #include "qthelp/PageStep.h"
 #include "qthelp/HostedRun.h"
+#include "util/FileSystem.h"
 #include "util/StringList.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace tarvel {
 
 class HelpNames;
 class OutputFile;
+class GatedGenerator;
 class QtHelpProject;
 class TCHMReader;
 
@@ -40,7 +42,17 @@ private:
     // The sum of the sizes of the files the run extracts, as the open help lists them.
     qint64 listedBytes() const;
     void work();
-    // keywords: ALink and KLink keywords for the help controls of pages.
+    // The .qhp in the temporary folder.
+    QString projectPath() const;
+    // The free-space check before the first file is written; false after its error line.
+    bool makeRoom();
+    // Starts the generator before the files are extracted (m_early), with the
+    // project's files in the order they are extracted, when it can be done; else
+    // leaves everything as it was.
+    void startEarlyGenerator(QtHelpProject& project);
+    // keywords: ALink and KLink keywords for the help controls of pages. With an
+    // early generator, a file that cannot be extracted as planned or a page that
+    // adds a page makes the run give it up and go on as without.
     bool extract(QtHelpProject& project, const PageStepOptions& keywords);
     // Pages that the page step added beside a page, written into its folder.
     void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
@@ -48,17 +60,35 @@ private:
     void reportMissingTargets(const QtHelpProject& project);
     // The indexes of the help's files in the order they are extracted (unlisted
     // ones are skipped there).
-    std::vector<qsizetype> extractionOrder(const TStringList& files, const HelpNames& names) const;
+    // *nameClash (may be null): two files would land on one name; then the
+    // order is the list's.
+    std::vector<qsizetype> extractionOrder(const TStringList& files, const HelpNames& names,
+                                           bool* nameClash = nullptr) const;
     void runGenerator(const QString& projectFile);
+    // The early generator, after every file was extracted: it gets through the
+    // last gates and ends (true), or it ended before and is given up (false).
+    bool finishEarlyGenerator(const HelpNames& names);
+    // Kills the early generator and writes the gates' bytes as files; returns the
+    // gates that could not be written (said in the log).
+    std::vector<qsizetype> writeGateFiles(const TStringList& files, const HelpNames& names);
+    // The log line for a file that was not written, and false; true when it was.
+    bool settleFile(const QString& name, NewFile written, const QString& target, const QString& why);
+    // Replaces the output with the generator's file, if the run got that far.
+    void commitOutput();
+    // Tells the host, once, that the generator's stage has come.
+    void showGenerating();
     void cleanUp();
 
     ConversionSettings m_settings;
     std::unique_ptr<TCHMReader> CHM;
     std::unique_ptr<OutputFile> m_output; // while the generator writes
+    std::unique_ptr<GatedGenerator> m_early; // a generator started before the extraction
     TZvVTree m_tree; // TreeTOC
     QString m_runFolder;
     QString m_tempFolder;
-    qint64 m_deadPageLinks = 0; // links of the written pages that name no stored file
+    qint64 m_deadPageLinks = 0;
+    bool m_generatingShown = false;
+    bool m_startReported = false; // links of the written pages that name no stored file
 };
 
 } // namespace tarvel

@@ -33,6 +33,9 @@ public:
     // system's temporary folder when none is set.
     void setRuntimeParent(const QString& folder) { m_runtimeParent = folder; }
 
+    // The running generator's process id, 0 when none runs; for its own thread.
+    qint64 processId() const { return m_process.processId(); }
+
     // coreutils' library that makes a program's standard output line-buffered
     // when preloaded; empty when the system has none.
     static QString lineBufferingLibrary();

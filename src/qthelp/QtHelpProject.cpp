@@ -155,4 +155,9 @@ void QtHelpProject::addFile(const QString& fileText)
     addTextElement(m_files, QStringLiteral("file"), fileText);
 }
 
+void QtHelpProject::clearFiles()
+{
+    m_files->removeChildren();
+}
+
 } // namespace tarvel

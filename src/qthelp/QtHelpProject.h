@@ -59,6 +59,8 @@ public:
 
     // One "file" element with the file text of the file rule.
     void addFile(const QString& fileText);
+    // Takes every file out of the list again.
+    void clearFiles();
 
     const XmlDocument& document() const { return m_document; }
     QByteArray toBytes() const { return m_document.toBytes(); }

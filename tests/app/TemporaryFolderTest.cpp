@@ -27,8 +27,9 @@ protected:
     QString copyingGenerator() const
     {
         return WriteFakeGenerator(path(QStringLiteral("fake-qhelpgenerator")),
-                                  "pwd > '" + path(QStringLiteral("seen.pwd")).toUtf8() + "'\ncp -R . '"
-                                      + path(QStringLiteral("seen")).toUtf8() + "'\nprintf new > \"$3\"\n");
+                                  "pwd > '" + path(QStringLiteral("seen.pwd")).toUtf8() + "'\nrm -rf '" +
+                                      path(QStringLiteral("seen")).toUtf8() + "'\ncp -R . '" +
+                                      path(QStringLiteral("seen")).toUtf8() + "'\nprintf new > \"$3\"\n");
     }
 
     QTemporaryDir m_dir;

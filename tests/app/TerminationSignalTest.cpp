@@ -39,7 +39,8 @@ protected:
     QString slowGenerator() const
     {
         return WriteFakeGenerator(path("fake-qhelpgenerator"),
-                                  "printf partial > \"$3\"\necho $$ > '" + path("generator.pid").toUtf8()
+                                  kReadProjectFiles + QByteArray("printf partial > \"$3\"\necho $$ > '") +
+                                      path("generator.pid").toUtf8()
                                       + "'\nsleep 60\nprintf complete > \"$3\"\n");
     }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,13 @@ public:
     QStringList shownFolders;
     int allowedExtracting = 1 << 30;
     int allowedGenerating = 1 << 30;
+    int msPerQuestion = 0; // a slow host: the run takes a while between files
 
     void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
     bool mayGoOn(RunStage stage) override
     {
         questions << stage;
+        QThread::msleep(static_cast<unsigned long>(msPerQuestion));
         const int asked = static_cast<int>(questions.count(stage));
         return asked <= (stage == RunStage::Extracting ? allowedExtracting : allowedGenerating);
     }
@@ -92,6 +95,32 @@ protected:
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_settings.EdQtHelpGenerator = path;
     }
+    // A help whose page html/Page.htm holds an ALink control with three topics
+    // (written as an added list page) and a KLink control with one.
+    QByteArray helpControlHelp() const
+    {
+        const KeywordLookupFiles lookup = lookupFor({"html/a.htm", "html/b.htm", "html/c.htm"});
+        const QByteArray control = "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\" style=\"display:none\"";
+        const QByteArray page =
+            "<html><head><title>Page</title></head><body>"
+            "<a href=\"javascript:hhobj_1.Click()\">see also</a> <a href=\"JavaScript:HHOBJ_2.Click()\">k</a>"
+            "<object id=hhobj_1 " + control + "><param name=Command value=ALink>"
+            "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
+            "<object id=hhobj_2 " + control + "><param name=Command value=KLink>"
+            "<param name=Item2 value=\"kay\"></object></body></html>";
+        return WriteChm({{"#SYSTEM", "s"},
+                         {"#URLSTR", lookup.urlstr},
+                         {"#URLTBL", lookup.urltbl},
+                         {"#TOPICS", lookup.topics},
+                         {"$WWAssociativeLinks/BTree", tree({{{"Alpha", {0, 1}}, {"Beta", {2, 0}}}})},
+                         {"html/a.htm", "<title>A</title>"},
+                         {"html/b.htm", "<title>B</title>"},
+                         {"html/c.htm", "<title>C</title>"},
+                         {"html/Page.htm", page},
+                         {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Kay\">"
+                                       "<param name=\"Local\" value=\"html/C.htm\"></object></ul>"}});
+    }
+
     bool generatorRan() const { return QFile::exists(m_dir.filePath(QStringLiteral("generator-ran"))); }
     QStringList tempLeftovers() const
     {
@@ -120,7 +149,8 @@ TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
         EXPECT_EQ(run.resultCode(), 1) << "a stopped run produced nothing";
         EXPECT_TRUE(host.errorLines().isEmpty()) << "stopping is the host's decision, not an error of the run";
         EXPECT_FALSE(host.hasLine(QStringLiteral("Start fake-qhelpgenerator")));
-        EXPECT_FALSE(generatorRan());
+        // A generator started early is stopped with the run.
+        EXPECT_FALSE(QFile::exists(m_settings.EdQCH));
         EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
     }
 
@@ -230,27 +260,7 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
 // a control with several topics is written and listed in the project.
 TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
 {
-    const KeywordLookupFiles lookup = lookupFor({"html/a.htm", "html/b.htm", "html/c.htm"});
-    const QByteArray control = "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\" style=\"display:none\"";
-    const QByteArray page =
-        "<html><head><title>Page</title></head><body>"
-        "<a href=\"javascript:hhobj_1.Click()\">see also</a> <a href=\"JavaScript:HHOBJ_2.Click()\">k</a>"
-        "<object id=hhobj_1 " + control + "><param name=Command value=ALink>"
-        "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
-        "<object id=hhobj_2 " + control + "><param name=Command value=KLink>"
-        "<param name=Item2 value=\"kay\"></object></body></html>";
-    writeFile(m_settings.edCHM,
-              WriteChm({{"#SYSTEM", "s"},
-                        {"#URLSTR", lookup.urlstr},
-                        {"#URLTBL", lookup.urltbl},
-                        {"#TOPICS", lookup.topics},
-                        {"$WWAssociativeLinks/BTree", tree({{{"Alpha", {0, 1}}, {"Beta", {2, 0}}}})},
-                        {"html/a.htm", "<title>A</title>"},
-                        {"html/b.htm", "<title>B</title>"},
-                        {"html/c.htm", "<title>C</title>"},
-                        {"html/Page.htm", page},
-                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Kay\">"
-                                      "<param name=\"Local\" value=\"html/C.htm\"></object></ul>"}}));
+    writeFile(m_settings.edCHM, helpControlHelp());
     useGenerator(": > \"$3\"\n");
     m_settings.cbKeepTemp = true;
     RecordingHost host;
@@ -269,4 +279,61 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
     EXPECT_FALSE(std::any_of(host.lines.cbegin(), host.lines.cend(),
                              [](const RecordingHost::Line& l) { return l.text.contains(u"not in the help file"); }));
     QDir(QFileInfo(folder).absolutePath()).removeRecursively();
+}
+
+// The generator starts before the extraction and goes through the files as the
+// real one does, in list order, failing on a file that is not there; it is
+// quicker than the (slowed) extraction, so that a file it could reach too early
+// is missed. It must get
+// every file on its first run; when the project changes under it (a file that
+// cannot be written, a page that adds a page), it is given up and runs again on
+// the finished project, and the log says "Start" once.
+TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinishedProject)
+{
+    QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 450; ++i)
+        manyPages.append({QStringLiteral("p%1/page%2.htm").arg(i % 7).arg(i),
+                          QByteArray("<p>page ") + QByteArray::number(i) + "</p>", true});
+    const QString tooLong = "img/" + QString(300, u'x') + ".png";
+    struct Case {
+        const char* what;
+        QByteArray help;
+        int runs;
+        QString listed;    // in the project the last run read
+        QString notListed; // empty: none
+    } cases[] = {
+        {"several gates", WriteChm(manyPages), 1, "p6/page447.htm", ""},
+        {"a file that cannot be written",
+         WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {tooLong, "png", true}, {"b.htm", "<p>b</p>"}}), 2, "b.htm",
+         "xxx.png"},
+        {"a page that adds a page", helpControlHelp(), 2, "html/page-hhobj_1.htm", ""},
+    };
+    const QString runs = m_dir.filePath(QStringLiteral("runs"));
+    const QString lastProject = m_dir.filePath(QStringLiteral("last.qhp"));
+    useGenerator("echo run >> '" + runs.toUtf8() + "'\n" +
+                 "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
+                 "while IFS= read -r f; do if [ -p \"$f\" ]; then cat \"$f\" > /dev/null; else [ -e \"$f\" ] || exit 9; fi; "
+                 "done || exit 9\n"
+                 "cp \"$1\" '" + lastProject.toUtf8() + "'\n: > \"$3\"\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(runs);
+        writeFile(m_settings.edCHM, c.help);
+        RecordingHost host;
+        host.msPerQuestion = 1;
+        ConversionRun run(m_settings, host);
+        run.btnPublishClick();
+        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        EXPECT_EQ(readFile(runs).count("run"), c.runs);
+        const QString project = QString::fromUtf8(readFile(lastProject));
+        EXPECT_TRUE(project.contains(QStringLiteral("<file>%1</file>").arg(c.listed)));
+        if (!c.notListed.isEmpty())
+            EXPECT_FALSE(project.contains(c.notListed));
+        const auto starts = std::count_if(host.lines.cbegin(), host.lines.cend(), [](const RecordingHost::Line& l) {
+            return l.text == QLatin1String("Start fake-qhelpgenerator");
+        });
+        EXPECT_EQ(starts, 1);
+        EXPECT_TRUE(QFile::exists(m_settings.EdQCH));
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
+    }
 }

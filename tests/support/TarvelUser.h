@@ -48,6 +48,11 @@ private:
 // called as qhelpgenerator is: PROJECT -o OUTPUT.
 QString WriteFakeGenerator(const QString& path, const QByteArray& script);
 
+// Lines for a fake generator that reads the project's files in list order first,
+// as the real one does: a run may hand the files over while the generator runs.
+inline constexpr char kReadProjectFiles[] =
+    "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | while IFS= read -r f; do cat \"$f\" >/dev/null; done\n";
+
 // Every entry of a folder, hidden ones included.
 QStringList FolderEntries(const QString& folder);
 

@@ -198,8 +198,8 @@ TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
     QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
 }
 
-// Closing the window while files are extracted stops the run there: no project,
-// no generator, no output, nothing left behind; then the program may end.
+// Closing the window while files are extracted stops the run there: a generator
+// started early is stopped, no output, nothing left behind; then the program may end.
 TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
 {
     const QString ran = path(QStringLiteral("generator-ran"));
@@ -223,7 +223,6 @@ TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
     const QStringList log = memoLines(w);
     EXPECT_EQ(log.constFirst(), chm + QStringLiteral(" opened"));
     EXPECT_FALSE(log.contains(QStringLiteral("Start qhelpgenerator"))) << log.join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(ran));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/sample.qch"))));
     EXPECT_NE(w.lastResultCode(), 0);
     EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
