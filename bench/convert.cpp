@@ -1,7 +1,9 @@
 // Measures a whole batch conversion without page rewriting against the help
 // generator alone on the same project, to show what the conversion adds; and
-// where a conversion's time goes, phase by phase, with the temporary folder in
-// RAM and on disk.
+// where a conversion's time goes, phase by phase: with the generator started
+// before the extraction (as the program does) and after it, with the temporary
+// folder in RAM and on disk. Started early, the generator reads the files while
+// they are extracted; "generator" is then what it needs after the last one.
 //
 //   convert HELP.chm [--repeat N]
 //
@@ -76,7 +78,7 @@ public:
     void stamp(Mark m) { at[m] = clock.nsecsElapsed() / 1e9; }
 };
 
-const char* const kPhaseNames[] = {"open", "contents+index", "extraction", "project save", "generator", "clean-up",
+const char* const kPhaseNames[] = {"open", "contents+index", "extraction", "to \"Start\"", "generator", "clean-up",
                                    "whole"};
 constexpr int kPhases = 7;
 
@@ -117,7 +119,7 @@ long peakRssKiB()
 
 // Runs the conversion in this process `repeat` times with TMPDIR as given (empty:
 // unset, the run chooses) and prints the median of each phase.
-void phaseTable(const ConversionSettings& settings, const char* label, const QByteArray& tmpdir, int repeat)
+void phaseTable(const ConversionSettings& settings, const char* label, const QByteArray& tmpdir, bool early, int repeat)
 {
     const QByteArray old = qgetenv("TMPDIR");
     if (tmpdir.isEmpty())
@@ -133,6 +135,7 @@ void phaseTable(const ConversionSettings& settings, const char* label, const QBy
         ::sync();
         host.clock.start();
         ConversionRun run(s, host);
+        run.StartGeneratorEarly = early;
         run.btnPublishClick();
         host.stamp(PhaseHost::Ended);
         if (run.resultCode() != 0) {
@@ -157,7 +160,7 @@ void phaseTable(const ConversionSettings& settings, const char* label, const QBy
             ours += m;
         std::printf("  %-15s %7.2f\n", kPhaseNames[p], m);
     }
-    std::printf("  %-15s %7.2f\n", "ours (no gen.)", ours);
+    std::printf("  %-15s %7.2f\n", "all but gen.", ours);
 }
 
 } // namespace
@@ -216,9 +219,9 @@ int main(int argc, char** argv)
     std::printf("ratio: %.3f\n", w / a);
 
     s.EdQCH = out.filePath(QStringLiteral("phases.qch"));
-    phaseTable(s, "TMPDIR unset", QByteArray(), repeat);
-    phaseTable(s, "TMPDIR=/dev/shm (RAM)", QByteArrayLiteral("/dev/shm"), repeat);
-    phaseTable(s, "TMPDIR=/var/tmp (disk)", QByteArrayLiteral("/var/tmp"), repeat);
+    phaseTable(s, "generator started early, TMPDIR unset", QByteArray(), true, repeat);
+    phaseTable(s, "generator after the extraction, TMPDIR unset", QByteArray(), false, repeat);
+    phaseTable(s, "generator started early, TMPDIR=/var/tmp (disk)", QByteArrayLiteral("/var/tmp"), true, repeat);
     std::printf("\npeak RSS of the conversions in this process (no generator): %ld MiB\n", peakRssKiB() / 1024);
     return 0;
 }

@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <thread>
+
+#include <unistd.h>
 
 namespace tarvel {
 
@@ -253,7 +256,7 @@ void ConversionRun::work()
     if (!makeRoom())
         return;
     // A kept temporary folder must hold every file as a file.
-    if (!m_settings.cbKeepTemp)
+    if (StartGeneratorEarly && !m_settings.cbKeepTemp)
         startEarlyGenerator(project);
     if (!extract(project, keywords))
         return;
@@ -348,6 +351,16 @@ bool ConversionRun::finishEarlyGenerator(const HelpNames& names)
         writeGateFiles(CHM->Files(), names);
         return false;
     }
+    // Past the last gate it has read every file before it, once and for all:
+    // they go while it works on the rest.
+    QStringList read;
+    const GatePlan& plan = m_early->plan();
+    for (qsizetype i = 0; i < plan.lastGroupStart; ++i)
+        read << m_tempFolder + u'/' + plan.fileTexts[i];
+    const std::jthread remover([read] {
+        for (const QString& path : read)
+            ::unlink(QFile::encodeName(path).constData());
+    });
     m_early->runToEnd(
         [this](const GatedGenerator::Event& event) {
             switch (event.kind) {

@@ -34,6 +34,9 @@ public:
 
     // Names and references are lower-cased exactly when pages are rewritten.
     bool AllFilesLowercase = true;
+    // The generator may start before the files are extracted (off: after, as
+    // with a kept temporary folder; for measurements).
+    bool StartGeneratorEarly = true;
 
 private:
     // The checks before anything is written: the first failure's line, or empty.

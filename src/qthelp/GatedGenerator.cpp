@@ -64,6 +64,7 @@ GatePlan PlanGates(const std::vector<GateFile>& files, int groupSize)
     }
     GatePlan plan;
     for (const Group& group : groups) {
+        plan.lastGroupStart = plan.fileTexts.size();
         plan.closes.insert(group.closedBy, static_cast<int>(plan.gates.size()));
         plan.gates.push_back(group.gate->index);
         plan.gateTexts << group.gate->fileText;

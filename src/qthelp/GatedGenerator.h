@@ -43,6 +43,7 @@ struct GatePlan {
     std::vector<qsizetype> gates; // the gate of every group, in list order
     QStringList gateTexts;        // their texts
     QHash<qsizetype, int> closes; // the file after which a group is complete
+    qsizetype lastGroupStart = 0; // in fileTexts
     bool possible() const { return !gates.empty(); }
 };
 
@@ -75,6 +76,7 @@ public:
     bool start(const QString& application, const QStringList& arguments, const QString& workingFolder,
                const QString& runtimeParent, QString* why);
 
+    const GatePlan& plan() const { return m_plan; }
     bool isGate(qsizetype file) const { return m_gateNumber.contains(file); }
 
     // A file of the plan has been extracted: a regular file was written, or a

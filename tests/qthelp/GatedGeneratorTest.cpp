@@ -45,14 +45,15 @@ TEST(PlanGates, GroupsStartWithTheirGateAndCloseAfterTheirLastFile)
         QStringList list;
         std::vector<qsizetype> gates;
         QHash<qsizetype, int> closes;
+        qsizetype lastGroupStart;
     };
     const Case cases[] = {
-        {"yyyyy", 2, {"f0", "f1", "f2", "f3", "f4"}, {0, 20, 40}, {{10, 0}, {30, 1}, {40, 2}}},
+        {"yyyyy", 2, {"f0", "f1", "f2", "f3", "f4"}, {0, 20, 40}, {{10, 0}, {30, 1}, {40, 2}}, 4},
         // The first file that can gate opens the group, before the ones read earlier.
-        {"nynnn", 3, {"f1", "f0", "f2", "f3", "f4"}, {10}, {{40, 0}}},
-        {"nyynn", 2, {"f1", "f0", "f2", "f3", "f4"}, {10, 20}, {{10, 0}, {40, 1}}},
-        {"y", 5, {"f0"}, {0}, {{0, 0}}},
-        {"nnn", 2, {}, {}, {}},
+        {"nynnn", 3, {"f1", "f0", "f2", "f3", "f4"}, {10}, {{40, 0}}, 0},
+        {"nyynn", 2, {"f1", "f0", "f2", "f3", "f4"}, {10, 20}, {{10, 0}, {40, 1}}, 2},
+        {"y", 5, {"f0"}, {0}, {{0, 0}}, 0},
+        {"nnn", 2, {}, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.canGate);
@@ -63,6 +64,7 @@ TEST(PlanGates, GroupsStartWithTheirGateAndCloseAfterTheirLastFile)
         EXPECT_EQ(plan.fileTexts, c.list);
         EXPECT_EQ(plan.gates, c.gates);
         EXPECT_EQ(plan.closes, c.closes);
+        EXPECT_EQ(plan.lastGroupStart, c.lastGroupStart);
     }
 }
 
