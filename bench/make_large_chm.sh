@@ -4,14 +4,21 @@
 # Pascal's chmcmd (package fp-utils; about a minute). The file is built once into
 # a cache folder outside the source tree and reused; the script prints its path.
 #
-#   bench/make_large_chm.sh [CACHE_DIR]     (default ${XDG_CACHE_HOME:-$HOME/.cache}/tarvel-bench)
+#   bench/make_large_chm.sh [CACHE_DIR [KEYWORDS]]
+#       (default ${XDG_CACHE_HOME:-$HOME/.cache}/tarvel-bench, no keyword index)
+#
+# With KEYWORDS, a help like a large reference manual instead: every page in
+# the contents, and an index of that many keywords over the pages
+# (large-KEYWORDSkw.chm).
 #
 # Pages are listed in the project in name order, as HTML Help Workshop keeps its
 # [FILES] section, so the compressed content follows the directory's order.
 set -euo pipefail
 
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvel-bench}
+keywords=${2:-0}
 target=$cache/large.chm
+[ "$keywords" -gt 0 ] && target=$cache/large-${keywords}kw.chm
 if [ -s "$target" ]; then
     echo "$target"
     exit 0
@@ -77,6 +84,29 @@ printf 'body { font-family: Verdana, sans-serif; font-size: 10pt; }\r\nh1 { font
     printf '</UL></BODY></HTML>\r\n'
 } > "$work/toc.hhc"
 cp "$work/toc.hhc" "$work/index.hhk"
+if [ "$keywords" -gt 0 ]; then
+    (cd "$work" && find ch* -name '*.html' | LC_ALL=C sort) | awk -v toc="$work/toc.hhc" -v index="$work/index.hhk" -v n="$keywords" '
+    { page[np++] = $0 }
+    END {
+        srand(20261213)
+        printf "<HTML><BODY><UL>\r\n" > toc
+        chapter = ""
+        for (p = 0; p < np; p++) {
+            split(page[p], part, "/")
+            if (part[1] != chapter) {
+                if (chapter != "") printf "</UL>\r\n" > toc
+                chapter = part[1]
+                printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"%s\"></OBJECT><UL>\r\n", chapter > toc
+            }
+            printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Topic %d\"><param name=\"Local\" value=\"%s\"></OBJECT>\r\n", p, page[p] > toc
+        }
+        printf "</UL></UL></BODY></HTML>\r\n" > toc
+        printf "<HTML><BODY><UL>\r\n" > index
+        for (k = 0; k < n; k++)
+            printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"keyword%06d\"><param name=\"Local\" value=\"%s#k%d\"></OBJECT>\r\n", k, page[int(rand() * np)], k > index
+        printf "</UL></BODY></HTML>\r\n" > index
+    }'
+fi
 
 {
     printf '[OPTIONS]\r\nCompiled file=large.chm\r\nTitle=Large benchmark help\r\nDefault topic=ch00/topic00000.html\r\n'

@@ -29,6 +29,14 @@ qint64 processorTime(qint64 pid)
     return fields[11].toLongLong() + fields[12].toLongLong(); // utime + stime
 }
 
+QStringList pathsBelow(const QString& root, const QStringList& texts)
+{
+    QStringList paths;
+    for (const QString& text : texts)
+        paths << root + u'/' + text;
+    return paths;
+}
+
 } // namespace
 
 GatePlan PlanGates(const std::vector<GateFile>& files, int groupSize)
@@ -74,18 +82,6 @@ GatePlan PlanGates(const std::vector<GateFile>& files, int groupSize)
     }
     return plan;
 }
-
-namespace {
-
-QStringList pathsBelow(const QString& root, const QStringList& texts)
-{
-    QStringList paths;
-    for (const QString& text : texts)
-        paths << root + u'/' + text;
-    return paths;
-}
-
-} // namespace
 
 GatedGenerator::GatedGenerator(GatePlan plan, const QString& root)
     : m_plan(std::move(plan)), m_pipes(pathsBelow(root, m_plan.gateTexts)), m_receiver(std::make_unique<QObject>())

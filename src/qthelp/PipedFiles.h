@@ -75,7 +75,6 @@ private:
     std::deque<Part> m_parts;
     qint64 m_waitingBytes = 0;
     qsizetype m_nextFile = 0; // for the order check of write()
-    bool m_nextStarted = false;
 
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_writerEnded{false};

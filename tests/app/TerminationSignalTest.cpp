@@ -101,33 +101,48 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
     }
 }
 
-TEST_F(TerminationSignalTest, DuringTheExtractionNoGeneratorStarts)
+// During the extraction the run stops at once. A help of pages has its generator
+// started early, waiting for the files: it is killed with its group and never
+// writes; a help of other files has none yet.
+TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
 {
-    // Enough pages that the extraction is still going when the signal comes:
-    // the signal is sent as soon as the first page is in the run's folder.
-    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
-    for (int i = 0; i < 20000; ++i)
-        files.append({QStringLiteral("p%1.bin").arg(i), QByteArray(200, 'x')});
-    writeFile(chm, WriteChm(files));
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        TarvelUser user(slowGenerator());
-        const TarvelUser::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
-            const QString runs = user.tmpDir();
-            for (;;) {
-                const QStringList folders = FolderEntries(runs);
-                if (!folders.isEmpty() && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
-                    break;
-                if (!ProcessIsLive(static_cast<pid_t>(pid)))
-                    return;
-                QThread::usleep(200);
-            }
-            ::kill(static_cast<pid_t>(pid), signal);
-        });
-        EXPECT_EQ(r.signal, signal) << r.out.toStdString();
-        EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
-        EXPECT_FALSE(QFileInfo::exists(path("generator.pid")));
-        expectNothingChanged(user);
+    for (const char* kind : {"htm", "bin"}) {
+        // Enough files that the extraction is still going when the signal comes:
+        // the signal is sent as soon as the first file is in the run's folder.
+        QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+        for (int i = 0; i < 20000; ++i)
+            files.append({QStringLiteral("p%1.%2").arg(i).arg(QLatin1String(kind)), QByteArray(200, 'x')});
+        writeFile(chm, WriteChm(files));
+        const bool early = QByteArray(kind) == "htm";
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(::testing::Message() << kind << " signal " << signal);
+            QFile::remove(path("early.pid"));
+            QFile::remove(path("generator.pid"));
+            TarvelUser user(WriteFakeGenerator(path("fake-qhelpgenerator"),
+                                               "echo $$ > '" + path("early.pid").toUtf8() + "'\n" + kReadProjectFiles +
+                                                   "echo $$ > '" + path("generator.pid").toUtf8() +
+                                                   "'\nsleep 60\nprintf complete > \"$3\"\n"));
+            const TarvelUser::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
+                const QString runs = user.tmpDir();
+                for (;;) {
+                    const QStringList folders = FolderEntries(runs);
+                    if ((!early || QFileInfo::exists(path("early.pid"))) && !folders.isEmpty() &&
+                        !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
+                        break;
+                    if (!ProcessIsLive(static_cast<pid_t>(pid)))
+                        return;
+                    QThread::usleep(200);
+                }
+                ::kill(static_cast<pid_t>(pid), signal);
+            });
+            EXPECT_EQ(r.signal, signal) << r.out.toStdString();
+            EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
+            EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator got through the files";
+            EXPECT_EQ(QFileInfo::exists(path("early.pid")), early);
+            if (early)
+                EXPECT_TRUE(GroupEnds(QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt()));
+            expectNothingChanged(user);
+        }
     }
 }
 
