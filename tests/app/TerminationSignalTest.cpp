@@ -139,8 +139,9 @@ TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
             EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
             EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator got through the files";
             EXPECT_EQ(QFileInfo::exists(path("early.pid")), early);
-            if (early)
+            if (early) {
                 EXPECT_TRUE(GroupEnds(QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt()));
+            }
             expectNothingChanged(user);
         }
     }

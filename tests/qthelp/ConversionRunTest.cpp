@@ -327,8 +327,9 @@ TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinished
         EXPECT_EQ(readFile(runs).count("run"), c.runs);
         const QString project = QString::fromUtf8(readFile(lastProject));
         EXPECT_TRUE(project.contains(QStringLiteral("<file>%1</file>").arg(c.listed)));
-        if (!c.notListed.isEmpty())
+        if (!c.notListed.isEmpty()) {
             EXPECT_FALSE(project.contains(c.notListed));
+        }
         const auto starts = std::count_if(host.lines.cbegin(), host.lines.cend(), [](const RecordingHost::Line& l) {
             return l.text == QLatin1String("Start fake-qhelpgenerator");
         });
