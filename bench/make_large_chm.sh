@@ -85,7 +85,7 @@ printf 'body { font-family: Verdana, sans-serif; font-size: 10pt; }\r\nh1 { font
 } > "$work/toc.hhc"
 cp "$work/toc.hhc" "$work/index.hhk"
 if [ "$keywords" -gt 0 ]; then
-    (cd "$work" && find ch* -name '*.html' | LC_ALL=C sort) | awk -v toc="$work/toc.hhc" -v index="$work/index.hhk" -v n="$keywords" '
+    (cd "$work" && find ch* -name '*.html' | LC_ALL=C sort) | awk -v toc="$work/toc.hhc" -v idxfile="$work/index.hhk" -v n="$keywords" '
     { page[np++] = $0 }
     END {
         srand(20261213)
@@ -101,10 +101,10 @@ if [ "$keywords" -gt 0 ]; then
             printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Topic %d\"><param name=\"Local\" value=\"%s\"></OBJECT>\r\n", p, page[p] > toc
         }
         printf "</UL></UL></BODY></HTML>\r\n" > toc
-        printf "<HTML><BODY><UL>\r\n" > index
+        printf "<HTML><BODY><UL>\r\n" > idxfile
         for (k = 0; k < n; k++)
-            printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"keyword%06d\"><param name=\"Local\" value=\"%s#k%d\"></OBJECT>\r\n", k, page[int(rand() * np)], k > index
-        printf "</UL></BODY></HTML>\r\n" > index
+            printf "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"keyword%06d\"><param name=\"Local\" value=\"%s#k%d\"></OBJECT>\r\n", k, page[int(rand() * np)], k > idxfile
+        printf "</UL></BODY></HTML>\r\n" > idxfile
     }'
 fi
 

@@ -50,6 +50,9 @@ bool sameWithQuestionMarks(const QString& tree, const QString& given)
 TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<KeywordTreeEntry>& tree,
                                     const HelpCodec& codec)
 {
+    // Most helps have no keyword tree, or none beyond their sitemap.
+    if (tree.empty())
+        return TIndexList();
     // Every pair the sitemaps give, by lower-cased target and folded keyword.
     QSet<QString> given;
     const auto pairKey = [](const QString& target, const QString& keyword) {
