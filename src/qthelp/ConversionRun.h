@@ -89,9 +89,9 @@ private:
     TZvVTree m_tree; // TreeTOC
     QString m_runFolder;
     QString m_tempFolder;
-    qint64 m_deadPageLinks = 0;
-    bool m_generatingShown = false;
-    bool m_startReported = false; // links of the written pages that name no stored file
+    qint64 m_deadPageLinks = 0; // links of the written pages that name no stored file
+    bool m_generatingShown = false; // the host was told of the generator's stage
+    bool m_startReported = false;   // the log said "Start" for the generator
 };
 
 } // namespace tarvel
