@@ -126,7 +126,8 @@ TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
                 const QString runs = user.tmpDir();
                 for (;;) {
                     const QStringList folders = FolderEntries(runs);
-                    if ((!early || QFileInfo::exists(path("early.pid"))) && !folders.isEmpty() &&
+                    // The shell makes the file before it writes its number into it.
+                    if ((!early || QFileInfo(path("early.pid")).size() > 0) && !folders.isEmpty() &&
                         !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
                         break;
                     if (!ProcessIsLive(static_cast<pid_t>(pid)))
@@ -140,7 +141,9 @@ TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
             EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator got through the files";
             EXPECT_EQ(QFileInfo::exists(path("early.pid")), early);
             if (early) {
-                EXPECT_TRUE(GroupEnds(QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt()));
+                const pid_t group = QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt();
+                ASSERT_GT(group, 0);
+                EXPECT_TRUE(GroupEnds(group));
             }
             expectNothingChanged(user);
         }
