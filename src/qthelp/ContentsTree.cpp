@@ -1,6 +1,5 @@
 #include "qthelp/ContentsTree.h"
 
-#include <QDate>
 #include <QDateTime>
 
 #include <atomic>
@@ -16,10 +15,20 @@ std::atomic<qint64> lastNodeId{0};
 
 TDateTime nowAsDateTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    return static_cast<double>(now.date().toJulianDay() - epoch)
-           + now.time().msecsSinceStartOfDay() / 86400000.0;
+    // Asking for the local time reads the time zone file each time; a tree of
+    // thousands of nodes asks once per node. The offset from UTC is taken again
+    // once a minute, so that a change of summer time is seen.
+    static std::atomic<qint64> offsetTakenAt{-1}; // not yet
+    static std::atomic<qint64> offsetMs{0};
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 takenAt = offsetTakenAt.load();
+    if (takenAt < 0 || utcMs - takenAt > 60000 || utcMs < takenAt) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc()) * 1000;
+        offsetTakenAt = utcMs;
+    }
+    // Days since 30 December 1899, the day 1970-01-01 is day 25569 of.
+    constexpr double kUnixEpochDay = 25569.0;
+    return kUnixEpochDay + static_cast<double>(utcMs + offsetMs.load(std::memory_order_relaxed)) / 86400000.0;
 }
 
 TZvVTree::TZvVTree() : m_root(new TVirtualNode) {}
