@@ -130,6 +130,8 @@ THTMLTag splitTag(const QByteArray* memory, qsizetype base, qsizetype n, const T
         return tag;
     }
     tag.fName = item(0, p);
+    // Sitemap tags have one or two attributes: one allocation for most tags.
+    tag.Params.reserve(2);
 
     QByteArray bracketedRaw; // made on the first report, shared by all of them
     // The walk below always continues along the same chain of unquoted bytes, so once
@@ -190,17 +192,22 @@ THTMLTag splitTag(const QByteArray* memory, qsizetype base, qsizetype n, const T
 
 QByteArray THTMLItem::Content() const
 {
+    return View().toByteArray();
+}
+
+QByteArrayView THTMLItem::View() const
+{
     if (!fMemory || fPosition < 0 || fLength <= 0)
-        return QByteArray();
+        return QByteArrayView();
     if (fPosition > fMemory->size() || fLength > fMemory->size() - fPosition)
-        return QByteArray();
-    return fMemory->mid(fPosition, fLength);
+        return QByteArrayView();
+    return QByteArrayView(*fMemory).sliced(fPosition, fLength);
 }
 
 void THTMLParser::Execute()
 {
     m_parsed.clear();
-    LastTagName.clear();
+    LastTagName = RawTextTag::None;
     LTPos = 0;
     GTPos = 0;
     LastGTPos = -1;
@@ -209,6 +216,21 @@ void THTMLParser::Execute()
     } catch (const std::exception&) {
         // Out of memory or a throwing callback: keep the items made so far.
     }
+}
+
+void THTMLParser::Execute(const std::function<void(const THTMLParsedItem&)>& each)
+{
+    m_each = &each;
+    Execute();
+    m_each = nullptr;
+}
+
+void THTMLParser::add(THTMLParsedItem item)
+{
+    if (m_each)
+        (*m_each)(item);
+    else
+        m_parsed.push_back(std::move(item));
 }
 
 void THTMLParser::report(const char* errorInfo, qsizetype from)
@@ -225,7 +247,7 @@ void THTMLParser::scan()
         return;
     if (fCheckDeclaration && buf.FindTextNoCase("<html", 0) < 0 && buf.FindTextNoCase("<script", 0) < 0
         && buf.FindTextNoCase("<body", 0) < 0) {
-        m_parsed.emplace_back(THTMLText(&Memory, 0, length));
+        add(THTMLText(&Memory, 0, length));
         return;
     }
 
@@ -254,13 +276,13 @@ void THTMLParser::scan()
         }
 
         // Script and style content is taken as text up to its end tag, "<" and all.
-        if (LastTagName.compare("script", Qt::CaseInsensitive) == 0) {
+        if (LastTagName == RawTextTag::Script) {
             LTPos = buf.FindTextNoCase("</script", GTPos + 1);
             if (LTPos < 0) {
                 report("</script> not match", GTPos + 1);
                 return;
             }
-        } else if (LastTagName.compare("style", Qt::CaseInsensitive) == 0) {
+        } else if (LastTagName == RawTextTag::Style) {
             LTPos = buf.FindTextNoCase("</style", GTPos + 1);
             if (LTPos < 0) {
                 report("</style> not match", GTPos + 1);
@@ -282,7 +304,7 @@ void THTMLParser::makeTextItem()
 {
     const qsizetype n = LTPos - LastGTPos - 1;
     if (n > 0)
-        m_parsed.emplace_back(THTMLText(&Memory, LastGTPos + 1, n));
+        add(THTMLText(&Memory, LastGTPos + 1, n));
 }
 
 void THTMLParser::makeMarkupItem()
@@ -291,19 +313,25 @@ void THTMLParser::makeMarkupItem()
     if (n <= 0)
         return;
     const char* d = Memory.constData();
+    THTMLParsedItem item;
     try {
         if (d[LTPos + 1] == '%') {
-            m_parsed.emplace_back(THTMLServerScript(&Memory, LTPos + 2, std::max<qsizetype>(n - 2, 0)));
+            item = THTMLServerScript(&Memory, LTPos + 2, std::max<qsizetype>(n - 2, 0));
         } else if (n >= 3 && d[LTPos + 1] == '!' && d[LTPos + 2] == '-' && d[LTPos + 3] == '-') {
-            m_parsed.emplace_back(THTMLComment(&Memory, LTPos + 4, std::max<qsizetype>(n - 5, 0)));
+            item = THTMLComment(&Memory, LTPos + 4, std::max<qsizetype>(n - 5, 0));
         } else {
             THTMLTag tag = splitTag(&Memory, LTPos + 1, n, fOnHTMLParseError);
-            LastTagName = tag.Name();
-            m_parsed.emplace_back(std::move(tag));
+            const QByteArrayView name = tag.fName.View();
+            LastTagName = name.compare("script", Qt::CaseInsensitive) == 0  ? RawTextTag::Script
+                          : name.compare("style", Qt::CaseInsensitive) == 0 ? RawTextTag::Style
+                                                                             : RawTextTag::None;
+            item = std::move(tag);
         }
     } catch (const std::exception&) {
         // Only this item is lost; the scan goes on.
+        return;
     }
+    add(std::move(item));
 }
 
 } // namespace tarvel

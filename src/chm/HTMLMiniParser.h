@@ -28,6 +28,8 @@ public:
     // The stretch copied out; empty for an unset item, a length of 0 or less, or a
     // stretch that no longer lies inside the buffer.
     QByteArray Content() const;
+    // The same stretch without a copy.
+    QByteArrayView View() const;
 
     qsizetype fPosition = -1; // -1: unset
     qsizetype fLength = 0;
@@ -99,6 +101,9 @@ public:
 
     // Scans all of Memory, replacing the items of any earlier scan.
     void Execute();
+    // Scans all of Memory and hands each item to each as it is made, keeping
+    // none: parsed() stays empty. Stops at an exception from each.
+    void Execute(const std::function<void(const THTMLParsedItem&)>& each);
 
     const std::vector<THTMLParsedItem>& parsed() const { return m_parsed; }
 
@@ -107,9 +112,14 @@ private:
     void makeMarkupItem();
     void makeTextItem();
     void report(const char* errorInfo, qsizetype from);
+    void add(THTMLParsedItem item);
+
+    // After these tags, text runs to their end tag, "<" and all.
+    enum class RawTextTag { None, Script, Style };
 
     TOnHTMLParseError fOnHTMLParseError;
-    QByteArray LastTagName;
+    const std::function<void(const THTMLParsedItem&)>* m_each = nullptr;
+    RawTextTag LastTagName = RawTextTag::None;
     qsizetype LTPos = 0;
     qsizetype GTPos = 0;
     qsizetype LastGTPos = -1;

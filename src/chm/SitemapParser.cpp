@@ -31,7 +31,7 @@ struct SitemapTag {
     QByteArray paramValue; // for Param: the second attribute's value, whatever its key
 };
 
-bool sameNoCase(const QByteArray& a, const char* b)
+bool sameNoCase(QByteArrayView a, const char* b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -40,7 +40,7 @@ bool sameNoCase(const QByteArray& a, const char* b)
 SitemapTag classify(const THTMLTag& tag)
 {
     SitemapTag out;
-    const QByteArray name = tag.Name();
+    const QByteArrayView name = tag.fName.View();
     if (sameNoCase(name, "UL"))
         out.kind = TagKind::List;
     else if (sameNoCase(name, "/UL"))
@@ -49,7 +49,7 @@ SitemapTag classify(const THTMLTag& tag)
         out.kind = TagKind::Object;
     else if (sameNoCase(name, "/OBJECT"))
         out.kind = TagKind::EndObject;
-    else if (sameNoCase(name, "PARAM") && tag.Params.size() >= 2 && sameNoCase(tag.Params[0].Key(), "NAME")) {
+    else if (sameNoCase(name, "PARAM") && tag.Params.size() >= 2 && sameNoCase(tag.Params[0].fKey.View(), "NAME")) {
         out.kind = TagKind::Param;
         out.paramName = tag.Params[0].Value();
         out.paramValue = tag.Params[1].Value();
@@ -64,10 +64,11 @@ void forEachSitemapTag(const QByteArray& sitemap, Visit visit)
     THTMLParser scanner;
     scanner.setCheckDeclaration(false);
     scanner.Memory = sitemap;
-    scanner.Execute();
-    for (const THTMLParsedItem& item : scanner.parsed())
+    // Item by item: an index of many thousand keywords is never held as a list.
+    scanner.Execute([&visit](const THTMLParsedItem& item) {
         if (const auto* tag = std::get_if<THTMLTag>(&item))
             visit(classify(*tag));
+    });
 }
 
 QByteArray replaceSlashes(QByteArray s)
@@ -260,8 +261,13 @@ private:
 
 class IndexReader {
 public:
-    IndexReader(TIndexList& list, const HelpCodec& codec) : m_list(list), m_codec(codec)
+    // expectedEntries: about how many keywords and targets the sitemap has, so
+    // that the lookups are made large enough once.
+    IndexReader(TIndexList& list, const HelpCodec& codec, qsizetype expectedEntries) : m_list(list), m_codec(codec)
     {
+        m_targetIndex.reserve(m_list.Count() + expectedEntries);
+        m_keywordIds.reserve(expectedEntries);
+        m_filed.reserve(expectedEntries);
         // Targets already in the list (from another index file) are extended, not repeated.
         for (int i = 0; i < m_list.Count(); ++i) {
             const QByteArray key = LowerAscii(m_list[i]);
@@ -338,12 +344,10 @@ private:
             setName(composedParent() + '\t' + m_name);
 
         const int targetIndex = findOrAddTarget(target);
-        QSet<int>& filed = keywordsOf(targetIndex);
+        fileExistingKeywords(targetIndex);
         const int id = nameId();
-        if (!filed.contains(id)) {
-            filed.insert(id);
+        if (!alreadyFiled(targetIndex, id))
             m_list.Objects(targetIndex).Add(m_name);
-        }
     }
 
     bool sameAsParent()
@@ -389,19 +393,27 @@ private:
         return index;
     }
 
-    // The keywords a target already has, as ids; made on first use from its list.
-    QSet<int>& keywordsOf(int targetIndex)
+    // False the first time for a pair of target and keyword, true after.
+    bool alreadyFiled(int targetIndex, int keywordId)
     {
-        if (targetIndex >= int(m_filed.size()))
-            m_filed.resize(targetIndex + 1);
-        std::optional<QSet<int>>& filed = m_filed[targetIndex];
-        if (!filed) {
-            filed.emplace();
-            const TAnsiStringList& keywords = m_list.Objects(targetIndex);
-            for (int i = 0; i < keywords.Count(); ++i)
-                filed->insert(internKeyword(keywords[i]));
-        }
-        return *filed;
+        const quint64 pair = (quint64(quint32(targetIndex)) << 32) | quint32(keywordId);
+        const qsizetype before = m_filed.size();
+        m_filed.insert(pair);
+        return m_filed.size() == before;
+    }
+
+    // The keywords a target has from another index file count as filed; taken
+    // from its list when the target is first met.
+    void fileExistingKeywords(int targetIndex)
+    {
+        if (targetIndex < int(m_targetMet.size()) && m_targetMet[targetIndex])
+            return;
+        if (targetIndex >= int(m_targetMet.size()))
+            m_targetMet.resize(targetIndex + 1, false);
+        m_targetMet[targetIndex] = true;
+        const TAnsiStringList& keywords = m_list.Objects(targetIndex);
+        for (int i = 0; i < keywords.Count(); ++i)
+            alreadyFiled(targetIndex, internKeyword(keywords[i]));
     }
 
     TIndexList& m_list;
@@ -415,7 +427,9 @@ private:
     // Lookups by ASCII-lower-cased text, so that large indexes stay linear.
     QHash<QByteArray, int> m_targetIndex;
     QHash<QByteArray, int> m_keywordIds;
-    std::vector<std::optional<QSet<int>>> m_filed;
+    // Pairs of target and keyword id already filed, and the targets met so far.
+    QSet<quint64> m_filed;
+    std::vector<bool> m_targetMet;
 };
 
 } // namespace
@@ -450,7 +464,8 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
 void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
 {
     try {
-        IndexReader reader(list, codec);
+        // An index entry takes a hundred bytes or more of its sitemap.
+        IndexReader reader(list, codec, std::min<qsizetype>(sitemap.size() / 128, 1 << 20));
         forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
     } catch (const std::exception&) {
         // The targets filed so far stay.
