@@ -45,7 +45,8 @@ struct Scan {
     std::vector<Report> reports;
 };
 
-Scan scan(const QByteArray& document, bool checkDeclaration = false)
+// streamed: the items as they are made, none kept in parsed().
+Scan scan(const QByteArray& document, bool checkDeclaration = false, bool streamed = false)
 {
     THTMLParser parser;
     parser.setCheckDeclaration(checkDeclaration);
@@ -54,9 +55,14 @@ Scan scan(const QByteArray& document, bool checkDeclaration = false)
         result.reports.push_back({info, raw});
     });
     parser.Memory = document;
-    parser.Execute();
-    for (const THTMLParsedItem& item : parser.parsed())
-        result.items.push_back(describe(item));
+    if (streamed) {
+        parser.Execute([&result](const THTMLParsedItem& item) { result.items.push_back(describe(item)); });
+        EXPECT_TRUE(parser.parsed().empty());
+    } else {
+        parser.Execute();
+        for (const THTMLParsedItem& item : parser.parsed())
+            result.items.push_back(describe(item));
+    }
     return result;
 }
 
@@ -77,9 +83,11 @@ class ScannerItems : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScannerItems, MakesTheItemsAndReports)
 {
     const ScanCase& c = GetParam();
-    const Scan s = scan(c.document);
-    EXPECT_EQ(s.items, c.items) << c.what;
-    EXPECT_EQ(s.reports, c.reports) << c.what;
+    for (const bool streamed : {false, true}) {
+        const Scan s = scan(c.document, false, streamed);
+        EXPECT_EQ(s.items, c.items) << c.what << (streamed ? ", streamed" : "");
+        EXPECT_EQ(s.reports, c.reports) << c.what << (streamed ? ", streamed" : "");
+    }
 }
 
 const ScanCase kScanCases[] = {
