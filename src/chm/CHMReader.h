@@ -146,6 +146,9 @@ public:
     // The index sitemap aHHK, or every index file of the help when it is empty, as
     // targets with their keywords.
     TIndexList GetHHK(const QByteArray& aHHK);
+    // The bytes of the sitemaps GetHHK reads, in its order; one that cannot be read
+    // is left out. ParseIndex makes them the same list, on any thread.
+    std::vector<QByteArray> GetIndexSitemaps(const QByteArray& aHHK);
 
 private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
@@ -172,7 +175,6 @@ private:
     struct MergeChain;
     void LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level,
                       const QString& Prefix, MergeChain& chain);
-    void LoadIndex(const QString& File, TIndexList& List);
 
     QString fFilenameW;            // path handed to the container reader
     QString fFilename;             // path of the open help file; empty when closed

@@ -95,27 +95,30 @@ void TCHMReader::LoadContents(const QString& File, ContentsEntries& List, bool I
 TIndexList TCHMReader::GetHHK(const QByteArray& aHHK)
 {
     TIndexList result;
-    if (!aHHK.isEmpty()) {
-        LoadIndex(WideValue(aHHK), result);
-        return result;
-    }
-    // Every index file of the help, merged into one list, in list order.
-    const TStringList files = fFileList;
-    for (const auto& entry : files.entries())
-        if (LowerAscii(ExtractFileExt(entry.text, kChmDelims)) == u".hhk")
-            LoadIndex(entry.text, result);
+    for (const QByteArray& sitemap : GetIndexSitemaps(aHHK))
+        ParseIndex(sitemap, result, Codec());
     return result;
 }
 
-void TCHMReader::LoadIndex(const QString& File, TIndexList& List)
+std::vector<QByteArray> TCHMReader::GetIndexSitemaps(const QByteArray& aHHK)
 {
-    QByteArray sitemap;
-    try {
-        sitemap = GetFile(File);
-    } catch (const ECHMFileError&) {
-        return;
+    QStringList names;
+    if (!aHHK.isEmpty()) {
+        names << WideValue(aHHK);
+    } else {
+        // Every index file of the help, merged into one list, in list order.
+        for (const auto& entry : fFileList.entries())
+            if (LowerAscii(ExtractFileExt(entry.text, kChmDelims)) == u".hhk")
+                names << entry.text;
     }
-    ParseIndex(sitemap, List, Codec());
+    std::vector<QByteArray> sitemaps;
+    for (const QString& name : std::as_const(names)) {
+        try {
+            sitemaps.push_back(GetFile(name));
+        } catch (const ECHMFileError&) {
+        }
+    }
+    return sitemaps;
 }
 
 } // namespace tarvel

@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -51,6 +53,32 @@ bool isPage(const QString& chmPath)
 bool isStyleSheet(const QString& chmPath)
 {
     return LowerAscii(ExtractFileExt(chmPath, kChmDelims)) == u".css";
+}
+
+// The keywords that help controls in pages link with: associative ones, and the
+// whole index, sitemap and binary tree together. A path whose bytes read as UTF-8
+// is offered in that reading too; the one that names a file counts.
+PageStepOptions HelpControlKeywords(const std::vector<KeywordTreeEntry>& associative,
+                                    const std::vector<std::pair<const TIndexList*, HelpCodec>>& indexes)
+{
+    PageStepOptions keywords;
+    const auto offer = [](QStringList& paths, const QString& path, const QString& utf8) {
+        paths << path;
+        if (!utf8.isNull() && utf8 != path)
+            paths << utf8;
+    };
+    for (const KeywordTreeEntry& entry : associative)
+        offer(keywords.associativeKeywords[entry.keyword.toCaseFolded()], entry.path, Utf8Reading(entry.pathBytes));
+    for (const auto& [list, listCodec] : indexes) {
+        for (const auto& target : list->entries()) {
+            const QString path = listCodec.text(target.text);
+            const QString utf8 = Utf8Reading(target.text);
+            for (const auto& keyword : target.object.entries())
+                offer(keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
+                      path, utf8);
+        }
+    }
+    return keywords;
 }
 
 // Sizes come from the help file's directory: a hostile one must not overflow the sum.
@@ -106,7 +134,8 @@ void ConversionRun::btnPublishClick()
     // (parallel builds) must not share or delete each other's files. Inside it
     // the run's folder is named after the help file, but never "", "." or "..",
     // which would put the pages into TMPDIR itself.
-    const QString folderTemplate = ChooseTemporaryBase(listedBytes()) + QStringLiteral("/tarvel-XXXXXX");
+    m_listedBytes = listedBytes();
+    const QString folderTemplate = ChooseTemporaryBase(m_listedBytes) + QStringLiteral("/tarvel-XXXXXX");
     QTemporaryDir runFolder(folderTemplate);
     runFolder.setAutoRemove(false);
     if (!runFolder.isValid()) {
@@ -202,16 +231,60 @@ void ConversionRun::work()
 
     HelpNames names(AllFilesLowercase);
     names.setFileList(CHM->Files());
-    QtHelpProject project(head, names);
+    // Optional: once an early generator has read every file, the project is freed
+    // while it works on, not after.
+    std::optional<QtHelpProject> project(std::in_place, head, names);
+    PageStepOptions keywords = readContentsAndIndex(*project);
 
+    if (!makeRoom())
+        return;
+    // A kept temporary folder must hold every file as a file.
+    if (StartGeneratorEarly && !m_settings.cbKeepTemp)
+        startEarlyGenerator(*project);
+    // Only the project needed the contents tree.
+    m_tree.Clear();
+    if (!extract(*project, std::move(keywords)))
+        return;
+    reportMissingTargets(*project);
+    if (m_early && finishEarlyGenerator(names, [&] {
+            project.reset();
+            CHM->CloseFile();
+        }))
+        return;
+
+    const QString projectFile = projectPath();
+    QString saveError;
+    if (!project->save(projectFile, &saveError))
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
+    if (!m_startReported)
+        report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
+    runGenerator(projectFile);
+}
+
+PageStepOptions ConversionRun::readContentsAndIndex(QtHelpProject& project)
+{
+    // For a help of many keywords, parsing the index is the longest step before
+    // the first file: it runs on a thread of its own while the contents are read.
+    const HelpCodec codec = CHM->Codec();
+    std::future<TIndexList> parsedIndex =
+        std::async(std::launch::async, [sitemaps = CHM->GetIndexSitemaps(CHM->BaseHHK()), codec] {
+            TIndexList list;
+            for (const QByteArray& sitemap : sitemaps)
+                ParseIndex(sitemap, list, codec);
+            return list;
+        });
     LoadTOCTree(m_tree, *CHM);
     project.addContents(m_tree, CHM->Title(), CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
+    const TIndexList index = parsedIndex.get();
 
-    const HelpCodec codec = CHM->Codec();
-    const TIndexList index = CHM->GetHHK(CHM->BaseHHK());
-    project.addIndexKeywords(index, codec);
     // Keywords that only the binary keyword tree holds (placed inside pages).
     const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
+    const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
+    // The keywords for help controls are gathered while the project takes the index.
+    std::future<PageStepOptions> linkKeywords = std::async(std::launch::async, [&] {
+        return HelpControlKeywords(associative, {{&index, codec}, {&treeOnly, HelpCodec(kCodePageUtf8)}});
+    });
+    project.addIndexKeywords(index, codec);
     project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8));
     TStringList aKeywords;
     try {
@@ -221,7 +294,6 @@ void ConversionRun::work()
         aKeywords.Clear();
         report(QStringLiteral("Cannot read the help's identifiers: %1").arg(QString::fromUtf8(e.what())));
     }
-    const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
     QHash<QString, QString> utf8Paths;
     for (const KeywordTreeEntry& entry : associative) {
         const QString utf8 = Utf8Reading(entry.pathBytes);
@@ -229,48 +301,7 @@ void ConversionRun::work()
             utf8Paths.insert(entry.path, utf8);
     }
     project.addIdentifiers(aKeywords, utf8Paths);
-
-    // The keywords that help controls in pages link with: associative ones, and
-    // the whole index, sitemap and binary tree together. A path whose bytes read
-    // as UTF-8 is offered in that reading too; the one that names a file counts.
-    PageStepOptions keywords;
-    const auto offer = [](QStringList& paths, const QString& path, const QString& utf8) {
-        paths << path;
-        if (!utf8.isNull() && utf8 != path)
-            paths << utf8;
-    };
-    for (const KeywordTreeEntry& entry : associative)
-        offer(keywords.associativeKeywords[entry.keyword.toCaseFolded()], entry.path, Utf8Reading(entry.pathBytes));
-    const auto addIndex = [&](const TIndexList& list, const HelpCodec& listCodec) {
-        for (const auto& target : list.entries()) {
-            const QString path = listCodec.text(target.text);
-            const QString utf8 = Utf8Reading(target.text);
-            for (const auto& keyword : target.object.entries())
-                offer(keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
-                      path, utf8);
-        }
-    };
-    addIndex(index, codec);
-    addIndex(treeOnly, HelpCodec(kCodePageUtf8));
-
-    if (!makeRoom())
-        return;
-    // A kept temporary folder must hold every file as a file.
-    if (StartGeneratorEarly && !m_settings.cbKeepTemp)
-        startEarlyGenerator(project);
-    if (!extract(project, keywords))
-        return;
-    reportMissingTargets(project);
-    if (m_early && finishEarlyGenerator(names))
-        return;
-
-    const QString projectFile = projectPath();
-    QString saveError;
-    if (!project.save(projectFile, &saveError))
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
-    if (!m_startReported)
-        report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
-    runGenerator(projectFile);
+    return linkKeywords.get();
 }
 
 QString ConversionRun::projectPath() const
@@ -282,7 +313,7 @@ bool ConversionRun::makeRoom()
 {
     // All or nothing: the files must fit into the temporary folder before the first
     // one is written. Decoded data that waits on disk may use what they leave free.
-    const qint64 needed = ExtractionSpaceNeeded(listedBytes());
+    const qint64 needed = ExtractionSpaceNeeded(m_listedBytes);
     qint64 freeBytes = -1;
     const QString noRoom = CheckExtractionSpace(m_tempFolder, needed, &freeBytes);
     if (!noRoom.isEmpty()) {
@@ -337,7 +368,7 @@ void ConversionRun::startEarlyGenerator(QtHelpProject& project)
     m_early = std::move(early);
 }
 
-bool ConversionRun::finishEarlyGenerator(const HelpNames& names)
+bool ConversionRun::finishEarlyGenerator(const HelpNames& names, const std::function<void()>& release)
 {
     report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
     m_startReported = true;
@@ -361,6 +392,8 @@ bool ConversionRun::finishEarlyGenerator(const HelpNames& names)
         for (const QString& path : read)
             ::unlink(QFile::encodeName(path).constData());
     });
+    // Nothing of the help is read again: what held it goes while the generator works.
+    release();
     m_early->runToEnd(
         [this](const GatedGenerator::Event& event) {
             switch (event.kind) {
@@ -380,7 +413,7 @@ bool ConversionRun::finishEarlyGenerator(const HelpNames& names)
     return true;
 }
 
-bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywords)
+bool ConversionRun::extract(QtHelpProject& project, PageStepOptions keywords)
 {
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
@@ -389,8 +422,8 @@ bool ConversionRun::extract(QtHelpProject& project, const PageStepOptions& keywo
     QSet<QString> createdFolders;
     PageStepOptions pageOptions;
     pageOptions.rewrite = AllFilesLowercase;
-    pageOptions.associativeKeywords = keywords.associativeKeywords;
-    pageOptions.indexKeywords = keywords.indexKeywords;
+    pageOptions.associativeKeywords = std::move(keywords.associativeKeywords);
+    pageOptions.indexKeywords = std::move(keywords.indexKeywords);
     PageStep pages(*CHM, names, CHM->CodePage(), std::move(pageOptions));
     // The listed files and their sizes, so that the host can show how far it is.
     qint64 filesTotal = 0, bytesTotal = 0, filesDone = 0, bytesDone = 0;

@@ -10,6 +10,7 @@
 #include "util/FileSystem.h"
 #include "util/StringList.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ private:
     // The sum of the sizes of the files the run extracts, as the open help lists them.
     qint64 listedBytes() const;
     void work();
+    // Reads the help's contents, index and identifiers into the project; returns
+    // the keywords for the help controls of pages.
+    PageStepOptions readContentsAndIndex(QtHelpProject& project);
     // The .qhp in the temporary folder.
     QString projectPath() const;
     // The free-space check before the first file is written; false after its error line.
@@ -56,7 +60,7 @@ private:
     // keywords: ALink and KLink keywords for the help controls of pages. With an
     // early generator, a file that cannot be extracted as planned or a page that
     // adds a page makes the run give it up and go on as without.
-    bool extract(QtHelpProject& project, const PageStepOptions& keywords);
+    bool extract(QtHelpProject& project, PageStepOptions keywords);
     // Pages that the page step added beside a page, written into its folder.
     void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
     // The lines about targets that name no stored file, after the project is built.
@@ -70,7 +74,9 @@ private:
     void runGenerator(const QString& projectFile);
     // The early generator, after every file was extracted: it gets through the
     // last gates and ends (true), or it ended before and is given up (false).
-    bool finishEarlyGenerator(const HelpNames& names);
+    // release: called once it has read every file, to free what the run no
+    // longer needs while it works on.
+    bool finishEarlyGenerator(const HelpNames& names, const std::function<void()>& release);
     // Kills the early generator and writes the gates' bytes as files; returns the
     // gates that could not be written (said in the log).
     std::vector<qsizetype> writeGateFiles(const TStringList& files, const HelpNames& names);
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<OutputFile> m_output; // while the generator writes
     std::unique_ptr<GatedGenerator> m_early; // a generator started before the extraction
     TZvVTree m_tree; // TreeTOC
+    qint64 m_listedBytes = 0; // listedBytes() of the open help
     QString m_runFolder;
     QString m_tempFolder;
     qint64 m_deadPageLinks = 0; // links of the written pages that name no stored file
