@@ -108,12 +108,15 @@ void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& c
     // once per page, however many of its second-level keywords lead there, and
     // targets spelt differently that give one reference share their rows.
     const auto addOnce = [&](const QString& keyword, const QString& ref) {
-        const QString key = ref + u'\n' + keyword.toCaseFolded();
-        if (!m_writtenKeywords.contains(key)) {
-            m_writtenKeywords.insert(key);
+        const qsizetype before = m_writtenKeywords.size();
+        m_writtenKeywords.insert(ref + u'\n' + keyword.toCaseFolded());
+        if (m_writtenKeywords.size() != before)
             addKeyword(name, keyword, ref);
-        }
     };
+    qsizetype rows = 0;
+    for (const auto& target : index.entries())
+        rows += target.object.Count();
+    m_writtenKeywords.reserve(m_writtenKeywords.size() + rows);
     for (const auto& target : index.entries()) {
         const QString ref = m_names.MakeHelpRef(codec.text(target.text), Utf8Reading(target.text));
         for (const auto& keyword : target.object.entries()) {

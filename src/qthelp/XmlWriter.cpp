@@ -15,16 +15,56 @@ bool allowedInXml(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
+// Appends text with the five markup characters as entities; a lone surrogate or
+// a character XML forbids becomes U+FFFD.
+void appendEscaped(QString& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype plainFrom = 0; // characters that need nothing are appended in runs
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != u'&' && u != u'<' && u != u'>' && u != u'\'' && u != u'"' && !c.isSurrogate()
+            && u != 0xFFFE && u != 0xFFFF)
+            continue;
+        out.append(text.sliced(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
+        switch (u) {
+        case u'&': out.append(u"&amp;"); continue;
+        case u'<': out.append(u"&lt;"); continue;
+        case u'>': out.append(u"&gt;"); continue;
+        case u'\'': out.append(u"&apos;"); continue;
+        case u'"': out.append(u"&quot;"); continue;
+        default: break;
+        }
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            plainFrom = i + 1;
+        } else if (c.isSurrogate() || !allowedInXml(u)) {
+            out.append(QChar::ReplacementCharacter);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append(text.sliced(plainFrom));
+}
+
+void indent(QString& out, qsizetype depth)
+{
+    out.resize(out.size() + depth * 2, u' ');
+}
+
 void openTag(QString& out, const XmlElement& e, qsizetype depth)
 {
-    out.append(QString(depth * 2, u' '));
+    indent(out, depth);
     out.append(u'<');
     out.append(e.name());
     for (const auto& [name, value] : e.attributes()) {
         out.append(u' ');
         out.append(name);
         out.append(u"=\"");
-        out.append(XmlDocument::escape(value));
+        appendEscaped(out, value);
         out.append(u'"');
     }
 }
@@ -85,26 +125,7 @@ QString XmlDocument::escape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case u'&': out.append(u"&amp;"); continue;
-        case u'<': out.append(u"&lt;"); continue;
-        case u'>': out.append(u"&gt;"); continue;
-        case u'\'': out.append(u"&apos;"); continue;
-        case u'"': out.append(u"&quot;"); continue;
-        default: break;
-        }
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append(c);
-            out.append(text.at(++i));
-        } else if (c.isSurrogate() || !allowedInXml(c.unicode())) {
-            out.append(QChar::ReplacementCharacter);
-        } else {
-            out.append(c);
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
@@ -129,13 +150,13 @@ QByteArray XmlDocument::toBytes() const
                 out.append(kLineEnd);
             } else {
                 out.append(u'>');
-                out.append(escape(e->text()));
+                appendEscaped(out, e->text());
                 closeTag(out, *e);
             }
             return;
         }
         out.append(u'>');
-        out.append(escape(e->text()));
+        appendEscaped(out, e->text());
         out.append(kLineEnd);
         stack.push_back(Open{e, 0});
     };
@@ -149,7 +170,7 @@ QByteArray XmlDocument::toBytes() const
         }
         const XmlElement* done = top.element;
         stack.pop_back();
-        out.append(QString(static_cast<qsizetype>(stack.size()) * 2, u' '));
+        indent(out, static_cast<qsizetype>(stack.size()));
         closeTag(out, *done);
     }
 
