@@ -1,0 +1,98 @@
+// Measures the steps of a conversion before its first file is written, one by
+// one and on one thread: opening the help, the file names, the contents tree, the
+// index sitemaps (read, then parsed), the project's contents and index, and the
+// project file. For a help with a large index these steps decide when the
+// generator can start.
+//
+//   prelude HELP.chm [--repeat N]
+//
+// Prints the median milliseconds of each step.
+
+#include "chm/CHMReader.h"
+#include "chm/SitemapParser.h"
+#include "qthelp/ContentsLoader.h"
+#include "qthelp/QtHelpNameRules.h"
+#include "qthelp/QtHelpProject.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace tarvel;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int repeat = 5;
+    if (const qsizetype r = args.indexOf(QStringLiteral("--repeat")); r >= 0 && r + 1 < args.size()) {
+        repeat = std::max(1, args[r + 1].toInt());
+        args.remove(r, 2);
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: prelude HELP.chm [--repeat N]\n");
+        return 2;
+    }
+    QTemporaryDir out;
+
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times;
+    for (int run = 0; run < repeat; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto step = [&](const char* name) {
+            if (run == 0)
+                order.emplace_back(name);
+            times[name].push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
+        };
+        TCHMReader chm;
+        if (!chm.OpenFile(args[0])) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(args[0]));
+            return 1;
+        }
+        step("open");
+        HelpNames names(true);
+        names.setFileList(chm.Files());
+        step("file names");
+        TZvVTree tree;
+        LoadTOCTree(tree, chm);
+        step("contents tree");
+        const std::vector<QByteArray> sitemaps = chm.GetIndexSitemaps(chm.BaseHHK());
+        step("index sitemaps read");
+        TIndexList index;
+        for (const QByteArray& sitemap : sitemaps)
+            ParseIndex(sitemap, index, chm.Codec());
+        step("index parsed");
+        QtHelpProject project(QtHelpProjectHead{QStringLiteral("org.tarvel.bench"), QStringLiteral("doc")}, names);
+        project.addContents(tree, chm.Title(), chm.DefaultTopic(), QString());
+        step("project contents");
+        project.addIndexKeywords(index, chm.Codec());
+        step("project index");
+        for (const auto& entry : chm.Files().entries())
+            project.addFile(names.fileRule(entry.text).fileText);
+        step("project files");
+        if (!project.save(out.filePath(QStringLiteral("bench.qhp")))) {
+            std::fprintf(stderr, "cannot save the project\n");
+            return 1;
+        }
+        step("project saved");
+    }
+    std::printf("%s: median of %d, milliseconds\n", qPrintable(args[0]), repeat);
+    double total = 0;
+    for (const std::string& name : order) {
+        std::vector<double>& t = times[name];
+        std::sort(t.begin(), t.end());
+        const double median = t[t.size() / 2];
+        total += median;
+        std::printf("  %-22s %8.1f\n", name.c_str(), median);
+    }
+    std::printf("  %-22s %8.1f\n", "sum", total);
+    return 0;
+}
