@@ -91,6 +91,8 @@ int RunBatch(int argc, char** argv)
     }
 
     ConversionRun run(settings, host);
+    // The process ends with the run: its thread may give way to the generator.
+    run.YieldToEarlyGenerator = true;
     if (!TerminationSignals::received())
         run.btnPublishClick();
     return finish(run.resultCode());

@@ -24,12 +24,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <future>
 #include <limits>
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tarvel {
@@ -43,6 +46,8 @@ constexpr qint64 kMaxTranscodedPage = 16 * 1024 * 1024;
 // are gates.
 constexpr int kFilesPerGate = 200;
 constexpr qint64 kMaxGateBytes = 64 * 1024;
+// How much lower the extracting thread's priority goes beside an early generator.
+constexpr int kYieldNice = 10;
 
 bool isPage(const QString& chmPath)
 {
@@ -79,6 +84,16 @@ PageStepOptions HelpControlKeywords(const std::vector<KeywordTreeEntry>& associa
         }
     }
     return keywords;
+}
+
+// On Linux a thread's nice value is its own, and threads made from it inherit it.
+void LowerThisThreadsPriority(int by)
+{
+    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(now + by, 19));
 }
 
 // Sizes come from the help file's directory: a hostile one must not overflow the sum.
@@ -366,6 +381,11 @@ void ConversionRun::startEarlyGenerator(QtHelpProject& project)
         return;
     }
     m_early = std::move(early);
+    // The generator reads the files more slowly than they are written: with a
+    // processor or two, it should get one whenever it can run. It was started
+    // from a thread of its own and keeps its priority.
+    if (YieldToEarlyGenerator)
+        LowerThisThreadsPriority(kYieldNice);
 }
 
 bool ConversionRun::finishEarlyGenerator(const HelpNames& names, const std::function<void()>& release)

@@ -38,6 +38,10 @@ public:
     // The generator may start before the files are extracted (off: after, as
     // with a kept temporary folder; for measurements).
     bool StartGeneratorEarly = true;
+    // The thread of the run lowers its priority for good once an early generator
+    // runs, so that the generator goes first when processors are short: only for
+    // a thread that does nothing else afterwards (batch mode), not a window's.
+    bool YieldToEarlyGenerator = false;
 
 private:
     // The checks before anything is written: the first failure's line, or empty.
