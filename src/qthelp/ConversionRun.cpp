@@ -16,6 +16,7 @@
 #include "util/CodePages.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
+#include "util/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <future>
 #include <limits>
 #include <optional>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tarvel {
@@ -84,16 +82,6 @@ PageStepOptions HelpControlKeywords(const std::vector<KeywordTreeEntry>& associa
         }
     }
     return keywords;
-}
-
-// On Linux a thread's nice value is its own, and threads made from it inherit it.
-void LowerThisThreadsPriority(int by)
-{
-    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, self, std::min(now + by, 19));
 }
 
 // Sizes come from the help file's directory: a hostile one must not overflow the sum.
@@ -383,9 +371,12 @@ void ConversionRun::startEarlyGenerator(QtHelpProject& project)
     m_early = std::move(early);
     // The generator reads the files more slowly than they are written: with a
     // processor or two, it should get one whenever it can run. It was started
-    // from a thread of its own and keeps its priority.
-    if (YieldToEarlyGenerator)
-        LowerThisThreadsPriority(kYieldNice);
+    // from a thread of its own and keeps its priority; the help's decode threads
+    // give way too.
+    if (YieldToEarlyGenerator) {
+        LowerCurrentThreadPriority(kYieldNice);
+        CHM->LowerDecodePriority(kYieldNice);
+    }
 }
 
 bool ConversionRun::finishEarlyGenerator(const HelpNames& names, const std::function<void()>& release)

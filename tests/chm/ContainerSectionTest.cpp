@@ -5,12 +5,19 @@
 #include "chm/container/Container.h"
 #include "support/ChmWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tarvel::chm;
 using tarvel::test::ChmWriterFile;
@@ -55,6 +62,24 @@ std::unique_ptr<Container> openBytes(const QByteArray& bytes, qint64 cache = 32 
     auto c = Container::open(std::make_unique<MemorySource>(bytes), &error, options);
     EXPECT_NE(c, nullptr) << error.toStdString();
     return c;
+}
+
+// The nice value of every thread of this process but the calling one.
+QList<int> otherThreadsNice()
+{
+    const QString self = QString::number(::syscall(SYS_gettid));
+    QList<int> values;
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (tid == self || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name in parentheses: state, then fields 4 to 19; nice is 19.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            values << fields[16].toInt();
+    }
+    return values;
 }
 
 const DirectoryEntry* find(const Container& c, const QString& path)
@@ -156,6 +181,38 @@ TEST(CompressedSection, EveryFrameIsDecodedAboutOnceInAnyOrder)
                 EXPECT_EQ(afterFirstRound, frames) << threads << " threads";
             }
         }
+    }
+}
+
+// The decode threads give way when asked, before they start or while they run;
+// the reading thread keeps its priority.
+TEST(CompressedSection, DecodeThreadsLowerTheirPriorityWhenAsked)
+{
+    QList<ChmWriterFile> files;
+    for (int i = 0; i < 200; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), text(5000 + 37 * i, static_cast<quint32>(i)), true});
+    const QByteArray bytes = WriteChm(files);
+    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    for (const bool beforeTheFirstRead : {true, false}) {
+        const auto c = openBytes(bytes, 4 * 32768, 2);
+        if (beforeTheFirstRead)
+            c->lowerDecodePriority(3);
+        for (int i = 0; i < files.size(); ++i) {
+            if (!beforeTheFirstRead && i == 1)
+                c->lowerDecodePriority(3);
+            QByteArray out;
+            QString error;
+            ASSERT_TRUE(c->read(*find(*c, files[i].path), out, &error)) << error.toStdString();
+        }
+        // A worker takes it on when it next wakes; that is soon.
+        QList<int> nice = otherThreadsNice();
+        for (int wait = 0; wait < 200 && nice.count(std::min(base + 3, 19)) != nice.size(); ++wait) {
+            QThread::msleep(10);
+            nice = otherThreadsNice();
+        }
+        EXPECT_EQ(nice.size(), 2) << "the two decode threads";
+        EXPECT_EQ(nice.count(std::min(base + 3, 19)), nice.size()) << beforeTheFirstRead;
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), base);
     }
 }
 
