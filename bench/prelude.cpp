@@ -70,7 +70,10 @@ int main(int argc, char** argv)
         for (const QByteArray& sitemap : sitemaps)
             ParseIndex(sitemap, index, chm.Codec());
         step("index parsed");
-        QtHelpProject project(QtHelpProjectHead{QStringLiteral("org.tarvel.bench"), QStringLiteral("doc")}, names);
+        QtHelpProjectHead head;
+        head.nameSpace = QStringLiteral("org.tarvel.bench");
+        head.virtualFolder = QStringLiteral("doc");
+        QtHelpProject project(head, names);
         project.addContents(tree, chm.Title(), chm.DefaultTopic(), QString());
         step("project contents");
         project.addIndexKeywords(index, chm.Codec());

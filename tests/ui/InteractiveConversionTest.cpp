@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace tarvel;
 using namespace tarvel::test;
 
@@ -144,9 +146,11 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
     EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
 
     // While it worked: the tabs off, the busy cursor on, the bar counting the
-    // files and then waiting for the generator, the log filling as it went.
+    // files and then waiting for the generator. (The real generator may be done
+    // with so small a help before the last file is written; a slow one shows
+    // its lines as they come, below.)
     ASSERT_FALSE(moments.empty());
-    bool sawExtraction = false, sawGenerator = false, sawPartialLog = false;
+    bool sawExtraction = false, sawGenerator = false;
     for (const Moment& m : moments) {
         EXPECT_FALSE(m.tabsEnabled);
         EXPECT_TRUE(m.busyCursor);
@@ -156,12 +160,9 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
             sawGenerator = true;
             EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
         }
-        if (m.log.contains(QStringLiteral("Start qhelpgenerator")) && m.log.size() < log.size())
-            sawPartialLog = true;
     }
     EXPECT_TRUE(sawExtraction);
     EXPECT_TRUE(sawGenerator);
-    EXPECT_TRUE(sawPartialLog) << "the generator's lines reach the log while it runs";
     // Every value the bar took while extracting: up to full, never back.
     ASSERT_GE(barValues.size(), 2u);
     EXPECT_EQ(barValues.back(), 1000);
@@ -172,6 +173,23 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(w.pbProgress->isTextVisible());
     EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+TEST_F(InteractiveConversion, TheGeneratorsLinesReachTheLogWhileItRuns)
+{
+    const QString generator =
+        WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")),
+                           kReadProjectFiles + QByteArray("echo first\nsleep 1\necho second\n: > \"$3\"\n"));
+    TFrmQTMain& w = prepared(generator);
+    watch(w);
+    w.btnPublish->click();
+    ASSERT_EQ(w.lastResultCode(), 0) << memoLines(w).join(u'\n').toStdString();
+    ASSERT_TRUE(memoLines(w).contains(QStringLiteral("qhelpgenerator: second")));
+    const bool sawFirstAlone = std::any_of(moments.begin(), moments.end(), [](const Moment& m) {
+        return m.log.contains(QStringLiteral("qhelpgenerator: first")) &&
+               !m.log.contains(QStringLiteral("qhelpgenerator: second"));
+    });
+    EXPECT_TRUE(sawFirstAlone) << "the first line was shown before the generator ended";
 }
 
 TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
