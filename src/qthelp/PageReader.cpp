@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <exception>
+
 namespace tarvel {
 
 namespace {
@@ -211,6 +213,54 @@ bool isQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
+// Copies UTF-16 units as bytes, every unit beyond ASCII as 0x80, and counts the
+// "<" among them. Blocks of a fixed length let the compiler use vector
+// instructions: this runs over every character of every page.
+qsizetype narrowToAscii(const char16_t* __restrict in, qsizetype n, char* __restrict out)
+{
+    constexpr int kBlock = 16;
+    qsizetype markup = 0;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned char inBlock = 0;
+        for (int k = 0; k < kBlock; ++k) {
+            const char16_t u = in[i + k];
+            out[i + k] = static_cast<char>(u < 0x80 ? u : 0x80);
+            inBlock += u == u'<';
+        }
+        markup += inBlock;
+    }
+    for (; i < n; ++i) {
+        const char16_t u = in[i];
+        out[i] = static_cast<char>(u < 0x80 ? u : 0x80);
+        markup += u == u'<';
+    }
+    return markup;
+}
+
+// Tag and attribute names in ASCII lower case, each spelling made once per page
+// and shared by every element that has it: a page repeats a few dozen names.
+class Names {
+public:
+    QString lower(QStringView raw)
+    {
+        m_scratch.resize(raw.size());
+        QChar* out = m_scratch.data();
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char16_t u = raw[i].unicode();
+            out[i] = QChar(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+        auto it = m_names.constFind(m_scratch);
+        if (it == m_names.cend())
+            it = m_names.insert(QString(m_scratch.constData(), m_scratch.size()));
+        return *it;
+    }
+
+private:
+    QSet<QString> m_names;
+    QString m_scratch; // never shared, so its buffer is reused
+};
+
 } // namespace
 
 QString PageBoundText(PageBound bound)
@@ -296,50 +346,46 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
         out.bound = PageBound::TooLarge;
         return out;
     }
-    if (text.count(u'<') > limits.maxMarkup) {
+
+    // The scanner works on bytes and looks only at ASCII: one byte per UTF-16 unit,
+    // every other unit as a byte it ignores, keeps its positions those of the text.
+    // The same pass counts the "<" that bound the number of tags.
+    THTMLParser scanner;
+    scanner.setCheckDeclaration(false);
+    scanner.Memory.resize(text.size());
+    const qsizetype markup = narrowToAscii(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                                           scanner.Memory.data());
+    if (markup > limits.maxMarkup) {
         out.bound = PageBound::TooManyTags;
         return out;
     }
 
-    // The scanner works on bytes and looks only at ASCII: one byte per UTF-16 unit,
-    // every other unit as a byte it ignores, keeps its positions those of the text.
-    THTMLParser scanner;
-    scanner.setCheckDeclaration(false);
-    scanner.Memory.resize(text.size());
-    char* narrow = scanner.Memory.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        narrow[i] = u < 0x80 ? static_cast<char>(u) : static_cast<char>(0x80);
-    }
-    scanner.Execute();
-
-    QSet<QString> tagNames; // shares the text of equal tag names between elements
+    Names names;
     TreeBuilder tree(out, limits.maxDepth);
-    const std::vector<THTMLParsedItem>& items = scanner.parsed();
     int openStyle = -1; // the style element whose text comes next
-    for (const THTMLParsedItem& item : items) {
+    const auto take = [&](const THTMLParsedItem& item) {
         if (const auto* textItem = std::get_if<THTMLText>(&item)) {
             if (openStyle >= 0)
                 out.styleTexts[openStyle] = {textItem->fPosition, textItem->fPosition + textItem->fLength};
             openStyle = -1;
-            continue;
+            return;
         }
         openStyle = -1;
         const auto* tag = std::get_if<THTMLTag>(&item);
         if (!tag || tag->fName.fPosition < 0 || tag->fName.fLength <= 0)
-            continue;
-        QString name = LowerAscii(text.mid(tag->fName.fPosition, tag->fName.fLength));
-        const bool isEnd = name.startsWith(u'/');
+            return;
+        QStringView raw = QStringView(text).mid(tag->fName.fPosition, tag->fName.fLength);
+        const bool isEnd = raw.startsWith(u'/');
         if (isEnd)
-            name.remove(0, 1);
-        while (name.endsWith(u'/'))
-            name.chop(1);
-        if (name.isEmpty() || !name[0].isLetter())
-            continue; // declarations, processing instructions, "<" in text
-        name = *tagNames.insert(name);
+            raw = raw.mid(1);
+        while (raw.endsWith(u'/'))
+            raw.chop(1);
+        if (raw.isEmpty() || !raw[0].isLetter())
+            return; // declarations, processing instructions, "<" in text
+        const QString name = names.lower(raw);
         if (isEnd) {
             tree.end(name);
-            continue;
+            return;
         }
 
         const int index = tree.start(name);
@@ -348,6 +394,7 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
         e.tagEnd = tag->fRaw.fPosition + tag->fRaw.fLength + 1;
         std::vector<PageAttributeSpan> spans;
         spans.reserve(tag->Params.size());
+        e.attributes.reserve(tag->Params.size());
         qsizetype covered = e.tagBegin; // end of the last value taken
         for (const THTMLParam& p : tag->Params) {
             if (p.fKey.fPosition < covered || p.fKey.fLength <= 0)
@@ -358,7 +405,7 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
             if (span.nameEnd - span.nameBegin == 1 && text[span.nameBegin] == u'/')
                 continue; // the "/" of "<br />"
             PageAttribute a;
-            a.name = LowerAscii(text.mid(span.nameBegin, p.fKey.fLength));
+            a.name = names.lower(QStringView(text).mid(span.nameBegin, p.fKey.fLength));
             if (p.fValue.fPosition >= 0) {
                 span.valueBegin = p.fValue.fPosition;
                 span.valueEnd = p.fValue.fPosition + p.fValue.fLength;
@@ -399,7 +446,20 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
             out.document.styles.push_back(s);
             out.styleTexts.emplace_back(-1, -1);
         }
-    }
+    };
+    // Items are taken as the scanner makes them; none is kept. A failure (out of
+    // memory) stops the scan and fails the reading, as it would without the scanner.
+    std::exception_ptr failure;
+    scanner.Execute([&](const THTMLParsedItem& item) {
+        try {
+            take(item);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
     out.spans.resize(out.document.elements.size());
     // The text of each style element, once its range is known.
     for (size_t i = 0; i < out.document.styles.size(); ++i) {

@@ -138,6 +138,14 @@ TEST(PageReader, BoundsTheWork)
     EXPECT_EQ(ReadPage(QString(101, u'x'), small).bound, PageBound::TooLarge);
     EXPECT_EQ(ReadPage(u8("<p><p><p><p><p><p>"), small).bound, PageBound::TooManyTags);
     EXPECT_EQ(ReadPage(u8("<p><p><p><p><p>"), small).bound, PageBound::Within);
+    // Every "<" counts, before and after text beyond ASCII, in long and short runs.
+    const QString wide = u8("中文 é <b>") + QString(30, u'x') + u8("<i>é</i>中<u>");
+    EXPECT_EQ(ReadPage(wide + u8("</u>"), small).bound, PageBound::Within);
+    EXPECT_EQ(ReadPage(wide + u8("</u><br>"), small).bound, PageBound::TooManyTags);
+    const PageReading read = ReadPage(wide + u8("</u>"), small);
+    ASSERT_EQ(read.document.elements.size(), 3u);
+    EXPECT_EQ(read.document.elements[1].tag, u"i");
+    EXPECT_EQ(read.document.elements[1].tagBegin, wide.indexOf(u"<i>"));
 }
 
 TEST(PageReferences, StoredSpellingInBothModes)
