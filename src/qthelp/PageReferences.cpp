@@ -13,9 +13,20 @@ namespace {
 struct Piece {
     qsizetype rawBegin;
     qsizetype rawEnd;
-    QString decoded;
+    char16_t units[2]; // a character is one UTF-16 unit or a surrogate pair
+    qsizetype size;
     bool escaped;
+
+    QStringView decoded() const { return QStringView(units, size); }
 };
+
+Piece makePiece(qsizetype rawBegin, qsizetype rawEnd, QStringView decoded, bool escaped)
+{
+    Piece p{rawBegin, rawEnd, {0, 0}, std::min<qsizetype>(decoded.size(), 2), escaped};
+    for (qsizetype k = 0; k < p.size; ++k)
+        p.units[k] = decoded[k].unicode();
+    return p;
+}
 
 int utf8Length(unsigned char lead)
 {
@@ -45,7 +56,7 @@ std::vector<Piece> decodeLevel(QStringView raw, qsizetype from, qsizetype to)
     while (i < to) {
         const int first = escapedByte(i);
         if (first < 0) {
-            pieces.push_back({i, i + 1, QString(raw[i]), false});
+            pieces.push_back(makePiece(i, i + 1, raw.mid(i, 1), false));
             ++i;
             continue;
         }
@@ -62,24 +73,30 @@ std::vector<Piece> decodeLevel(QStringView raw, qsizetype from, qsizetype to)
             }
             if (bytes.size() == length) {
                 const QString text = QString::fromUtf8(bytes);
-                if (!text.contains(QChar::ReplacementCharacter)) {
-                    pieces.push_back({i, j, text, true});
+                // One character of up to four bytes: at most a surrogate pair.
+                if (!text.contains(QChar::ReplacementCharacter) && text.size() <= 2) {
+                    pieces.push_back(makePiece(i, j, text, true));
                     i = j;
                     continue;
                 }
             }
         }
-        pieces.push_back({i, i + 3, QString(QChar(first)), true});
+        const char16_t byte = static_cast<char16_t>(first);
+        pieces.push_back(makePiece(i, i + 3, QStringView(&byte, 1), true));
         i += 3;
     }
     return pieces;
 }
 
-QString joined(const std::vector<Piece>& pieces)
+// The decoded text of raw[from, to): the text itself when nothing is escaped.
+QString decodedLevel(QStringView raw, qsizetype from, qsizetype to)
 {
+    const QStringView level = raw.mid(from, to - from);
+    if (!level.contains(u'%'))
+        return level.toString();
     QString s;
-    for (const Piece& p : pieces)
-        s += p.decoded;
+    for (const Piece& p : decodeLevel(raw, from, to))
+        s += p.decoded();
     return s;
 }
 
@@ -148,7 +165,7 @@ Parsed parse(const QStringList& base, QStringView ref)
     for (qsizetype i = b; i <= pathEnd; ++i) {
         if (i < pathEnd && !isSeparator(ref[i]))
             continue;
-        const QString level = joined(decodeLevel(ref, start, i));
+        const QString level = decodedLevel(ref, start, i);
         if (level == u"..") {
             if (!p.resolved.empty())
                 p.resolved.pop_back();
@@ -169,9 +186,9 @@ QString respell(QStringView ref, qsizetype from, qsizetype to, const QString& ta
     QString out;
     qsizetype d = 0;
     for (const Piece& piece : decodeLevel(ref, from, to)) {
-        const QString want = target.mid(d, piece.decoded.size());
-        d += piece.decoded.size();
-        if (want == piece.decoded) {
+        const QStringView want = QStringView(target).mid(d, piece.size);
+        d += piece.size;
+        if (want == piece.decoded()) {
             out += ref.mid(piece.rawBegin, piece.rawEnd - piece.rawBegin);
         } else if (!piece.escaped) {
             out += want;

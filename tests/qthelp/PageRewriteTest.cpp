@@ -35,7 +35,7 @@ HelpNames helpNames(bool lowercase)
     HelpNames names(lowercase);
     TStringList files;
     for (const char* p : {"index.htm", "Sub\\Page.htm", "local\\Procedure.gif", "Glossary.js", "My Files\\A b.htm",
-                          "Bilder\\\xC3\x84rger.gif", "Styles\\Main.css", "notes.txt"})
+                          "Bilder\\\xC3\x84rger.gif", "Bilder\\\xF0\x9F\x98\x80" "Face.gif", "Styles\\Main.css", "notes.txt"})
         files.Add(u8(p));
     names.setFileList(files);
     return names;
@@ -166,6 +166,8 @@ TEST(PageReferences, StoredSpellingInBothModes)
         {{}, "my%20files/a%20B.htm?Q=1#X", "My%20Files/A%20b.htm?Q=1#X", "my%20files/a%20b.htm?Q=1#X"},
         {{}, "%49ndex.htm", "%69ndex.htm", "%69ndex.htm"},
         {{}, "bilder/%C3%84rger.GIF", "Bilder/%C3%84rger.gif", "bilder/%C3%84rger.gif"},
+        // A character beyond the first plane: four escaped bytes, a surrogate pair.
+        {{}, "bilder/%F0%9F%98%80FACE.GIF", "Bilder/%F0%9F%98%80Face.gif", "bilder/%F0%9F%98%80face.gif"},
         {{}, " Index.htm ", " index.htm ", " index.htm "},
         // Named files spelt right, and references that name no listed file, stay.
         {{}, "index.htm", "index.htm", "index.htm"},
