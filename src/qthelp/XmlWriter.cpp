@@ -6,8 +6,6 @@ namespace tarvel {
 
 namespace {
 
-constexpr QStringView kLineEnd = u"\r\n";
-
 bool allowedInXml(char32_t c)
 {
     if (c < 0x20)
@@ -15,9 +13,53 @@ bool allowedInXml(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
+// The document is written straight as UTF-8; escape() gives text. The text
+// that reaches these holds no lone surrogate.
+void put(QString& out, QStringView text)
+{
+    out.append(text);
+}
+
+void put(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3); // the most a UTF-16 unit takes in UTF-8
+    char* p = out.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (u < 0x80) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
+        if (u < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                u = QChar::surrogateToUcs4(static_cast<char16_t>(u), text[++i].unicode());
+                *p++ = static_cast<char>(0xF0 | (u >> 18));
+                *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xE0 | (u >> 12));
+            }
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    out.truncate(p - out.constData());
+}
+
+template <typename Out>
+void put(Out& out, char16_t c)
+{
+    put(out, QStringView(&c, 1));
+}
+
+constexpr QStringView kLineEnd = u"\r\n";
+
 // Appends text with the five markup characters as entities; a lone surrogate or
 // a character XML forbids becomes U+FFFD.
-void appendEscaped(QString& out, QStringView text)
+template <typename Out>
+void appendEscaped(Out& out, QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype plainFrom = 0; // characters that need nothing are appended in runs
@@ -27,54 +69,53 @@ void appendEscaped(QString& out, QStringView text)
         if (u >= 0x20 && u != u'&' && u != u'<' && u != u'>' && u != u'\'' && u != u'"' && !c.isSurrogate()
             && u != 0xFFFE && u != 0xFFFF)
             continue;
-        out.append(text.sliced(plainFrom, i - plainFrom));
+        put(out, text.sliced(plainFrom, i - plainFrom));
         plainFrom = i + 1;
         switch (u) {
-        case u'&': out.append(u"&amp;"); continue;
-        case u'<': out.append(u"&lt;"); continue;
-        case u'>': out.append(u"&gt;"); continue;
-        case u'\'': out.append(u"&apos;"); continue;
-        case u'"': out.append(u"&quot;"); continue;
+        case u'&': put(out, u"&amp;"); continue;
+        case u'<': put(out, u"&lt;"); continue;
+        case u'>': put(out, u"&gt;"); continue;
+        case u'\'': put(out, u"&apos;"); continue;
+        case u'"': put(out, u"&quot;"); continue;
         default: break;
         }
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append(c);
-            out.append(text.at(++i));
-            plainFrom = i + 1;
+            put(out, text.sliced(i, 2));
+            plainFrom = ++i + 1;
         } else if (c.isSurrogate() || !allowedInXml(u)) {
-            out.append(QChar::ReplacementCharacter);
+            put(out, char16_t(QChar::ReplacementCharacter));
         } else {
-            out.append(c);
+            put(out, u);
         }
     }
-    out.append(text.sliced(plainFrom));
+    put(out, text.sliced(plainFrom));
 }
 
-void indent(QString& out, qsizetype depth)
+void indent(QByteArray& out, qsizetype depth)
 {
-    out.resize(out.size() + depth * 2, u' ');
+    out.append(depth * 2, ' ');
 }
 
-void openTag(QString& out, const XmlElement& e, qsizetype depth)
+void openTag(QByteArray& out, const XmlElement& e, qsizetype depth)
 {
     indent(out, depth);
-    out.append(u'<');
-    out.append(e.name());
+    out.append('<');
+    put(out, e.name());
     for (const auto& [name, value] : e.attributes()) {
-        out.append(u' ');
-        out.append(name);
-        out.append(u"=\"");
+        out.append(' ');
+        put(out, name);
+        out.append("=\"");
         appendEscaped(out, value);
-        out.append(u'"');
+        out.append('"');
     }
 }
 
-void closeTag(QString& out, const XmlElement& e)
+void closeTag(QByteArray& out, const XmlElement& e)
 {
-    out.append(u"</");
-    out.append(e.name());
-    out.append(u'>');
-    out.append(kLineEnd);
+    out.append("</");
+    put(out, e.name());
+    out.append('>');
+    put(out, kLineEnd);
 }
 
 } // namespace
@@ -131,9 +172,8 @@ QString XmlDocument::escape(const QString& text)
 
 QByteArray XmlDocument::toBytes() const
 {
-    QString out;
-    out.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    out.append(kLineEnd);
+    // With the byte-order mark.
+    QByteArray out("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
 
     // Depth-first with an explicit stack: the contents of a help file may nest
     // deeper than the call stack would allow.
@@ -146,18 +186,17 @@ QByteArray XmlDocument::toBytes() const
         openTag(out, *e, static_cast<qsizetype>(stack.size()));
         if (e->children().empty()) {
             if (e->text().isEmpty()) {
-                out.append(u"/>");
-                out.append(kLineEnd);
+                out.append("/>\r\n");
             } else {
-                out.append(u'>');
+                out.append('>');
                 appendEscaped(out, e->text());
                 closeTag(out, *e);
             }
             return;
         }
-        out.append(u'>');
+        out.append('>');
         appendEscaped(out, e->text());
-        out.append(kLineEnd);
+        out.append("\r\n");
         stack.push_back(Open{e, 0});
     };
 
@@ -174,7 +213,7 @@ QByteArray XmlDocument::toBytes() const
         closeTag(out, *done);
     }
 
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return out;
 }
 
 bool XmlDocument::saveToFile(const QString& path, QString* errorMessage) const

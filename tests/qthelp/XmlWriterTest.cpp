@@ -98,14 +98,31 @@ TEST(XmlWriter, EscapesTheFiveCharactersOnly)
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"bell\x07nul", "bell\xEF\xBF\xBDnul"}, // XML 1.0 has no form for control characters
     };
-    for (const Case& c : cases)
+    // The same in the document's bytes, for a value and for a text.
+    const auto documentBytes = [](const QString& value) {
+        XmlDocument doc(QStringLiteral("r"));
+        doc.root()->setAttribute(QStringLiteral("v"), value);
+        doc.root()->appendChild(QStringLiteral("t"))->setText(value);
+        return doc.toBytes();
+    };
+    const QByteArray head = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    for (const Case& c : cases) {
         EXPECT_EQ(XmlDocument::escape(u8(c.in)).toUtf8(), QByteArray(c.out)) << c.in;
+        EXPECT_EQ(documentBytes(u8(c.in)),
+                  head + "<r v=\"" + c.out + "\">\r\n  <t>" + c.out + "</t>\r\n</r>\r\n")
+            << c.in;
+    }
 
     QString lone = QStringLiteral("a");
     lone.append(QChar(0xD800));
     lone.append(u'b');
     lone.append(QChar(0xFFFF));
-    EXPECT_EQ(XmlDocument::escape(lone), QStringView(u"a\uFFFDb\uFFFD"));
+    lone.append(QChar(0xDC00)); // a low surrogate first, then a pair
+    lone.append(QChar(0xD83D));
+    lone.append(QChar(0xDE00));
+    EXPECT_EQ(XmlDocument::escape(lone), QStringView(u"a\uFFFDb\uFFFD\uFFFD\U0001F600"));
+    EXPECT_EQ(documentBytes(lone), head + "<r v=\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80\">\r\n  <t>a\xEF\xBF\xBD"
+                                          "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80</t>\r\n</r>\r\n");
 }
 
 TEST(XmlWriter, AnyTextSurvivesAnXmlReader)
