@@ -184,6 +184,30 @@ TEST(CompressedSection, EveryFrameIsDecodedAboutOnceInAnyOrder)
     }
 }
 
+// With the container's own memory budget, what the decode threads run ahead
+// stays in memory: a long section read in its order writes nothing to the
+// temporary file, with reset points every two frames (as help compilers place
+// them) or as far apart as the decode threads run ahead.
+TEST(CompressedSection, ReadInOrderWithTheDefaultBudgetNothingGoesToDisk)
+{
+    QList<ChmWriterFile> files;
+    for (int i = 0; i < 400; ++i) // 16 MB, about 490 frames
+        files.append({QStringLiteral("p%1.htm").arg(i, 4, 10, QChar(u'0')), text(40000, static_cast<quint32>(i)), true});
+    for (int interval : {2, 64}) {
+        ChmWriterOptions options;
+        options.resetIntervalFrames = interval;
+        QString error;
+        const auto c = Container::open(std::make_unique<MemorySource>(WriteChm(files, options)), &error);
+        ASSERT_NE(c, nullptr) << error.toStdString();
+        for (const ChmWriterFile& f : files) {
+            QByteArray out;
+            ASSERT_TRUE(c->read(*find(*c, f.path), out, &error)) << error.toStdString();
+            ASSERT_EQ(out, f.bytes) << f.path.toStdString();
+        }
+        EXPECT_EQ(c->spilledBytes(), 0) << "reset interval " << interval;
+    }
+}
+
 // The decode threads give way when asked, before they start or while they run;
 // the reading thread keeps its priority.
 TEST(CompressedSection, DecodeThreadsLowerTheirPriorityWhenAsked)

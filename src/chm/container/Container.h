@@ -11,7 +11,7 @@ namespace tarvel::chm {
 
 struct ContainerOptions {
     // Decoded frames kept in memory; more go to a temporary file.
-    qint64 frameCacheBytes = 4 * 1024 * 1024;
+    qint64 frameCacheBytes = 8 * 1024 * 1024;
     // Threads decoding the compressed section ahead of the reads; 0 decodes on the
     // reading thread.
     int decodeThreads = 2;
