@@ -109,7 +109,8 @@ void QtHelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& c
     // targets spelt differently that give one reference share their rows.
     const auto addOnce = [&](const QString& keyword, const QString& ref) {
         const qsizetype before = m_writtenKeywords.size();
-        m_writtenKeywords.insert(ref + u'\n' + keyword.toCaseFolded());
+        // Both strings are shared with the document where nothing changes them.
+        m_writtenKeywords.insert({ref, keyword.toCaseFolded()});
         if (m_writtenKeywords.size() != before)
             addKeyword(name, keyword, ref);
     };

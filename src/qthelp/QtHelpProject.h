@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 
 namespace tarvel {
 
@@ -77,8 +79,8 @@ private:
     XmlElement* m_toc = nullptr;
     XmlElement* m_keywords = nullptr;
     XmlElement* m_files = nullptr;
-    // Index rows written so far: reference, newline, case-folded keyword.
-    QSet<QString> m_writtenKeywords;
+    // Index rows written so far: reference and case-folded keyword.
+    QSet<std::pair<QString, QString>> m_writtenKeywords;
 };
 
 } // namespace tarvel
