@@ -9,6 +9,7 @@
 //
 // The temporary files go below TMPDIR (or /tmp); a run's temporary folder too.
 
+#include "BenchSupport.h"
 #include "chm/CHMReader.h"
 #include "chm/container/Container.h"
 #include "qthelp/ConversionRun.h"
@@ -39,13 +40,8 @@ constexpr qint64 kMiB = 1024 * 1024;
 // Peak resident memory of this process in MiB (VmHWM), or -1.
 double peakRssMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024.0;
-    return -1;
+    const qint64 kib = bench::PeakRssKiB();
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 class LastErrorLog : public RunHost {

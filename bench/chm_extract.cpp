@@ -8,6 +8,7 @@
 //
 // The large input comes from bench/make_large_chm.sh.
 
+#include "BenchSupport.h"
 #include "chm/CHMReader.h"
 
 #include <QCoreApplication>
@@ -27,18 +28,6 @@
 using namespace tarvel;
 
 namespace {
-
-// Peak resident memory of this process in KiB (VmHWM), or -1.
-qint64 peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 struct Result {
     int files = 0;
@@ -112,12 +101,6 @@ double sevenZipSeconds(const QString& chm, const QString& outDir)
     return s;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,18 +110,13 @@ int main(int argc, char** argv)
     const bool compare = args.removeAll(QStringLiteral("--compare")) > 0;
     bool shuffled = false;
     quint32 seed = 0;
-    int repeat = 1;
     const qsizetype r = args.indexOf(QStringLiteral("--random"));
     if (r >= 0 && r + 1 < args.size()) {
         shuffled = true;
         seed = args[r + 1].toUInt();
         args.remove(r, 2);
     }
-    const qsizetype n = args.indexOf(QStringLiteral("--repeat"));
-    if (n >= 0 && n + 1 < args.size()) {
-        repeat = std::max(1, args[n + 1].toInt());
-        args.remove(n, 2);
-    }
+    const int repeat = bench::TakeRepeat(args, 1);
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: chm_extract FILE OUTDIR [--random SEED] [--compare] [--repeat N]\n");
         return 64;
@@ -168,15 +146,16 @@ int main(int argc, char** argv)
         out.flush();
     }
     out << "files     " << last.files << (last.failed ? QStringLiteral(" (%1 failed)").arg(last.failed) : QString())
-        << "\nbytes     " << last.bytes << "\nseconds   " << QString::number(median(ours), 'f', 2)
-        << (repeat > 1 ? " (median)" : "") << "\npeak RSS  " << QString::number(peakRssKiB() / 1024.0, 'f', 1)
+        << "\nbytes     " << last.bytes << "\nseconds   " << QString::number(bench::Median(ours), 'f', 2)
+        << (repeat > 1 ? " (median)" : "") << "\npeak RSS  " << QString::number(bench::PeakRssKiB() / 1024.0, 'f', 1)
         << " MiB\n";
     if (compare) {
         if (theirs.empty()) {
             out << "7z x      not available or failed\n";
         } else {
-            out << "7z x      " << QString::number(median(theirs), 'f', 2) << " s" << (repeat > 1 ? " (median)" : "")
-                << "\nratio     " << QString::number(median(ours) / median(theirs), 'f', 2) << '\n';
+            out << "7z x      " << QString::number(bench::Median(theirs), 'f', 2) << " s"
+                << (repeat > 1 ? " (median)" : "")
+                << "\nratio     " << QString::number(bench::Median(ours) / bench::Median(theirs), 'f', 2) << '\n';
         }
     }
     return last.failed ? 2 : 0;

@@ -12,6 +12,7 @@
 // phase (a run in this process, so that its peak memory is the conversion's own,
 // without the generator's).
 
+#include "BenchSupport.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
 #include "qthelp/ConversionRun.h"
@@ -82,12 +83,6 @@ const char* const kPhaseNames[] = {"open", "contents+index", "extraction", "to \
                                    "whole"};
 constexpr int kPhases = 7;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timeProcess(const QString& program, const QStringList& args, const QString& workingDir)
 {
     QProcess p;
@@ -104,17 +99,6 @@ double timeProcess(const QString& program, const QStringList& args, const QStrin
         std::exit(1);
     }
     return t.elapsed() / 1000.0;
-}
-
-long peakRssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // Runs the conversion in this process `repeat` times with TMPDIR as given (empty:
@@ -155,7 +139,7 @@ void phaseTable(const ConversionSettings& settings, const char* label, const QBy
     std::printf("\n%s: temporary folder below %s (median of %d, seconds)\n", label, qPrintable(where), repeat);
     double ours = 0;
     for (int p = 0; p < kPhases; ++p) {
-        const double m = median(phases[p]);
+        const double m = bench::Median(phases[p]);
         if (p != 4 && p != kPhases - 1)
             ours += m;
         std::printf("  %-15s %7.2f\n", kPhaseNames[p], m);
@@ -169,11 +153,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int repeat = 3;
-    if (const qsizetype i = args.indexOf(QStringLiteral("--repeat")); i >= 0 && i + 1 < args.size()) {
-        repeat = std::max(1, args[i + 1].toInt());
-        args.remove(i, 2);
-    }
+    const int repeat = bench::TakeRepeat(args, 3);
     if (args.size() != 1 || !QFileInfo(args[0]).isFile()) {
         std::fprintf(stderr, "usage: convert HELP.chm [--repeat N]   (bench/make_large_chm.sh builds one)\n");
         return 64;
@@ -212,7 +192,7 @@ int main(int argc, char** argv)
     }
     QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 
-    const double w = median(whole), a = median(alone);
+    const double w = bench::Median(whole), a = bench::Median(alone);
     std::printf("help file: %s\n", qPrintable(chm));
     std::printf("whole batch conversion (-norewrite): %.2f s (median of %d)\n", w, repeat);
     std::printf("qhelpgenerator alone on its project:  %.2f s (median of %d)\n", a, repeat);
@@ -222,6 +202,7 @@ int main(int argc, char** argv)
     phaseTable(s, "generator started early, TMPDIR unset", QByteArray(), true, repeat);
     phaseTable(s, "generator after the extraction, TMPDIR unset", QByteArray(), false, repeat);
     phaseTable(s, "generator started early, TMPDIR=/var/tmp (disk)", QByteArrayLiteral("/var/tmp"), true, repeat);
-    std::printf("\npeak RSS of the conversions in this process (no generator): %ld MiB\n", peakRssKiB() / 1024);
+    std::printf("\npeak RSS of the conversions in this process (no generator): %lld MiB\n",
+                static_cast<long long>(bench::PeakRssKiB() / 1024));
     return 0;
 }

@@ -8,6 +8,7 @@
 //
 // Prints the median milliseconds of each step.
 
+#include "BenchSupport.h"
 #include "chm/CHMReader.h"
 #include "chm/SitemapParser.h"
 #include "qthelp/ContentsLoader.h"
@@ -30,11 +31,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int repeat = 5;
-    if (const qsizetype r = args.indexOf(QStringLiteral("--repeat")); r >= 0 && r + 1 < args.size()) {
-        repeat = std::max(1, args[r + 1].toInt());
-        args.remove(r, 2);
-    }
+    const int repeat = bench::TakeRepeat(args, 5);
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: prelude HELP.chm [--repeat N]\n");
         return 2;
@@ -90,9 +87,7 @@ int main(int argc, char** argv)
     std::printf("%s: median of %d, milliseconds\n", qPrintable(args[0]), repeat);
     double total = 0;
     for (const std::string& name : order) {
-        std::vector<double>& t = times[name];
-        std::sort(t.begin(), t.end());
-        const double median = t[t.size() / 2];
+        const double median = bench::Median(times[name]);
         total += median;
         std::printf("  %-22s %8.1f\n", name.c_str(), median);
     }

@@ -192,7 +192,8 @@ TEST(CompressedSection, ReadInOrderWithTheDefaultBudgetNothingGoesToDisk)
 {
     QList<ChmWriterFile> files;
     for (int i = 0; i < 400; ++i) // 16 MB, about 490 frames
-        files.append({QStringLiteral("p%1.htm").arg(i, 4, 10, QChar(u'0')), text(40000, static_cast<quint32>(i)), true});
+        files.append(
+            {QStringLiteral("p%1.htm").arg(i, 4, 10, QChar(u'0')), text(40000, static_cast<quint32>(i)), true});
     for (int interval : {2, 64}) {
         ChmWriterOptions options;
         options.resetIntervalFrames = interval;

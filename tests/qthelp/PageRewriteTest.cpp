@@ -35,7 +35,8 @@ HelpNames helpNames(bool lowercase)
     HelpNames names(lowercase);
     TStringList files;
     for (const char* p : {"index.htm", "Sub\\Page.htm", "local\\Procedure.gif", "Glossary.js", "My Files\\A b.htm",
-                          "Bilder\\\xC3\x84rger.gif", "Bilder\\\xF0\x9F\x98\x80" "Face.gif", "Styles\\Main.css", "notes.txt"})
+                          "Bilder\\\xC3\x84rger.gif", "Bilder\\\xF0\x9F\x98\x80" "Face.gif", "Styles\\Main.css",
+                          "notes.txt"})
         files.Add(u8(p));
     names.setFileList(files);
     return names;

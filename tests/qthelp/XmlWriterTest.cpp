@@ -121,8 +121,8 @@ TEST(XmlWriter, EscapesTheFiveCharactersOnly)
     lone.append(QChar(0xD83D));
     lone.append(QChar(0xDE00));
     EXPECT_EQ(XmlDocument::escape(lone), QStringView(u"a\uFFFDb\uFFFD\uFFFD\U0001F600"));
-    EXPECT_EQ(documentBytes(lone), head + "<r v=\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80\">\r\n  <t>a\xEF\xBF\xBD"
-                                          "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80</t>\r\n</r>\r\n");
+    const QByteArray loneBytes = "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80";
+    EXPECT_EQ(documentBytes(lone), head + "<r v=\"" + loneBytes + "\">\r\n  <t>" + loneBytes + "</t>\r\n</r>\r\n");
 }
 
 TEST(XmlWriter, AnyTextSurvivesAnXmlReader)
