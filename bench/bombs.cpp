@@ -12,10 +12,10 @@
 #include "BenchSupport.h"
 #include "chm/CHMReader.h"
 #include "chm/container/Container.h"
-#include "qthelp/ConversionRun.h"
+#include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
 #include "util/FreeSpace.h"
-#include "qthelp/RunHost.h"
+#include "qthelp/run/RunHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
-#include "qthelp/ConversionRun.h"
+#include "qthelp/run/ConversionRun.h"
 
 #include <QCoreApplication>
 #include <QDir>

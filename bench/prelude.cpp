@@ -11,9 +11,9 @@
 #include "BenchSupport.h"
 #include "chm/CHMReader.h"
 #include "chm/SitemapParser.h"
-#include "qthelp/ContentsLoader.h"
-#include "qthelp/QtHelpNameRules.h"
-#include "qthelp/QtHelpProject.h"
+#include "qthelp/project/ContentsLoader.h"
+#include "qthelp/names/QtHelpNameRules.h"
+#include "qthelp/project/QtHelpProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 // inline only when the style inliner is linked into the step.
 
 #include "chm/CHMReader.h"
-#include "qthelp/HelpNames.h"
-#include "qthelp/PageStep.h"
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/PageStep.h"
 #include "util/Paths.h"
 
 #include <cstdio>

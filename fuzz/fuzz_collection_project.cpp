@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the collection project reader, which the window runs
 // at start-up on whatever file lies beside the stored collection.
 
-#include "qthelp/CollectionProjectReader.h"
+#include "qthelp/collection/CollectionProjectReader.h"
 
 #include <cstdint>
 #include <cstdlib>

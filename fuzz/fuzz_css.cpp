@@ -2,7 +2,7 @@
 // the CSS tokenizer, parser and style inliner over a small fixed page. Every
 // @import answers with the same text, so import chains hit their bounds too.
 
-#include "qthelp/css/StyleInliner.h"
+#include "qthelp/pages/css/StyleInliner.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,12 +3,12 @@
 // controls and the splicing writer, with a change asked for on every element,
 // so that a splice outside the text, a crash or runaway work shows up.
 
-#include "qthelp/HelpControls.h"
-#include "qthelp/HelpNames.h"
-#include "qthelp/PageEncoding.h"
-#include "qthelp/PageReader.h"
-#include "qthelp/PageReferences.h"
-#include "qthelp/PageWriter.h"
+#include "qthelp/pages/HelpControls.h"
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/PageEncoding.h"
+#include "qthelp/pages/PageReader.h"
+#include "qthelp/pages/PageReferences.h"
+#include "qthelp/pages/PageWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The batch command line: its arguments as bytes and text, the settings it gives
 // a conversion, and the warnings about what it leaves unused.
 
-#include "qthelp/ConversionSettings.h"
+#include "qthelp/run/ConversionSettings.h"
 
 #include <QByteArrayList>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // log file; the run goes on until a line cannot be written or SIGINT, SIGTERM or
 // SIGHUP arrives.
 
-#include "qthelp/RunHost.h"
+#include "qthelp/run/RunHost.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
 #include "app/SettingsStore.h"
-#include "qthelp/ConversionRun.h"
+#include "qthelp/run/ConversionRun.h"
 #include "util/TerminationSignals.h"
 
 #include <QCoreApplication>

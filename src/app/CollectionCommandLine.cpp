@@ -4,8 +4,8 @@
 #include "app/Console.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
-#include "qthelp/CollectionFileList.h"
-#include "qthelp/CollectionRun.h"
+#include "qthelp/collection/CollectionFileList.h"
+#include "qthelp/run/CollectionRun.h"
 #include "util/Paths.h"
 #include "util/TerminationSignals.h"
 

@@ -3,7 +3,7 @@
 //   tarvel --collection OUT.qhc FILE.qch... [--title T] [other fields]
 // read into the collection settings, for build scripts and the program's manual.
 
-#include "qthelp/CollectionSettings.h"
+#include "qthelp/collection/CollectionSettings.h"
 
 #include <QString>
 #include <QStringList>

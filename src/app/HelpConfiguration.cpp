@@ -1,7 +1,7 @@
 #include "app/HelpConfiguration.h"
 
 #include "chm/CHMReader.h"
-#include "qthelp/QtHelpNameRules.h"
+#include "qthelp/names/QtHelpNameRules.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 #include "util/StringList.h"

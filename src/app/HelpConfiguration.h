@@ -2,7 +2,7 @@
 // Fills the Qt help fields of a conversion from the help file: from the
 // "qthelp.config.txt" its author placed inside it, or from its title and name.
 
-#include "qthelp/ConversionSettings.h"
+#include "qthelp/run/ConversionSettings.h"
 
 namespace tarvel {
 

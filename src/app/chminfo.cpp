@@ -14,7 +14,7 @@
 // Each option is one entry of the table below; a new inspection is a new entry.
 
 #include "chm/CHMReader.h"
-#include "qthelp/ContentsLoader.h"
+#include "qthelp/project/ContentsLoader.h"
 #include "util/CodePages.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/VersionInfo.h"
 #include "BuildInfo.h"
-#include "qthelp/CollectionFileList.h"
+#include "qthelp/collection/CollectionFileList.h"
 #include "ui/ElipsisEdit.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 // MainWindowRun.cpp: the conversion's host; MainWindowCollection.cpp: the
 // collection tab's list, Create and the project read back.
 
-#include "qthelp/RunHost.h"
+#include "qthelp/run/RunHost.h"
 
 #include <QMainWindow>
 #include <QStringList>

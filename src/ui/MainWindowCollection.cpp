@@ -4,10 +4,10 @@
 
 #include "ui/MainWindow.h"
 
-#include "qthelp/CollectionFileList.h"
-#include "qthelp/CollectionProjectReader.h"
-#include "qthelp/CollectionRun.h"
-#include "qthelp/CollectionSettings.h"
+#include "qthelp/collection/CollectionFileList.h"
+#include "qthelp/collection/CollectionProjectReader.h"
+#include "qthelp/run/CollectionRun.h"
+#include "qthelp/collection/CollectionSettings.h"
 #include "ui/ElipsisEdit.h"
 #include "util/Paths.h"
 

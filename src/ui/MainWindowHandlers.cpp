@@ -5,9 +5,9 @@
 
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
-#include "qthelp/CollectionFileList.h"
-#include "qthelp/CollectionRun.h"
-#include "qthelp/ConversionSettings.h"
+#include "qthelp/collection/CollectionFileList.h"
+#include "qthelp/run/CollectionRun.h"
+#include "qthelp/run/ConversionSettings.h"
 #include "ui/ElipsisEdit.h"
 #include "util/Paths.h"
 

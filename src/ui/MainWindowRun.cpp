@@ -3,7 +3,7 @@
 
 #include "ui/MainWindow.h"
 
-#include "qthelp/ConversionRun.h"
+#include "qthelp/run/ConversionRun.h"
 #include "ui/ElipsisEdit.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // a collection of two help files made by the conversion run with the real help
 // generator, replaces it only on success, and never starts Qt Assistant.
 
-#include "qthelp/ConversionRun.h"
+#include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
 #include "support/TarvelUser.h"

@@ -2,8 +2,8 @@
 // qhelpgenerator, and the .qch read back as Qt Assistant reads it.
 
 #include "chm/CHMReader.h"
-#include "qthelp/ContentsLoader.h"
-#include "qthelp/HelpNames.h"
+#include "qthelp/project/ContentsLoader.h"
+#include "qthelp/names/HelpNames.h"
 #include "support/Chmcmd.h"
 #include "support/QchFile.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "app/HelpConfiguration.h"
-#include "qthelp/QtHelpNameRules.h"
+#include "qthelp/names/QtHelpNameRules.h"
 
 #include "support/ChmWriter.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // Assistant resolves them (exactly), in both modes, for a chmcmd-built help whose
 // pages name files in another letter case than stored, a page in a folder too.
 
-#include "qthelp/PageReader.h"
+#include "qthelp/pages/PageReader.h"
 #include "support/Chmcmd.h"
 #include "support/QchFile.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // stand-in generator and with the real one, and the collection project read back
 // at start-up and by the collection file's chooser.
 
-#include "qthelp/CollectionRun.h"
+#include "qthelp/run/CollectionRun.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "WindowFixture.h"

@@ -1,0 +1,473 @@
+#include "qthelp/pages/PageReader.h"
+
+#include "chm/HTMLMiniParser.h"
+#include "util/Paths.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+
+namespace tarvel {
+
+namespace {
+
+// The names are views of literals, whose lengths are known when compiled: no
+// length is counted per tag.
+bool isIn(const QString& tag, std::initializer_list<QStringView> names)
+{
+    for (const QStringView n : names)
+        if (tag == n)
+            return true;
+    return false;
+}
+
+bool isVoid(const QString& tag)
+{
+    return isIn(tag, {u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame", u"hr", u"img",
+                      u"input", u"isindex", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr"});
+}
+
+bool isHeading(const QString& tag)
+{
+    return tag.size() == 2 && tag[0] == u'h' && tag[1] >= u'1' && tag[1] <= u'6';
+}
+
+// Start tags that end an open paragraph.
+bool closesParagraph(const QString& tag)
+{
+    return isHeading(tag)
+           || isIn(tag, {u"address", u"article", u"aside", u"blockquote", u"center", u"dd", u"details", u"dialog",
+                         u"dir", u"div", u"dl", u"dt", u"fieldset", u"figcaption", u"figure", u"footer", u"form",
+                         u"header", u"hgroup", u"hr", u"li", u"listing", u"main", u"menu", u"nav", u"ol", u"p",
+                         u"plaintext", u"pre", u"section", u"summary", u"ul", u"xmp"});
+}
+
+// Elements a search for an open paragraph does not look past.
+bool isParagraphScopeBoundary(const QString& tag)
+{
+    return isIn(tag, {u"applet", u"button", u"caption", u"html", u"marquee", u"object", u"table", u"td", u"th",
+                      u"template"});
+}
+
+// Elements that stop the search for an open list item or definition term.
+bool stopsListItemSearch(const QString& tag)
+{
+    if (tag == u"address" || tag == u"div" || tag == u"p")
+        return false;
+    return isHeading(tag) || isVoid(tag)
+           || isIn(tag, {u"applet", u"article", u"aside", u"blockquote", u"body", u"button", u"caption", u"center",
+                         u"colgroup", u"dd", u"details", u"dir", u"dl", u"dt", u"fieldset", u"figcaption",
+                         u"figure", u"footer", u"form", u"frameset", u"head", u"header", u"html", u"iframe", u"li",
+                         u"main", u"marquee", u"menu", u"nav", u"object", u"ol", u"pre", u"section", u"select",
+                         u"table", u"tbody", u"td", u"template", u"textarea", u"tfoot", u"th", u"thead", u"tr",
+                         u"ul"});
+}
+
+bool isTableSection(const QString& tag)
+{
+    return tag == u"tbody" || tag == u"thead" || tag == u"tfoot";
+}
+
+// Builds the element tree from the scanner's tags.
+class TreeBuilder {
+public:
+    TreeBuilder(PageReading& out, int maxDepth) : m_out(out), m_maxDepth(maxDepth) {}
+
+    // Index of the new element.
+    int start(const QString& tag)
+    {
+        if (m_flat)
+            return add(tag, -1);
+        applyImpliedEnds(tag);
+        if (m_stack.size() >= static_cast<size_t>(m_maxDepth)) {
+            // Too deep for the style rules: go on flat, for the references only.
+            m_flat = true;
+            m_out.bound = PageBound::TooDeep;
+            return add(tag, -1);
+        }
+        const int index = add(tag, m_stack.empty() ? -1 : m_stack.back());
+        if (!isVoid(tag))
+            m_stack.push_back(index);
+        return index;
+    }
+
+    void end(const QString& tag)
+    {
+        if (m_flat)
+            return;
+        for (size_t k = m_stack.size(); k-- > 0;) {
+            if (tagOf(m_stack[k]) == tag) {
+                m_stack.resize(k);
+                return;
+            }
+        }
+    }
+
+private:
+    const QString& tagOf(int element) const { return m_out.document.elements[element].tag; }
+    const QString& current() const { return tagOf(m_stack.back()); }
+
+    // Pops up to and including the nearest open element for which `target` holds,
+    // unless `stop` holds for an element met before it.
+    template <typename Target, typename Stop>
+    void closeNearest(Target target, Stop stop)
+    {
+        for (size_t k = m_stack.size(); k-- > 0;) {
+            const QString& t = tagOf(m_stack[k]);
+            if (target(t)) {
+                m_stack.resize(k);
+                return;
+            }
+            if (stop(t))
+                return;
+        }
+    }
+
+    void applyImpliedEnds(const QString& tag)
+    {
+        if (m_stack.empty())
+            return;
+        if (closesParagraph(tag))
+            closeNearest([](const QString& t) { return t == u"p"; }, isParagraphScopeBoundary);
+        if (isHeading(tag) && !m_stack.empty() && isHeading(current()))
+            m_stack.pop_back();
+        if (tag == u"li") {
+            closeNearest([](const QString& t) { return t == u"li"; }, stopsListItemSearch);
+        } else if (tag == u"dt" || tag == u"dd") {
+            closeNearest([](const QString& t) { return t == u"dt" || t == u"dd"; }, stopsListItemSearch);
+        } else if (tag == u"option" || tag == u"optgroup") {
+            if (!m_stack.empty() && current() == u"option")
+                m_stack.pop_back();
+            if (tag == u"optgroup" && !m_stack.empty() && current() == u"optgroup")
+                m_stack.pop_back();
+        } else if (tag == u"td" || tag == u"th") {
+            closeNearest([](const QString& t) { return t == u"td" || t == u"th"; },
+                         [](const QString& t) { return t == u"tr" || t == u"table" || isTableSection(t); });
+        } else if (tag == u"tr") {
+            closeNearest([](const QString& t) { return t == u"tr"; },
+                         [](const QString& t) { return t == u"table" || isTableSection(t); });
+        } else if (isTableSection(tag)) {
+            closeNearest(isTableSection, [](const QString& t) { return t == u"table"; });
+        }
+    }
+
+    int add(const QString& tag, int parent)
+    {
+        std::vector<PageElement>& elements = m_out.document.elements;
+        const int index = static_cast<int>(elements.size());
+        PageElement e;
+        e.tag = tag;
+        e.parent = parent;
+        const size_t slot = static_cast<size_t>(parent + 1);
+        if (m_lastChild.size() <= slot)
+            m_lastChild.resize(slot + 1, -1);
+        if (const int previous = m_lastChild[slot]; previous >= 0) {
+            e.previousSibling = previous;
+            e.siblingIndex = elements[previous].siblingIndex + 1;
+            elements[previous].nextSibling = index;
+        }
+        m_lastChild[slot] = index;
+        elements.push_back(std::move(e));
+        return index;
+    }
+
+    PageReading& m_out;
+    const int m_maxDepth;
+    bool m_flat = false;
+    std::vector<int> m_stack;
+    // Last child of each element, at index element + 1 (index 0: the top level).
+    std::vector<int> m_lastChild;
+};
+
+bool relIsStylesheet(const QString& rel)
+{
+    bool stylesheet = false;
+    QString words = LowerAscii(rel);
+    for (QChar& c : words)
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
+            c = u' ';
+    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == u"alternate")
+            return false;
+        if (word == u"stylesheet")
+            stylesheet = true;
+    }
+    return stylesheet;
+}
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Copies UTF-16 units as bytes, every unit beyond ASCII as 0x80, and counts the
+// "<" among them. Blocks of a fixed length let the compiler use vector
+// instructions: this runs over every character of every page.
+qsizetype narrowToAscii(const char16_t* __restrict in, qsizetype n, char* __restrict out)
+{
+    constexpr int kBlock = 16;
+    qsizetype markup = 0;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned char inBlock = 0;
+        for (int k = 0; k < kBlock; ++k) {
+            const char16_t u = in[i + k];
+            out[i + k] = static_cast<char>(u < 0x80 ? u : 0x80);
+            inBlock += u == u'<';
+        }
+        markup += inBlock;
+    }
+    for (; i < n; ++i) {
+        const char16_t u = in[i];
+        out[i] = static_cast<char>(u < 0x80 ? u : 0x80);
+        markup += u == u'<';
+    }
+    return markup;
+}
+
+// Tag and attribute names in ASCII lower case, each spelling made once per page
+// and shared by every element that has it: a page repeats a few dozen names.
+class Names {
+public:
+    QString lower(QStringView raw)
+    {
+        m_scratch.resize(raw.size());
+        QChar* out = m_scratch.data();
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char16_t u = raw[i].unicode();
+            out[i] = QChar(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+        auto it = m_names.constFind(m_scratch);
+        if (it == m_names.cend())
+            it = m_names.insert(QString(m_scratch.constData(), m_scratch.size()));
+        return *it;
+    }
+
+private:
+    QSet<QString> m_names;
+    QString m_scratch; // never shared, so its buffer is reused
+};
+
+} // namespace
+
+QString PageBoundText(PageBound bound)
+{
+    switch (bound) {
+    case PageBound::TooLarge:
+        return QStringLiteral("is too large");
+    case PageBound::TooManyTags:
+        return QStringLiteral("has too many tags");
+    case PageBound::TooDeep:
+        return QStringLiteral("is nested too deeply");
+    case PageBound::Within:
+        break;
+    }
+    return QString();
+}
+
+QString DecodeCharacterReferences(QStringView raw)
+{
+    if (!raw.contains(u'&'))
+        return raw.toString();
+    static const QHash<QString, char16_t> named = {
+        {QStringLiteral("amp"), u'&'},     {QStringLiteral("lt"), u'<'},      {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'},    {QStringLiteral("apos"), u'\''},   {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("copy"), 0xA9},    {QStringLiteral("reg"), 0xAE},
+    };
+    QString out;
+    out.reserve(raw.size());
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        const QChar c = raw[i];
+        if (c != u'&') {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        // "&" name or number, then ";" (a missing ";" is tolerated for numbers).
+        qsizetype j = i + 1;
+        if (j < raw.size() && raw[j] == u'#') {
+            ++j;
+            const bool hex = j < raw.size() && (raw[j] == u'x' || raw[j] == u'X');
+            if (hex)
+                ++j;
+            const qsizetype digits = j;
+            char32_t value = 0;
+            while (j < raw.size() && j - digits < 8) {
+                const int d = digitValue(raw[j], hex ? 16 : 10);
+                if (d < 0)
+                    break;
+                value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+                ++j;
+            }
+            if (j > digits) {
+                if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                    value = 0xFFFD;
+                out.append(QString::fromUcs4(&value, 1));
+                i = (j < raw.size() && raw[j] == u';') ? j + 1 : j;
+                continue;
+            }
+        } else {
+            while (j < raw.size() && j - i <= 8 && raw[j].isLetterOrNumber() && raw[j].unicode() < 128)
+                ++j;
+            if (j < raw.size() && raw[j] == u';') {
+                const auto it = named.constFind(raw.mid(i + 1, j - i - 1).toString());
+                if (it != named.cend()) {
+                    out.append(QChar(it.value()));
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+PageReading ReadPage(const QString& text, const PageLimits& limits)
+{
+    PageReading out;
+    out.document.text = text;
+    if (text.size() > limits.maxChars) {
+        out.bound = PageBound::TooLarge;
+        return out;
+    }
+
+    // The scanner works on bytes and looks only at ASCII: one byte per UTF-16 unit,
+    // every other unit as a byte it ignores, keeps its positions those of the text.
+    // The same pass counts the "<" that bound the number of tags.
+    THTMLParser scanner;
+    scanner.setCheckDeclaration(false);
+    scanner.Memory.resize(text.size());
+    const qsizetype markup = narrowToAscii(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                                           scanner.Memory.data());
+    if (markup > limits.maxMarkup) {
+        out.bound = PageBound::TooManyTags;
+        return out;
+    }
+
+    Names names;
+    TreeBuilder tree(out, limits.maxDepth);
+    int openStyle = -1; // the style element whose text comes next
+    const auto take = [&](const THTMLParsedItem& item) {
+        if (const auto* textItem = std::get_if<THTMLText>(&item)) {
+            if (openStyle >= 0)
+                out.styleTexts[openStyle] = {textItem->fPosition, textItem->fPosition + textItem->fLength};
+            openStyle = -1;
+            return;
+        }
+        openStyle = -1;
+        const auto* tag = std::get_if<THTMLTag>(&item);
+        if (!tag || tag->fName.fPosition < 0 || tag->fName.fLength <= 0)
+            return;
+        QStringView raw = QStringView(text).mid(tag->fName.fPosition, tag->fName.fLength);
+        const bool isEnd = raw.startsWith(u'/');
+        if (isEnd)
+            raw = raw.mid(1);
+        while (raw.endsWith(u'/'))
+            raw.chop(1);
+        if (raw.isEmpty() || !raw[0].isLetter())
+            return; // declarations, processing instructions, "<" in text
+        const QString name = names.lower(raw);
+        if (isEnd) {
+            tree.end(name);
+            return;
+        }
+
+        const int index = tree.start(name);
+        PageElement& e = out.document.elements[index];
+        e.tagBegin = tag->fRaw.fPosition - 1;
+        e.tagEnd = tag->fRaw.fPosition + tag->fRaw.fLength + 1;
+        std::vector<PageAttributeSpan> spans;
+        spans.reserve(tag->Params.size());
+        e.attributes.reserve(tag->Params.size());
+        qsizetype covered = e.tagBegin; // end of the last value taken
+        for (const THTMLParam& p : tag->Params) {
+            if (p.fKey.fPosition < covered || p.fKey.fLength <= 0)
+                continue;
+            PageAttributeSpan span;
+            span.nameBegin = p.fKey.fPosition;
+            span.nameEnd = p.fKey.fPosition + p.fKey.fLength;
+            if (span.nameEnd - span.nameBegin == 1 && text[span.nameBegin] == u'/')
+                continue; // the "/" of "<br />"
+            PageAttribute a;
+            a.name = names.lower(QStringView(text).mid(span.nameBegin, p.fKey.fLength));
+            if (p.fValue.fPosition >= 0) {
+                span.valueBegin = p.fValue.fPosition;
+                span.valueEnd = p.fValue.fPosition + p.fValue.fLength;
+                const QChar before = text[span.valueBegin - 1];
+                if (isQuote(before) && span.valueEnd < e.tagEnd - 1 && text[span.valueEnd] == before) {
+                    span.quote = before;
+                } else {
+                    // An unquoted value runs to a blank or the tag's end, "/" included
+                    // (the scanner stops the last one at "/").
+                    while (span.valueEnd < e.tagEnd - 1 && !text[span.valueEnd].isSpace())
+                        ++span.valueEnd;
+                }
+                covered = span.valueEnd;
+                a.value = DecodeCharacterReferences(QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin));
+            }
+            // A span must lie inside its tag, or the writer could not splice it.
+            if (span.nameBegin <= e.tagBegin || (span.valueEnd >= 0 && span.valueEnd >= e.tagEnd))
+                continue;
+            e.attributes.append(std::move(a));
+            spans.push_back(span);
+        }
+        if (out.spans.size() <= static_cast<size_t>(index))
+            out.spans.resize(index + 1);
+        out.spans[index] = std::move(spans);
+
+        if (name == u"style") {
+            PageStyleSource s;
+            s.media = e.attribute(QStringLiteral("media"));
+            out.document.styles.push_back(s);
+            out.styleTexts.emplace_back(e.tagEnd, e.tagEnd);
+            openStyle = static_cast<int>(out.styleTexts.size()) - 1;
+        } else if (name == u"link" && relIsStylesheet(e.attribute(QStringLiteral("rel")))
+                   && e.hasAttribute(QStringLiteral("href"))) {
+            PageStyleSource s;
+            s.isLink = true;
+            s.href = e.attribute(QStringLiteral("href"));
+            s.media = e.attribute(QStringLiteral("media"));
+            out.document.styles.push_back(s);
+            out.styleTexts.emplace_back(-1, -1);
+        }
+    };
+    // Items are taken as the scanner makes them; none is kept. A failure (out of
+    // memory) stops the scan and fails the reading, as it would without the scanner.
+    std::exception_ptr failure;
+    scanner.Execute([&](const THTMLParsedItem& item) {
+        try {
+            take(item);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    out.spans.resize(out.document.elements.size());
+    // The text of each style element, once its range is known.
+    for (size_t i = 0; i < out.document.styles.size(); ++i) {
+        const auto [begin, end] = out.styleTexts[i];
+        if (!out.document.styles[i].isLink && begin >= 0)
+            out.document.styles[i].text = text.mid(begin, end - begin);
+    }
+    return out;
+}
+
+} // namespace tarvel

@@ -1,0 +1,475 @@
+#include "qthelp/pages/PageReferences.h"
+
+#include "util/StringList.h"
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// One character of a decoded path level and where it is written: a plain
+// character, or one or more "%XX" escapes (a UTF-8 sequence, or one other byte).
+struct Piece {
+    qsizetype rawBegin;
+    qsizetype rawEnd;
+    char16_t units[2]; // a character is one UTF-16 unit or a surrogate pair
+    qsizetype size;
+    bool escaped;
+
+    QStringView decoded() const { return QStringView(units, size); }
+};
+
+Piece makePiece(qsizetype rawBegin, qsizetype rawEnd, QStringView decoded, bool escaped)
+{
+    Piece p{rawBegin, rawEnd, {0, 0}, std::min<qsizetype>(decoded.size(), 2), escaped};
+    for (qsizetype k = 0; k < p.size; ++k)
+        p.units[k] = decoded[k].unicode();
+    return p;
+}
+
+int utf8Length(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Pieces of raw[from, to). Escaped bytes read as UTF-8 where they form UTF-8,
+// because the help's file names are stored as UTF-8; any other byte stands for
+// the character with that code.
+std::vector<Piece> decodeLevel(QStringView raw, qsizetype from, qsizetype to)
+{
+    std::vector<Piece> pieces;
+    qsizetype i = from;
+    auto escapedByte = [&](qsizetype at) -> int {
+        if (at + 2 >= to || raw[at] != u'%')
+            return -1;
+        const int hi = HexDigitValue(raw[at + 1]);
+        const int lo = HexDigitValue(raw[at + 2]);
+        return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    };
+    while (i < to) {
+        const int first = escapedByte(i);
+        if (first < 0) {
+            pieces.push_back(makePiece(i, i + 1, raw.mid(i, 1), false));
+            ++i;
+            continue;
+        }
+        const int length = utf8Length(static_cast<unsigned char>(first));
+        if (length > 0) {
+            QByteArray bytes(1, static_cast<char>(first));
+            qsizetype j = i + 3;
+            while (bytes.size() < length) {
+                const int next = escapedByte(j);
+                if (next < 0 || (next & 0xC0) != 0x80)
+                    break;
+                bytes.append(static_cast<char>(next));
+                j += 3;
+            }
+            if (bytes.size() == length) {
+                const QString text = QString::fromUtf8(bytes);
+                // One character of up to four bytes: at most a surrogate pair.
+                if (!text.contains(QChar::ReplacementCharacter) && text.size() <= 2) {
+                    pieces.push_back(makePiece(i, j, text, true));
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        const char16_t byte = static_cast<char16_t>(first);
+        pieces.push_back(makePiece(i, i + 3, QStringView(&byte, 1), true));
+        i += 3;
+    }
+    return pieces;
+}
+
+// The decoded text of raw[from, to): the text itself when nothing is escaped.
+QString decodedLevel(QStringView raw, qsizetype from, qsizetype to)
+{
+    const QStringView level = raw.mid(from, to - from);
+    if (!level.contains(u'%'))
+        return level.toString();
+    QString s;
+    for (const Piece& p : decodeLevel(raw, from, to))
+        s += p.decoded();
+    return s;
+}
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// A scheme ("http:", "mailto:", "ms-its:", "C:") or a network path ("//host").
+bool hasScheme(QStringView ref)
+{
+    if (ref.size() >= 2 && isSeparator(ref[0]) && isSeparator(ref[1]))
+        return true;
+    for (qsizetype i = 0; i < ref.size(); ++i) {
+        const QChar c = ref[i];
+        if (c == u':')
+            return i > 0;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
+            return false;
+    }
+    return false;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+struct Level {
+    QString decoded;
+    int written; // index of the written level, -1 for a level of the base
+};
+
+struct Parsed {
+    qsizetype pathBegin = 0;
+    qsizetype pathEnd = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> written; // ranges of the written levels
+    std::vector<Level> resolved;
+    bool usable = false;
+};
+
+Parsed parse(const QStringList& base, QStringView ref)
+{
+    Parsed p;
+    qsizetype b = 0;
+    qsizetype e = ref.size();
+    while (b < e && isBlank(ref[b]))
+        ++b;
+    while (e > b && isBlank(ref[e - 1]))
+        --e;
+    const QStringView core = ref.mid(b, e - b);
+    if (core.isEmpty() || hasScheme(core))
+        return p;
+    qsizetype pathEnd = b;
+    while (pathEnd < e && ref[pathEnd] != u'?' && ref[pathEnd] != u'#')
+        ++pathEnd;
+    if (pathEnd == b)
+        return p; // "#anchor" or "?query" names the page itself
+    p.pathBegin = b;
+    p.pathEnd = pathEnd;
+    if (!isSeparator(ref[b]))
+        for (const QString& level : base)
+            p.resolved.push_back({level, -1});
+    qsizetype start = b;
+    for (qsizetype i = b; i <= pathEnd; ++i) {
+        if (i < pathEnd && !isSeparator(ref[i]))
+            continue;
+        const QString level = decodedLevel(ref, start, i);
+        if (level == u"..") {
+            if (!p.resolved.empty())
+                p.resolved.pop_back();
+        } else if (!level.isEmpty() && level != u".") {
+            p.resolved.push_back({level, static_cast<int>(p.written.size())});
+        }
+        p.written.emplace_back(start, i);
+        start = i + 1;
+    }
+    p.usable = !p.resolved.empty();
+    return p;
+}
+
+// A written level with the spelling of `target`, which equals its decoded text
+// but for the case of ASCII letters.
+QString respell(QStringView ref, qsizetype from, qsizetype to, const QString& target)
+{
+    QString out;
+    qsizetype d = 0;
+    for (const Piece& piece : decodeLevel(ref, from, to)) {
+        const QStringView want = QStringView(target).mid(d, piece.size);
+        d += piece.size;
+        if (want == piece.decoded()) {
+            out += ref.mid(piece.rawBegin, piece.rawEnd - piece.rawBegin);
+        } else if (!piece.escaped) {
+            out += want;
+        } else {
+            // An escaped letter stays escaped, in the author's case of hex digits.
+            const QStringView raw = ref.mid(piece.rawBegin, 3);
+            const bool upper = raw[1].isUpper() || raw[2].isUpper();
+            QString hex = QString::number(want.at(0).unicode(), 16).rightJustified(2, u'0');
+            out += u'%' + (upper ? hex.toUpper() : hex);
+        }
+    }
+    return out;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
+}
+
+// Attributes that name a file of the help, by element.
+bool namesFile(const QString& tag, const QString& attribute)
+{
+    if (attribute == u"background")
+        return true;
+    if (attribute == u"href")
+        return tag == u"a" || tag == u"area" || tag == u"link";
+    if (attribute == u"src")
+        return tag == u"img" || tag == u"script" || tag == u"frame" || tag == u"iframe" || tag == u"input";
+    return false;
+}
+
+} // namespace
+
+QStringList FolderLevels(const QString& chmPath)
+{
+    QStringList levels = chmPath.split(u'\\', Qt::SkipEmptyParts);
+    if (!levels.isEmpty())
+        levels.removeLast();
+    return levels;
+}
+
+QString ResolveReference(const QStringList& base, QStringView reference)
+{
+    const Parsed p = parse(base, reference);
+    if (!p.usable)
+        return QString();
+    QStringList levels;
+    for (const Level& l : p.resolved)
+        levels << l.decoded;
+    return levels.join(u'\\');
+}
+
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference)
+{
+    const Parsed p = parse(base, reference);
+    if (!p.usable)
+        return reference.toString();
+    QStringList levels;
+    for (const Level& l : p.resolved)
+        levels << l.decoded;
+    const QString stored = names.listedFile(levels.join(u'/'));
+    if (stored.isEmpty())
+        return reference.toString();
+    const QStringList storedLevels = stored.split(u'/');
+    if (storedLevels.size() != levels.size())
+        return reference.toString();
+
+    std::vector<QString> spelling(p.written.size());
+    for (size_t k = 0; k < p.resolved.size(); ++k)
+        if (p.resolved[k].written >= 0)
+            spelling[p.resolved[k].written] = storedLevels[static_cast<qsizetype>(k)];
+    QString out = reference.left(p.pathBegin).toString();
+    for (size_t w = 0; w < p.written.size(); ++w) {
+        const auto [from, to] = p.written[w];
+        out += spelling[w].isNull() ? reference.mid(from, to - from).toString()
+                                    : respell(reference, from, to, spelling[w]);
+        // Levels that name a stored file are separated by "/", as the Qt help needs.
+        if (to < p.pathEnd)
+            out += u'/';
+    }
+    out += reference.mid(p.pathEnd);
+    return out;
+}
+
+std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
+                                                qsizetype offset)
+{
+    std::vector<PageTextEdit> edits;
+    auto repairRange = [&](qsizetype from, qsizetype to) {
+        const QStringView written = css.mid(from, to - from);
+        // A backslash starts an escape in style sheets: leave such addresses alone.
+        if (written.contains(u'\\'))
+            return;
+        const QString repaired = RepairReference(names, base, written);
+        if (repaired != written)
+            edits.push_back({offset + from, offset + to, repaired});
+    };
+    const qsizetype n = css.size();
+    bool afterImport = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = css[i];
+        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < n && css[j] != c && css[j] != u'\n' && css[j] != u'\\')
+                ++j;
+            if (afterImport && j < n && css[j] == c)
+                repairRange(i + 1, j);
+            afterImport = false;
+            while (j < n && css[j] != c && css[j] != u'\n')
+                ++j;
+            i = j + 1;
+            continue;
+        }
+        if (c == u'@' && css.mid(i + 1, 6).compare(u"import", Qt::CaseInsensitive) == 0
+            && (i + 7 >= n || !isIdentChar(css[i + 7]))) {
+            afterImport = true;
+            i += 7;
+            continue;
+        }
+        if ((c == u'u' || c == u'U') && css.mid(i, 4).compare(u"url(", Qt::CaseInsensitive) == 0
+            && (i == 0 || !isIdentChar(css[i - 1]))) {
+            afterImport = false;
+            qsizetype j = i + 4;
+            while (j < n && isBlank(css[j]))
+                ++j;
+            if (j < n && (css[j] == u'"' || css[j] == u'\'')) {
+                const QChar q = css[j];
+                qsizetype k = j + 1;
+                while (k < n && css[k] != q && css[k] != u'\n')
+                    ++k;
+                if (k < n && css[k] == q)
+                    repairRange(j + 1, k);
+                i = k + 1;
+            } else {
+                qsizetype k = j;
+                while (k < n && css[k] != u')' && !isBlank(css[k]) && css[k] != u'"' && css[k] != u'\''
+                       && css[k] != u'(')
+                    ++k;
+                if (k > j)
+                    repairRange(j, k);
+                i = k;
+            }
+            continue;
+        }
+        if (!isBlank(c) && afterImport)
+            afterImport = false;
+        ++i;
+    }
+    return edits;
+}
+
+HelpAddress ParseHelpAddress(QStringView reference)
+{
+    HelpAddress a;
+    QStringView ref = reference.trimmed();
+    static const char* const schemes[] = {"ms-its:", "mk:@msitstore:", "its:"};
+    bool known = false;
+    for (const char* scheme : schemes) {
+        const QLatin1StringView s(scheme);
+        if (ref.size() > s.size() && ref.left(s.size()).compare(s, Qt::CaseInsensitive) == 0) {
+            ref = ref.mid(s.size());
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        return a;
+    const qsizetype sep = ref.indexOf(u"::");
+    if (sep <= 0)
+        return a;
+    a.isAddress = true;
+    a.helpFile = ref.left(sep).toString();
+    QStringView inner = ref.mid(sep + 2);
+    qsizetype restAt = 0;
+    while (restAt < inner.size() && inner[restAt] != u'#' && inner[restAt] != u'?')
+        ++restAt;
+    a.path = inner.left(restAt).toString().replace(u'\\', u'/');
+    while (a.path.startsWith(u'/'))
+        a.path.remove(0, 1);
+    a.rest = inner.mid(restAt).toString();
+    return a;
+}
+
+QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, QStringView reference)
+{
+    const HelpAddress a = ParseHelpAddress(reference);
+    if (!a.isAddress || a.path.isEmpty() || helpFileName.isEmpty())
+        return QString();
+    QString name = a.helpFile;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(cut + 1);
+    if (name.compare(helpFileName, Qt::CaseInsensitive) != 0 || name.isEmpty())
+        return QString();
+    const QString out = RelativeFromTop(base, a.path);
+    return out.isEmpty() ? QString() : out + a.rest;
+}
+
+QString RelativeFromTop(const QStringList& base, const QString& path)
+{
+    // Up from the page's folder to the deepest folder it shares with the target.
+    const QStringList target = QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    qsizetype shared = 0;
+    while (shared < base.size() && shared + 1 < target.size()
+           && base[shared].compare(target[shared], Qt::CaseInsensitive) == 0)
+        ++shared;
+    QString out;
+    for (qsizetype i = shared; i < base.size(); ++i)
+        out += QStringLiteral("../");
+    return out + target.mid(shared).join(u'/');
+}
+
+std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
+                                               const PageReading& page, const QString& helpFileName,
+                                               int* deadLinks)
+{
+    std::vector<PageTextEdit> edits;
+    const QString& text = page.document.text;
+    int dead = 0;
+    // A link that names no stored file after its repair.
+    const auto leadsNowhere = [&](const QString& link) {
+        if (ParseHelpAddress(link).isAddress)
+            return true; // into a help file that is not this one
+        const QString path = ResolveReference(base, link);
+        return !path.isEmpty() && names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty();
+    };
+    for (size_t i = 0; i < page.document.elements.size(); ++i) {
+        const PageElement& e = page.document.elements[i];
+        const std::vector<PageAttributeSpan>& spans = page.spans[i];
+        for (qsizetype a = 0; a < e.attributes.size(); ++a) {
+            const PageAttributeSpan& span = spans[static_cast<size_t>(a)];
+            if (span.valueBegin < 0)
+                continue;
+            const QString& name = e.attributes[a].name;
+            const QStringView raw = QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin);
+            if (name == u"style") {
+                if (!raw.contains(u'&')) {
+                    auto more = RepairStyleReferences(names, base, raw, span.valueBegin);
+                    edits.insert(edits.end(), more.begin(), more.end());
+                }
+                continue;
+            }
+            if (!namesFile(e.tag, name))
+                continue;
+            // Written with character references: repair the value they stand for.
+            const bool escapedValue = raw.contains(u'&');
+            const QString value = escapedValue ? e.attributes[a].value : raw.toString();
+            const QString local = LocalHelpAddress(helpFileName, base, value);
+            const QString repaired = RepairReference(names, base, local.isNull() ? value : local);
+            const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
+                                || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
+            if (isLink && leadsNowhere(repaired))
+                ++dead;
+            if (repaired == value)
+                continue;
+            if (escapedValue) {
+                QString escaped = repaired;
+                escaped.replace(u'&', QStringLiteral("&amp;"));
+                if (!span.quote.isNull())
+                    escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
+                edits.push_back({span.valueBegin, span.valueEnd, escaped});
+            } else {
+                edits.push_back({span.valueBegin, span.valueEnd, repaired});
+            }
+        }
+    }
+    if (deadLinks)
+        *deadLinks = dead;
+    for (size_t s = 0; s < page.document.styles.size(); ++s) {
+        const auto [begin, end] = page.styleTexts[s];
+        if (page.document.styles[s].isLink || begin < 0 || end <= begin)
+            continue;
+        auto more = RepairStyleReferences(names, base, QStringView(text).mid(begin, end - begin), begin);
+        edits.insert(edits.end(), more.begin(), more.end());
+    }
+    return edits;
+}
+
+} // namespace tarvel

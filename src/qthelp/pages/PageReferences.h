@@ -1,0 +1,71 @@
+#pragma once
+// References from pages and style sheets to files of the help. The help viewer
+// finds files without regard to letter case, Qt Assistant only exactly: a
+// reference that names a stored file in another case gets the stored spelling
+// (lower case when names are lower-cased), so that it resolves in the Qt help.
+
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/PageReader.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace tarvel {
+
+// A replacement of text[begin, end) by text; an insertion when begin == end.
+struct PageTextEdit {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString text;
+};
+
+// The folder levels of an internal path ("Sub\\Page.htm" gives {"Sub"}).
+QStringList FolderLevels(const QString& chmPath);
+
+// A reference as written (percent escapes and all) with the stored spelling of
+// the file it names, relative to the folder levels `base`; the reference
+// unchanged when it has a scheme, names no stored file, or is spelt right.
+// Its "?" query and "#" anchor stay as written; escaped characters stay escaped.
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference);
+
+// The same for every url() and @import address of a style sheet's text.
+std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
+                                                qsizetype offset = 0);
+
+// A link into a compiled help file by address: "ms-its:NAME.chm::/page.htm",
+// "mk:@MSITStore:NAME.chm::/page.htm" or "its:NAME.chm::/page.htm" (schemes
+// compared without regard to case).
+struct HelpAddress {
+    bool isAddress = false;
+    QString helpFile; // NAME.chm as written, folders included
+    QString path;     // after "::", "\" turned into "/", the leading "/" removed
+    QString rest;     // the "#" anchor or "?" query as written, with its mark
+};
+HelpAddress ParseHelpAddress(QStringView reference);
+
+// A link by address into the help file helpFileName (compared by file name,
+// without regard to ASCII case) as a link relative to the folder levels `base`;
+// a null string when the reference is no such link or names another help file.
+QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, QStringView reference);
+
+// A path from the help's top ("/" or "\\" between levels) relative to the folder
+// levels `base`; folders compared without regard to ASCII case.
+QString RelativeFromTop(const QStringList& base, const QString& path);
+
+// The edits that repair the references of a page (attributes that name files,
+// url() in style attributes and style elements), page text positions. Links by
+// address into helpFileName (the converted help's file name, may be empty)
+// become relative links. deadLinks, when given, receives the number of links
+// (a, area, frame, iframe) that name no stored file after the repair, links
+// into other help files included.
+std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
+                                               const PageReading& page, const QString& helpFileName = QString(),
+                                               int* deadLinks = nullptr);
+
+// The internal path that a reference names, resolved against `base` (folder
+// levels), percent escapes decoded, "." and ".." levels removed; empty for a
+// reference with a scheme or without a path. Levels are joined by "\".
+QString ResolveReference(const QStringList& base, QStringView reference);
+
+} // namespace tarvel

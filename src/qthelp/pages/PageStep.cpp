@@ -1,0 +1,191 @@
+#include "qthelp/pages/PageStep.h"
+
+#include "chm/CHMReader.h"
+#include "qthelp/pages/PageEncoding.h"
+#include "qthelp/pages/PageReferences.h"
+#include "qthelp/pages/PageWriter.h"
+#include "util/CodePages.h"
+#include "util/Paths.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// Sheets larger than this are read for every page that links them, not kept.
+constexpr qsizetype kCachedSheetLimit = 1024 * 1024;
+
+QString decodeText(const QByteArray& bytes, int codePage)
+{
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom, QStringDecoder::Flag::Default);
+        return decoder.decode(bytes);
+    }
+    return DecodeCodePage(bytes, codePage);
+}
+
+// A "@charset" rule at the start names the encoding the sheet no longer has.
+void relabelCharset(QString& css)
+{
+    if (!css.startsWith(u"@charset \""))
+        return;
+    const qsizetype close = css.indexOf(u'"', 10);
+    if (close > 10 && close < 60)
+        css.replace(10, close - 10, QStringLiteral("utf-8"));
+}
+
+} // namespace
+
+QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
+{
+    const QString text = decodeText(bytes, codePage);
+    QString out;
+    out.reserve(text.size() + text.size() / 32);
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out += QStringView(text).mid(start, i - start);
+        out += QStringLiteral("\r\n");
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n) {
+        out += QStringView(text).mid(start);
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
+    : m_reader(reader), m_names(names), m_codePage(codePage), m_options(std::move(options)),
+      m_helpFileName(ExtractFileName(reader.Filename()))
+{
+    for (const auto& entry : reader.Files().entries()) {
+        m_internal.insert(entry.text);
+        const QString key = LowerAscii(entry.text);
+        if (!m_internalNoCase.contains(key))
+            m_internalNoCase.insert(key, entry.text);
+    }
+}
+
+HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base)
+{
+    QString path = ResolveReference(FolderLevels(base.isEmpty() ? chmPath : base), url);
+    if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css")
+        return {};
+    // The exact name first, as the container would find it; else any case.
+    if (!m_internal.contains(path)) {
+        const auto it = m_internalNoCase.constFind(LowerAscii(path));
+        if (it == m_internalNoCase.cend())
+            return {};
+        path = it.value();
+    }
+    if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
+        return it.value();
+    HelpStyleSheet sheet;
+    try {
+        const QByteArray bytes = m_reader.GetFile(path);
+        sheet = HelpStyleSheet{true, path, DecodeStyleSheet(bytes, m_codePage)};
+    } catch (const std::exception&) {
+        // A sheet that cannot be read leaves the page without it.
+        sheet = HelpStyleSheet();
+    }
+    if (sheet.text.size() <= kCachedSheetLimit)
+        m_sheets.insert(path, sheet);
+    return sheet;
+}
+
+PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes)
+{
+    PageStepResult result;
+    const PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
+    if (page.bound == PageBound::TooLarge || page.bound == PageBound::TooManyTags) {
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written as it is, in UTF-8")
+                          .arg(chmPath, PageBoundText(page.bound));
+        result.bytes = TranscodePageToUtf8(bytes, m_codePage);
+        return result;
+    }
+    const QStringList base = FolderLevels(chmPath);
+    // Qt Assistant shows no frames: a frameset page becomes a page of links.
+    if (const QString frames = framesetPage(chmPath, page); !frames.isNull()) {
+        const PageReading written = ReadPage(frames, m_options.limits);
+        int dead = 0;
+        // The NOFRAMES content's references get the same repairs as any page's.
+        const std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, written, m_helpFileName, &dead);
+        m_deadLinks += dead;
+        result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
+        return result;
+    }
+    int dead = 0;
+    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_helpFileName, &dead);
+    m_deadLinks += dead;
+    // Help controls: their links point at their topics; visible ones become lists.
+    std::vector<std::pair<qsizetype, qsizetype>> replaced;
+    std::vector<PageTextEdit> controlEdits = helpControlEdits(chmPath, page, result.addedPages, &replaced);
+    const auto inReplaced = [&replaced](qsizetype at) {
+        for (const auto& [b, e] : replaced)
+            if (at >= b && at < e)
+                return true;
+        return false;
+    };
+    if (!replaced.empty())
+        edits.erase(std::remove_if(edits.begin(), edits.end(),
+                                   [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
+                    edits.end());
+    edits.insert(edits.end(), controlEdits.begin(), controlEdits.end());
+
+    std::vector<PageAttributeChange> changes;
+    if (m_options.rewrite && page.bound == PageBound::TooDeep) {
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written with its references repaired, "
+                                     "without inline styles")
+                          .arg(chmPath, PageBoundText(page.bound));
+    } else if (m_options.rewrite && m_options.inlineStyles) {
+        QString reason;
+        changes = m_options.inlineStyles(
+            page.document,
+            [this, &chmPath](const QString& url, const QString& sheet) { return HtmlViewerGetURL(chmPath, url, sheet); },
+            &reason);
+        if (!reason.isEmpty())
+            result.note = QStringLiteral("Page \"%1\": %2; written with its references repaired, without inline styles")
+                              .arg(chmPath, reason);
+        // Addresses in the new style values name files relative to this page too.
+        for (PageAttributeChange& c : changes)
+            if (c.name == u"style")
+                c.value = ApplyTextEdits(c.value, RepairStyleReferences(m_names, base, c.value));
+        // Nothing changes inside a control that a list replaced.
+        if (!replaced.empty())
+            changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                         [&](const PageAttributeChange& c) {
+                                             return c.element >= 0
+                                                    && inReplaced(page.document.elements[static_cast<size_t>(c.element)].tagBegin);
+                                         }),
+                          changes.end());
+    }
+    if (edits.empty() && changes.empty()) {
+        result.bytes = EncodePageUtf8(page.document.text);
+        return result;
+    }
+    result.bytes = EncodePageUtf8(SplicePage(page, changes, std::move(edits)));
+    return result;
+}
+
+QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& bytes)
+{
+    QString text = decodeText(bytes, m_codePage);
+    const std::vector<PageTextEdit> edits = RepairStyleReferences(m_names, FolderLevels(chmPath), text);
+    if (edits.empty())
+        return bytes;
+    text = ApplyTextEdits(text, edits);
+    relabelCharset(text);
+    // A UTF-8 byte-order mark stays, so that only the repaired addresses differ.
+    return (bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+}
+
+} // namespace tarvel

@@ -1,0 +1,116 @@
+#pragma once
+// The page step of a conversion: every extracted page is decoded, read, its
+// references to files of the help repaired, in the rewriting mode given inline
+// styles, and written back as UTF-8; style sheets of the help get their
+// references repaired too. Style sheets reach the style inliner from the open
+// help file (HtmlViewerGetURL).
+
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/PageDocument.h"
+#include "qthelp/pages/css/CssStyleSheet.h"
+#include "qthelp/pages/css/StyleInliner.h"
+#include "qthelp/pages/PageReader.h"
+#include "qthelp/pages/PageReferences.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tarvel {
+
+class TCHMReader;
+
+// A style sheet of the help as the style inliner receives it: its text with lines
+// ended by CR LF, and its internal address, the base of its own @imports. The
+// loader's url is the address as written (link href or @import); its base the
+// address of the sheet that holds the @import, empty for the page's own links and
+// style elements.
+using HelpStyleSheet = LoadedStyleSheet;
+using HelpStyleSheetLoader = StyleSheetLoader;
+
+// Answers a read page with the attribute changes that put its style rules inline;
+// *reason says why there are none when the page's styles went beyond a bound.
+using PageStyleInliner = std::function<std::vector<PageAttributeChange>(
+    const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason)>;
+
+struct PageStepOptions {
+    bool rewrite = true; // the default mode: inline styles
+    // Keywords, case-folded, to the topics they lead to, as paths from the help's
+    // top ("/" or "\\" between levels, a "#" anchor kept): the associative
+    // keywords for ALink controls, the whole index for KLink controls.
+    QHash<QString, QStringList> associativeKeywords;
+    QHash<QString, QStringList> indexKeywords;
+    PageLimits limits;
+    // The style sheets' rules put inline (InlineDocumentStyles); none: no styles.
+    PageStyleInliner inlineStyles = [](const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason) {
+        return InlineDocumentStyles(page, load, reason);
+    };
+};
+
+// A page that the conversion adds to the help: the topics of a help control that
+// leads to several, for the links that pointed at the control.
+struct AddedPage {
+    QString chmPath; // internal path, "\\" between levels, beside the page of the control
+    QByteArray bytes; // UTF-8
+};
+
+struct PageStepResult {
+    QByteArray bytes; // the page as written
+    QString note;     // a log line when the page was beyond the bounds
+    std::vector<AddedPage> addedPages;
+};
+
+class PageStep {
+public:
+    // codePage: the help's, for pages and style sheets that do not say theirs.
+    PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options);
+
+    PageStepResult rewritePage(const QString& chmPath, const QByteArray& bytes);
+
+    // A style sheet of the help with its references repaired: unchanged bytes when
+    // nothing needed a repair, else UTF-8.
+    QByteArray repairStyleSheet(const QString& chmPath, const QByteArray& bytes);
+
+    // A style sheet for the page chmPath: url resolved against the folder of base
+    // (an internal path) or of the page, looked up without regard to ASCII case;
+    // only ".css" addresses. Decoded by byte-order mark, else in the help's code page.
+    HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base);
+
+    // Links of the pages written so far that name no stored file.
+    qint64 deadLinks() const { return m_deadLinks; }
+
+private:
+    // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
+    // A page whose body is a frameset as a page of titled links to its frames'
+    // documents, its NOFRAMES content after them; null when it is no frameset.
+    QString framesetPage(const QString& chmPath, const PageReading& page);
+    // The <title> of a page of the help, as HTML text; empty when it has none.
+    QString titleOf(const QString& chmPath);
+    // The edits that point links to help controls at their topics and replace
+    // visible controls by lists of them; *replaced gets the replaced ranges.
+    std::vector<PageTextEdit> helpControlEdits(const QString& chmPath, const PageReading& page,
+                                               std::vector<AddedPage>& added,
+                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced);
+
+    TCHMReader& m_reader;
+    const HelpNames& m_names;
+    int m_codePage;
+    PageStepOptions m_options;
+    QSet<QString> m_internal;
+    QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
+    QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
+    QString m_helpFileName;                   // links by address into it become relative
+    qint64 m_deadLinks = 0;
+    QSet<QString> m_addedNames; // lower-cased internal paths of the added pages
+    QHash<QString, QString> m_titles; // titles read so far, by internal path
+};
+
+// Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),
+// else in codePage; lines joined with CR LF after every line.
+QString DecodeStyleSheet(const QByteArray& bytes, int codePage);
+
+} // namespace tarvel

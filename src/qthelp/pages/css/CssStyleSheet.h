@@ -1,0 +1,89 @@
+#pragma once
+// A page's style sheets parsed into rules: each rule's selectors and its
+// declarations with their value tokens and "!important". @media blocks and
+// @import are resolved while parsing; the work is bounded against hostile CSS.
+
+#include "qthelp/pages/css/CssSelector.h"
+#include "qthelp/pages/css/CssTokenizer.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tarvel {
+
+// Bounds on the CSS work of one page. A page whose styles exceed one of them is
+// not rewritten at all: half its rules would style it wrongly.
+struct CssLimits {
+    qsizetype maxTokens = 500000;      // over all style sheets of the page
+    int maxRules = 20000;
+    int maxSelectors = 20000;
+    int maxCompounds = 32;             // per selector
+    int maxNesting = 16;               // nested @media blocks
+    int maxImportDepth = 8;
+    int maxImports = 64;
+    qint64 maxMatchSteps = 20000000;   // selector matching over the page
+    qint64 maxStyleChars = 16000000;   // inline style text written into the page
+};
+
+// One declaration: property name (lower case), value tokens without white space
+// and comments, and whether it ended in "!important".
+struct TCSSValue {
+    QString Name;
+    TCSSTokens Value;
+    bool Important = false;
+    QString Text; // the value written back as CSS, for the element's own style
+};
+
+struct CssRule {
+    std::vector<TCSSValue> declarations;
+};
+
+struct LoadedStyleSheet {
+    bool found = false;
+    QString address; // the resolved address; the base of this sheet's own @imports
+    QString text;
+};
+// url: the address as written; base: the address of the sheet holding the
+// @import, empty for the page's own link and style elements.
+using StyleSheetLoader = std::function<LoadedStyleSheet(const QString& url, const QString& base)>;
+
+class TCSSStyleSheet {
+public:
+    explicit TCSSStyleSheet(const CssLimits& limits = CssLimits()) : m_limits(limits) {}
+
+    // Adds the rules of one style sheet text. base is its address (for @import);
+    // media is the media attribute of the element that brought it.
+    void AddStyleSheet(const QString& text, const QString& base, const QString& media, const StyleSheetLoader& load);
+
+    const std::vector<CssRule>& rules() const { return m_rules; }
+    const std::vector<CssSelector>& selectors() const { return m_selectors; }
+    const CssLimits& limits() const { return m_limits; }
+
+    // Empty while the bounds hold; otherwise says which one the styles exceeded.
+    const QString& overLimit() const { return m_overLimit; }
+
+private:
+    friend class CssSheetParser;
+    void addSheet(const QString& text, const QString& base, const StyleSheetLoader& load, int importDepth);
+    CssLimits m_limits;
+    std::vector<CssRule> m_rules;
+    std::vector<CssSelector> m_selectors;
+    qsizetype m_tokens = 0;
+    int m_imports = 0;
+    QStringList m_loading; // addresses of the sheets being parsed, against @import cycles
+    QString m_overLimit;
+};
+
+// The declarations of a style attribute or a rule block.
+std::vector<TCSSValue> ParseDeclarations(QStringView text);
+
+// Declarations written as the text of a style attribute ("name:value;" each).
+QString AsInlineString(const std::vector<TCSSValue>& declarations);
+
+// True when a media query list (tokens of an @media or @import prelude, or a media
+// attribute) applies to all media: empty, or a query that is just "all".
+bool MediaIsAll(const TCSSTokens& media);
+
+} // namespace tarvel

@@ -1,0 +1,354 @@
+#include "qthelp/pages/css/StyleInliner.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvel {
+
+namespace {
+
+using T = TCSSTokenType;
+
+// Rounds halves to even, as the line-height and width rules say.
+long long roundHalfEven(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return std::llrint(std::clamp(v, -1e12, 1e12));
+}
+
+bool isBlockOrSpan(const QString& tag)
+{
+    static const QStringList tags{QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("h1"),
+                                  QStringLiteral("h2"), QStringLiteral("h3"),  QStringLiteral("h4"),
+                                  QStringLiteral("h5"), QStringLiteral("h6"),  QStringLiteral("span")};
+    return tags.contains(tag);
+}
+
+// Font sizes the HTML rendering gives some elements before any style sheet.
+void applyDefaultFontSize(const QString& tag, TBaseElementStyle& style, const TBaseElementStyle* parent)
+{
+    static const struct {
+        const char16_t* tag;
+        const char16_t* size;
+    } defaults[] = {{u"h1", u"2em"},     {u"h2", u"1.5em"},   {u"h3", u"1.17em"},  {u"h5", u"0.83em"},
+                    {u"h6", u"0.67em"},  {u"small", u"smaller"}, {u"big", u"larger"}, {u"sub", u"smaller"},
+                    {u"sup", u"smaller"}};
+    for (const auto& d : defaults) {
+        if (tag != d.tag)
+            continue;
+        TCSSValue v;
+        v.Name = QStringLiteral("font-size");
+        const QString size = QString::fromUtf16(d.size);
+        v.Value.push_back({size.endsWith(u"em") ? T::ctDimension : T::ctIdent, size});
+        ApplyDeclaration(style, parent, v);
+    }
+}
+
+// The leading decimal digits of an HTML attribute value, as browsers read them.
+std::optional<double> htmlNumber(const QString& value, bool* percent = nullptr)
+{
+    const QString v = value.trimmed();
+    qsizetype k = 0;
+    while (k < v.size() && (v[k].isDigit() || v[k] == u'.'))
+        ++k;
+    bool ok = false;
+    const double n = v.left(std::min<qsizetype>(k, 12)).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (percent)
+        *percent = k < v.size() && v[k] == u'%';
+    return n;
+}
+
+// The HTML attributes that act as style, below every style sheet rule.
+void applyAttributeHints(const PageElement& e, TBaseElementStyle& style)
+{
+    const bool table = e.tag == u"table";
+    if (table && e.hasAttribute(QStringLiteral("border"))) {
+        const QString border = e.attribute(QStringLiteral("border")).trimmed();
+        const std::optional<double> n = border.isEmpty() ? std::optional<double>(1) : htmlNumber(border);
+        if (n) {
+            style.borderTopWidth = float(*n);
+            style.borderTopVisible = *n > 0;
+        }
+    }
+    if (table && e.hasAttribute(QStringLiteral("cellspacing")))
+        if (const std::optional<double> n = htmlNumber(e.attribute(QStringLiteral("cellspacing"))))
+            style.HCellSpacing = style.VCellSpacing = float(*n);
+    if (table && e.hasAttribute(QStringLiteral("cellpadding")))
+        if (const std::optional<double> n = htmlNumber(e.attribute(QStringLiteral("cellpadding"))))
+            style.paddingTop = float(*n);
+    if ((table || e.tag == u"td" || e.tag == u"th") && e.hasAttribute(QStringLiteral("width"))) {
+        bool percent = false;
+        if (const std::optional<double> n = htmlNumber(e.attribute(QStringLiteral("width")), &percent); n && *n > 0)
+            style.Width = {float(*n), percent ? TMeasureUnit::muPercent : TMeasureUnit::muPX, true};
+    }
+}
+
+// Selectors by the most telling part of their last compound, so that an element is
+// matched only against selectors that can apply to it.
+struct SelectorIndex {
+    std::vector<int> universal;
+    QHash<QString, std::vector<int>> byId, byClass, byTag;
+
+    explicit SelectorIndex(const std::vector<CssSelector>& selectors)
+    {
+        for (int k = 0; k < int(selectors.size()); ++k) {
+            const CssCompound& last = selectors[k].compounds.back();
+            if (!last.ids.isEmpty())
+                byId[last.ids.first()].push_back(k);
+            else if (!last.classes.isEmpty())
+                byClass[last.classes.first()].push_back(k);
+            else if (!last.tag.isEmpty())
+                byTag[last.tag].push_back(k);
+            else
+                universal.push_back(k);
+        }
+    }
+
+    std::vector<int> candidates(const PageElement& e, const CssElementKeys& keys) const
+    {
+        std::vector<int> out = universal;
+        auto add = [&out](const QHash<QString, std::vector<int>>& map, const QString& key) {
+            const auto it = map.constFind(key);
+            if (it != map.constEnd())
+                out.insert(out.end(), it->begin(), it->end());
+        };
+        add(byTag, e.tag);
+        if (!keys.id.isEmpty())
+            add(byId, keys.id);
+        for (const QString& c : keys.classes)
+            add(byClass, c);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+};
+
+struct WeightEntry {
+    bool important;
+    std::uint32_t specificity;
+    int order;
+    const TCSSValue* value;
+};
+
+class Inliner {
+public:
+    Inliner(const PageDocument& page, const TCSSStyleSheet& sheet)
+        : m_page(page), m_sheet(sheet), m_keys(ElementKeys(page)), m_index(sheet.selectors()),
+          m_matcher(page, m_keys, sheet.limits().maxMatchSteps)
+    {
+    }
+
+    bool run(std::vector<PageAttributeChange>& changes, QString& reason)
+    {
+        const std::vector<PageElement>& elements = m_page.elements;
+        std::vector<TBaseElementStyle> styles(elements.size());
+        std::vector<WeightEntry> list; // the weight list, cleared for each element
+        qint64 styleChars = 0;
+        for (int k = 0; k < int(elements.size()); ++k) {
+            const PageElement& e = elements[k];
+            const TBaseElementStyle* parent = e.parent >= 0 && e.parent < k ? &styles[e.parent] : nullptr;
+            list.clear();
+            GetElementSelectors(k, list);
+            if (m_matcher.exhausted()) {
+                reason = QStringLiteral("selector matching over %1 steps").arg(m_sheet.limits().maxMatchSteps);
+                return false;
+            }
+            std::vector<TCSSValue> own;
+            const bool hasOwn = e.hasAttribute(QStringLiteral("style"));
+            if (hasOwn)
+                own = ParseDeclarations(e.attribute(QStringLiteral("style")));
+
+            TBaseElementStyle& style = styles[k];
+            style = InheritStyle(parent);
+            applyDefaultFontSize(e.tag, style, parent);
+            applyAttributeHints(e, style);
+            for (const bool important : {false, true}) {
+                for (const WeightEntry& entry : list)
+                    if (entry.important == important)
+                        ApplyDeclaration(style, parent, *entry.value);
+                for (const TCSSValue& v : own)
+                    if (v.Important == important)
+                        ApplyDeclaration(style, parent, v);
+            }
+
+            if (e.tag == u"table") {
+                const int spacing = std::max(WholePixels(style.HCellSpacing), WholePixels(style.VCellSpacing));
+                if (spacing > 0)
+                    set(changes, k, QStringLiteral("cellspacing"), QString::number(spacing));
+                if (const int padding = WholePixels(style.paddingTop); padding > 0)
+                    set(changes, k, QStringLiteral("cellpadding"), QString::number(padding));
+                if (const int border = style.topBorderPixels(); border > 0)
+                    set(changes, k, QStringLiteral("border"), QString::number(border));
+            }
+            if ((e.tag == u"table" || e.tag == u"td" || e.tag == u"th") && style.Width.mfNotAuto) {
+                if (style.Width.fMUnit == TMeasureUnit::muPercent)
+                    set(changes, k, QStringLiteral("width"), QString::number(roundHalfEven(style.Width.fValue)) + u'%');
+                else
+                    set(changes, k, QStringLiteral("width"), QString::number(WholePixels(style.Width.fValue)) + QStringLiteral("px"));
+            }
+            if (isBlockOrSpan(e.tag)) {
+                QString text;
+                for (const WeightEntry& entry : list)
+                    text += FormatInlineDeclaration(style, *entry.value);
+                if (hasOwn)
+                    text += AsInlineString(own);
+                styleChars += text.size();
+                if (styleChars > m_sheet.limits().maxStyleChars) {
+                    reason = QStringLiteral("more than %1 characters of inline style").arg(m_sheet.limits().maxStyleChars);
+                    return false;
+                }
+                // As attributes are set on a page: an empty value is not added to a
+                // start tag without attributes.
+                if (!text.isEmpty() || !e.attributes.isEmpty())
+                    set(changes, k, QStringLiteral("style"), text);
+            }
+        }
+        return true;
+    }
+
+private:
+    const PageDocument& m_page;
+    const TCSSStyleSheet& m_sheet;
+    std::vector<CssElementKeys> m_keys;
+    SelectorIndex m_index;
+    CssMatcher m_matcher;
+
+    // One entry per declaration of every rule whose selector matches, by ascending
+    // weight: importance, then specificity, then order of creation of the selector.
+    void GetElementSelectors(int element, std::vector<WeightEntry>& list)
+    {
+        for (const int s : m_index.candidates(m_page.elements[element], m_keys[element])) {
+            const CssSelector& selector = m_sheet.selectors()[s];
+            if (!m_matcher.matches(selector, element))
+                continue;
+            for (const TCSSValue& value : m_sheet.rules()[selector.rule].declarations)
+                list.push_back({value.Important, selector.specificity, selector.order, &value});
+        }
+        std::stable_sort(list.begin(), list.end(), [](const WeightEntry& a, const WeightEntry& b) {
+            if (a.important != b.important)
+                return !a.important;
+            if (a.specificity != b.specificity)
+                return a.specificity < b.specificity;
+            return a.order < b.order;
+        });
+    }
+
+    void set(std::vector<PageAttributeChange>& changes, int element, const QString& name, const QString& value)
+    {
+        const PageElement& e = m_page.elements[element];
+        if (e.hasAttribute(name) && e.attribute(name) == value)
+            return; // already so: the start tag stays as written
+        changes.push_back({element, name, value});
+    }
+};
+
+} // namespace
+
+QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value)
+{
+    const QString& name = value.Name;
+    if (name == u"display" || name == u"unicode-bidi")
+        return QString();
+    if (name == u"line-height") {
+        TMeasure m = style.LineHeight;
+        if (!m.mfNotAuto)
+            return QString();
+        // A length in pixels counts in em of the element's font size first: taken
+        // as em as it stands, 18px would become 1512%.
+        if (m.fMUnit == TMeasureUnit::muPX) {
+            if (!(style.fontSize > 0))
+                return QString();
+            m.fValue = m.fValue / style.fontSize;
+        } else if (m.fMUnit != TMeasureUnit::muEM && m.fMUnit != TMeasureUnit::muREM) {
+            return QString();
+        }
+        return QStringLiteral("line-height:%1%;").arg(roundHalfEven(double(m.fValue) * 84));
+    }
+    QString out = name + u':';
+    bool quote = false;
+    for (const TCSSToken& token : value.Value)
+        if (token.CType == T::ctSpace || token.Name.contains(u' '))
+            quote = true;
+    if (quote)
+        out += u'\'';
+    const TCSSTokens& tokens = value.Value;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TCSSToken& token = tokens[i];
+        switch (token.CType) {
+        case T::ctBlockStart:
+        case T::ctBlockEnd:
+        case T::ctColon:
+        case T::ctSemicolon:
+        case T::ctComma:
+        case T::ctOpenPar:
+        case T::ctClosePar:
+        case T::ctOpenBr:
+        case T::ctCloseBr:
+            out += token.Name;
+            break;
+        case T::ctHash:
+            out += QStringLiteral(" #") + token.Name;
+            break;
+        case T::ctURI:
+            out += QStringLiteral("url('") + token.Name + u'\'';
+            if (i + 1 >= tokens.size() || tokens[i + 1].CType != T::ctClosePar)
+                out += u')';
+            break;
+        case T::ctSpace:
+            out += u' ';
+            break;
+        default:
+            if (i > 0)
+                out += u' ';
+            out += token.Name;
+        }
+    }
+    if (quote)
+        out += u'\'';
+    if (value.Important) {
+        out += QStringLiteral("!important;");
+    } else {
+        qsizetype end = out.size();
+        while (end > 0 && out[end - 1].unicode() <= 0x20)
+            --end;
+        out.truncate(end);
+        out += u';';
+    }
+    return out;
+}
+
+std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
+                                                      QString* reason, const CssLimits& limits)
+{
+    if (reason)
+        reason->clear();
+    TCSSStyleSheet sheet(limits);
+    for (const PageStyleSource& source : page.styles) {
+        if (!source.isLink) {
+            sheet.AddStyleSheet(source.text, QString(), source.media, load);
+        } else if (!source.href.isEmpty() && load) {
+            const LoadedStyleSheet loaded = load(source.href, QString());
+            if (loaded.found)
+                sheet.AddStyleSheet(loaded.text, loaded.address, source.media, load);
+        }
+        if (!sheet.overLimit().isEmpty())
+            break;
+    }
+    QString why = sheet.overLimit();
+    std::vector<PageAttributeChange> changes;
+    if (why.isEmpty() && !Inliner(page, sheet).run(changes, why))
+        changes.clear();
+    if (!why.isEmpty()) {
+        changes.clear();
+        if (reason)
+            *reason = QStringLiteral("styles too complex (%1)").arg(why);
+    }
+    return changes;
+}
+
+} // namespace tarvel

@@ -1,0 +1,27 @@
+#pragma once
+// Copies the style sheet declarations that apply to paragraphs, divisions,
+// headings and spans into their style attributes, and gives tables and cells the
+// spacing, padding, border and width attributes their computed styles call for:
+// Qt's help viewer reads inline styles far better than style sheets.
+
+#include "qthelp/pages/PageDocument.h"
+#include "qthelp/pages/css/CssComputedStyle.h"
+#include "qthelp/pages/css/CssStyleSheet.h"
+
+#include <vector>
+
+namespace tarvel {
+
+// The attribute changes for the page, in element order. The page's style sources
+// are read in order (a link's sheet through load, with an empty base). When the
+// styles or the page exceed a bound of limits the result is empty and *reason
+// (when given) says which bound; otherwise *reason is left empty.
+std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
+                                                      QString* reason = nullptr,
+                                                      const CssLimits& limits = CssLimits());
+
+// One matched declaration as inline style text, for an element of the given
+// computed style; empty when the declaration is left out.
+QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value);
+
+} // namespace tarvel

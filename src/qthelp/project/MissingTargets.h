@@ -1,0 +1,23 @@
+#pragma once
+// The log lines that say which targets of a Qt help project name no file that
+// the project holds: contents entries, index keywords and identifiers that would
+// open an empty pane in the Qt help viewer, and the links of pages that lead
+// nowhere. Information only; the conversion goes on.
+
+#include "util/XmlWriter.h"
+
+#include <QStringList>
+
+namespace tarvel {
+
+// At most this many lines name a missing target; one more line counts the rest.
+constexpr int kMaxMissingTargetLines = 20;
+
+// The lines for a project document as the conversion built it (its "toc",
+// "keywords" and "files"). deadPageLinks: links of the written pages that name
+// no stored file. Contents entries into a merged help file ("other.chm::/x.htm")
+// are counted by merged file, one line each. Empty when nothing is missing.
+QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks,
+                               int maxLines = kMaxMissingTargetLines);
+
+} // namespace tarvel

@@ -1,0 +1,272 @@
+// The page step on a chmcmd-built help: style sheets found for the style inliner
+// (relative to the page or the importing sheet, without regard to case, ".css"
+// only), style values and references repaired, the bound's log line.
+
+#include "chm/CHMReader.h"
+#include "qthelp/pages/PageStep.h"
+#include "support/Chmcmd.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class PageStepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!chmcmdAvailable())
+            GTEST_SKIP() << "chmcmd is not installed";
+        ChmcmdProject p;
+        p.files = {
+            {QStringLiteral("Styles.css"), "p { color: red }\nh1 { color: blue }\r\n\r\nb{}"},
+            {QStringLiteral("Sub/Page.htm"), "<p>x</p>"},
+            {QStringLiteral("Sub/Theme/Import.CSS"), "\xEF\xBB\xBF@import \"../../styles.css\";\r\ni { x: \xC3\xA9 }"},
+            {QStringLiteral("Logo.gif"), "GIF89a"},
+            {QStringLiteral("Sub/Nav.htm"), "<html><head><TITLE>\n Navigation &amp; more</TITLE></head></html>"},
+            {QStringLiteral("Topics/One.htm"), "<title>One</title>"},
+            {QStringLiteral("Topics/Two.htm"), "<title>Two</title>"},
+            {QStringLiteral("Topics/Three.htm"), "<p>no title</p>"},
+        };
+        const QString chm = BuildChm(p);
+        ASSERT_FALSE(chm.isEmpty());
+        ASSERT_TRUE(m_reader.OpenFile(chm));
+        m_names.setFileList(m_reader.Files());
+    }
+
+    TCHMReader m_reader;
+    HelpNames m_names{false};
+};
+
+} // namespace
+
+TEST_F(PageStepTest, StyleSheetsRelativeToThePageOrTheImportingSheet)
+{
+    PageStep step(m_reader, m_names, 1252, PageStepOptions());
+    const QString page = QStringLiteral("Sub\\Page.htm");
+    struct Case {
+        const char* url;
+        const char* base;
+        const char* address; // empty: not found
+    } cases[] = {
+        {"../STYLES.CSS", "", "Styles.css"},
+        {"theme/import.css?v=2", "", "Sub\\Theme\\Import.CSS"},
+        {"Theme/Import%2Ecss", "", "Sub\\Theme\\Import.CSS"},
+        {"Theme%2FImport.css", "", ""}, // an escaped "/" separates no levels
+        {"../../styles.css", "Sub\\Theme\\Import.CSS", "Styles.css"},
+        {"../Styles.css", "Sub\\Theme\\Import.CSS", ""},
+        {"/Styles.css", "", "Styles.css"},
+        {"styles.css", "", ""},
+        {"../Logo.gif", "", ""},
+        {"http://host/Styles.css", "", ""},
+    };
+    for (const Case& c : cases) {
+        const HelpStyleSheet s = step.HtmlViewerGetURL(page, QString::fromUtf8(c.url), QString::fromUtf8(c.base));
+        EXPECT_EQ(s.found, *c.address != 0) << c.url;
+        EXPECT_EQ(s.address, QString::fromUtf8(c.address)) << c.url;
+    }
+    // Lines end with CR LF; a byte-order mark decides the encoding, else the code page.
+    EXPECT_EQ(step.HtmlViewerGetURL(page, QStringLiteral("../Styles.css"), QString()).text,
+              QStringLiteral("p { color: red }\r\nh1 { color: blue }\r\n\r\nb{}\r\n"));
+    EXPECT_EQ(step.HtmlViewerGetURL(page, QStringLiteral("Theme/Import.css"), QString()).text,
+              QString::fromUtf8("@import \"../../styles.css\";\r\ni { x: \xC3\xA9 }\r\n"));
+}
+
+TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
+{
+    PageStepOptions options;
+    QStringList asked;
+    options.inlineStyles = [&asked](const PageDocument& page, const HelpStyleSheetLoader& load, QString*) {
+        std::vector<PageAttributeChange> changes;
+        for (const PageStyleSource& s : page.styles)
+            if (s.isLink)
+                asked << load(s.href, QString()).address;
+        for (size_t i = 0; i < page.elements.size(); ++i)
+            if (page.elements[i].tag == u"p")
+                changes.push_back({static_cast<int>(i), QStringLiteral("style"),
+                                   QStringLiteral("background:url('../LOGO.GIF');")});
+        return changes;
+    };
+    PageStep step(m_reader, m_names, 1252, options);
+    const QByteArray page = "<link rel=stylesheet href=\"../styles.CSS\"><p class=a>caf\xE9</p>"
+                            "<img src=\"../logo.GIF\"><p>x</p>";
+    const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Page.htm"), page);
+    EXPECT_TRUE(r.note.isEmpty());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Styles.css")});
+    EXPECT_EQ(QString::fromUtf8(r.bytes),
+              QString::fromUtf8("<link rel=stylesheet href=\"../Styles.css\">"
+                                "<p class=a style=\"background:url('../Logo.gif');\">caf\xC3\xA9</p>"
+                                "<img src=\"../Logo.gif\"><p style=\"background:url('../Logo.gif');\">x</p>"));
+
+    // The style sheets of the help are repaired the same way.
+    EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Sub\\Theme\\Import.CSS"), "@import \"../../STYLES.css\";"),
+              QByteArray("@import \"../../Styles.css\";"));
+    const QByteArray untouched = "p { background: url(other.gif) }\xE9";
+    EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Styles.css"), untouched), untouched);
+}
+
+TEST_F(PageStepTest, APageBeyondTheBoundsIsWrittenTranscodedWithALogLine)
+{
+    PageStepOptions options;
+    options.limits.maxChars = 64;
+    bool inlinerCalled = false;
+    options.inlineStyles = [&](const PageDocument&, const HelpStyleSheetLoader&, QString*) {
+        inlinerCalled = true;
+        return std::vector<PageAttributeChange>();
+    };
+    PageStep step(m_reader, m_names, 1252, options);
+    const QByteArray page = "<meta charset=windows-1252><p>" + QByteArray(80, 'x') + "\xE9<img src=\"../LOGO.gif\">";
+    const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Big.htm"), page);
+    EXPECT_EQ(r.note, QStringLiteral("Page \"Sub\\Big.htm\" is too large to rewrite; written as it is, in UTF-8"));
+    EXPECT_EQ(r.bytes, "<meta charset=utf-8><p>" + QByteArray(80, 'x') + "\xC3\xA9<img src=\"../LOGO.gif\">");
+    EXPECT_FALSE(inlinerCalled);
+
+    options.limits = PageLimits();
+    options.limits.maxDepth = 3;
+    PageStep deep(m_reader, m_names, 1252, options);
+    inlinerCalled = false;
+    const PageStepResult d = deep.rewritePage(QStringLiteral("Sub\\Deep.htm"), "<div><div><div><div><img src=../LOGO.gif>");
+    EXPECT_TRUE(d.note.contains(u"nested too deeply")) << d.note.toStdString();
+    EXPECT_EQ(d.bytes, QByteArray("<div><div><div><div><img src=../Logo.gif>"));
+    EXPECT_FALSE(inlinerCalled);
+}
+
+// A frameset page is written as a page of links to its frames' documents, titled
+// with their titles, the NOFRAMES content after them; both modes do it.
+TEST_F(PageStepTest, AFramesetBecomesAPageOfTitledLinks)
+{
+    for (const bool rewrite : {true, false}) {
+        PageStepOptions options;
+        options.rewrite = rewrite;
+        PageStep step(m_reader, m_names, 1252, options);
+        const QByteArray withNoFrames =
+            "<html><head><title>Fr\xE4mes</title></head>\r\n<frameset cols=\"20%,*\">"
+            "<frame name=nav src=\"NAV.htm#top\"><frameset rows=\"*,*\"><frame src=\"page.htm\" title=\"Main\">"
+            "<frame name=\"gone\" src=\"gone.htm\"></frameset>"
+            "<noframes><body><p>Read <a href=\"../LOGO.GIF\">this</a></p></body></noframes></frameset></html>";
+        const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Frames.htm"), withNoFrames);
+        EXPECT_TRUE(r.note.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(r.bytes),
+                  QString::fromUtf8("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=utf-8\"><title>Fr\xC3\xA4mes</title></head>\n<body>\n"
+                                    "<ul class=\"frames\">\n"
+                                    "<li><a href=\"Nav.htm#top\">Navigation &amp; more</a></li>\n"
+                                    "<li><a href=\"Page.htm\">Main</a></li>\n"
+                                    "<li><a href=\"gone.htm\">gone</a></li>\n"
+                                    "</ul>\n<p>Read <a href=\"../Logo.gif\">this</a></p>\n</body></html>\n"))
+            << rewrite;
+        EXPECT_EQ(step.deadLinks(), 1);
+
+        const QByteArray plain = "<frameset rows=\"50,*\"><frame src=\"ms-its:x.chm::/a.htm\"></frameset>";
+        EXPECT_EQ(QString::fromUtf8(step.rewritePage(QStringLiteral("Top.htm"), plain).bytes),
+                  QString::fromUtf8("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=utf-8\"><title></title></head>\n<body>\n"
+                                    "<ul class=\"frames\">\n"
+                                    "<li><a href=\"ms-its:x.chm::/a.htm\">ms-its:x.chm::/a.htm</a></li>\n"
+                                    "</ul>\n\n</body></html>\n"));
+        EXPECT_EQ(step.deadLinks(), 2);
+
+        // A frameset inside NOFRAMES or an iframe in a body is no frameset page.
+        const QByteArray body = "<body><iframe src=\"Nav.htm\"></iframe></body>";
+        EXPECT_EQ(step.rewritePage(QStringLiteral("Sub\\In.htm"), body).bytes, body);
+    }
+}
+
+namespace {
+
+const char kControlClass[] = "classid=\"clsid:ADB880A6-D8FF-11CF-9377-00AA003B7A11\"";
+
+QByteArray control(const char* id, const char* attributes, const QByteArray& params)
+{
+    return QByteArray("<OBJECT id=") + id + " type=\"application/x-oleobject\" " + kControlClass + attributes + ">"
+           + params + "</OBJECT>";
+}
+
+QByteArray param(const char* name, const char* value)
+{
+    return QByteArray("<PARAM name=\"") + name + "\" value=\"" + value + "\">";
+}
+
+} // namespace
+
+// Help controls: links that click them point at their one topic or at a page of
+// their topics that the step adds; a visible control becomes a list in place;
+// controls with other commands and their links stay; both modes do it.
+TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
+{
+    for (const bool rewrite : {true, false}) {
+        PageStepOptions options;
+        options.rewrite = rewrite;
+        options.inlineStyles = nullptr;
+        options.associativeKeywords = {
+            {QStringLiteral("first"), {QStringLiteral("Topics/One.htm"), QStringLiteral("topics\\two.htm")}},
+            {QStringLiteral("second"), {QStringLiteral("/Topics/Three.htm"), QStringLiteral("TOPICS/ONE.HTM")}},
+        };
+        options.indexKeywords = {{QStringLiteral("nav"), {QStringLiteral("Sub\\Nav.htm#top")}}};
+        PageStep step(m_reader, m_names, 1252, options);
+
+        const QByteArray hidden =
+            "<div style=\"Display: None\">"
+            + control("hhobj_1", "", param("Command", "ALink,MENU") + param("Item1", "Other.CHM")
+                                          + param("Item2", "first; Second"))
+            + control("hhobj_2", "", param("Command", "KLink") + param("Item1", "") + param("Item2", "NAV"))
+            + control("hhobj_5", "", param("Command", "KLink") + param("Item2", "nothing"))
+            + control("hhobj_6", "", param("Command", "Shortcut") + param("Item1", ",notepad.exe,")) + "</div>";
+        const QByteArray visible = control("hhobj_3", " width=100 height=20",
+                                           param("Command", "Related Topics") + param("Item1", "Nav page;nav.htm")
+                                               + param("Item2", "The one;../Topics/ONE.htm"));
+        const QByteArray links = "<p><a href=\"JavaScript:HHObj_1.Click()\">A</a> <a href='javascript:hhobj_2.click();'>K</a>"
+                                 " <a href=\"javascript:hhobj_3.Click()\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
+                                 " <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
+        const QByteArray page = "<link rel=\"stylesheet\" href=\"../STYLES.css\">" + links + hidden + visible;
+        const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
+
+        const QByteArray expected =
+            "<link rel=\"stylesheet\" href=\"../Styles.css\">"
+            "<p><a href=\"Help-hhobj_1.htm\">A</a> <a href='Nav.htm#top'>K</a>"
+            " <a href=\"Help-hhobj_3.htm\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
+            " <a href=\"javascript:hhobj_6.Click()\">S</a></p>"
+            + hidden
+            + "<ul class=\"topics\"><li><a href=\"Nav.htm\">Nav page</a></li>"
+              "<li><a href=\"../Topics/One.htm\">The one</a></li></ul>";
+        EXPECT_EQ(QString::fromUtf8(r.bytes), QString::fromUtf8(expected)) << rewrite;
+        EXPECT_EQ(step.deadLinks(), 1); // the KLink that leads nowhere
+
+        ASSERT_EQ(r.addedPages.size(), 2u);
+        EXPECT_EQ(r.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1.htm"));
+        EXPECT_EQ(QString::fromUtf8(r.addedPages[0].bytes),
+                  QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                                 "content=\"text/html; charset=utf-8\"><title>Topics</title>"
+                                 "<link rel=\"stylesheet\" href=\"../Styles.css\"></head>\n<body>\n"
+                                 "<h1>Topics</h1>\n<ul class=\"topics\">\n"
+                                 "<li><a href=\"../Topics/One.htm\">One</a></li>\n"
+                                 "<li><a href=\"../Topics/Two.htm\">Two</a></li>\n"
+                                 "<li><a href=\"../Topics/Three.htm\">Three.htm</a></li>\n"
+                                 "</ul>\n</body></html>\n"));
+        EXPECT_EQ(r.addedPages[1].chmPath, QStringLiteral("Sub\\Help-hhobj_3.htm"));
+        EXPECT_TRUE(QString::fromUtf8(r.addedPages[1].bytes)
+                        .contains(u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
+
+        // A page without help controls, or with a visible control that no link
+        // clicks, gets no added page; a caption names the list page.
+        EXPECT_TRUE(step.rewritePage(QStringLiteral("Sub\\Page.htm"), "<p>x</p>").addedPages.empty());
+        EXPECT_TRUE(step.rewritePage(QStringLiteral("Sub\\Page.htm"), visible).addedPages.empty());
+        const PageStepResult captioned = step.rewritePage(
+            QStringLiteral("Sub\\Page.htm"),
+            "<a href=javascript:k.click()>k</a>"
+                + control("k", "", param("Command", "ALink") + param("Item1", "See also") + param("Item2", "first")));
+        ASSERT_EQ(captioned.addedPages.size(), 1u);
+        EXPECT_TRUE(QString::fromUtf8(captioned.addedPages[0].bytes).contains(u"<title>See also</title>"));
+        // A second page's list page does not take the first one's name.
+        const PageStepResult again = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
+        ASSERT_EQ(again.addedPages.size(), 2u);
+        EXPECT_EQ(again.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1-2.htm"));
+    }
+}

@@ -1,0 +1,300 @@
+#include "qthelp/pages/css/StyleInliner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tarvel;
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// Builds a page element by element; parents must come before their children.
+class PageBuilder {
+public:
+    int add(const QString& tag, int parent = -1, QList<PageAttribute> attributes = {})
+    {
+        PageElement e;
+        e.tag = tag;
+        e.parent = parent;
+        e.attributes = std::move(attributes);
+        const int index = int(page.elements.size());
+        auto last = lastChild.find(parent);
+        if (last != lastChild.end()) {
+            e.previousSibling = last->second;
+            page.elements[last->second].nextSibling = index;
+            e.siblingIndex = page.elements[last->second].siblingIndex + 1;
+        }
+        lastChild[parent] = index;
+        page.elements.push_back(e);
+        return index;
+    }
+    void style(const QString& css, const QString& media = QString())
+    {
+        PageStyleSource s;
+        s.text = css;
+        s.media = media;
+        page.styles.push_back(s);
+    }
+    void link(const QString& href)
+    {
+        PageStyleSource s;
+        s.isLink = true;
+        s.href = href;
+        page.styles.push_back(s);
+    }
+
+    PageDocument page;
+
+private:
+    std::map<int, int> lastChild;
+};
+
+PageAttribute attr(const char* name, const char* value)
+{
+    return {QString::fromLatin1(name), QString::fromUtf8(value)};
+}
+
+// The changes as "element.name=value" lines.
+QStringList changesOf(const PageDocument& page, const StyleSheetLoader& load = {})
+{
+    QString reason;
+    QStringList out;
+    for (const PageAttributeChange& c : InlineDocumentStyles(page, load, &reason))
+        out << QStringLiteral("%1.%2=%3").arg(c.element).arg(c.name, c.value);
+    EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    return out;
+}
+
+// The style text a p element gets from a style sheet, with optional own style.
+QString styleOf(const QString& css, const char* own = nullptr)
+{
+    PageBuilder b;
+    b.style(css);
+    const int body = b.add(QStringLiteral("body"));
+    QList<PageAttribute> attributes{attr("class", "x")};
+    if (own)
+        attributes << attr("style", own);
+    const int p = b.add(QStringLiteral("p"), body, attributes);
+    for (const PageAttributeChange& c : InlineDocumentStyles(b.page, {}))
+        if (c.element == p && c.name == u"style")
+            return c.value;
+    return QStringLiteral("<unchanged>");
+}
+
+} // namespace
+
+TEST(FormatInlineDeclaration, TheExamplesComeOutCharacterForCharacter)
+{
+    struct Case {
+        const char* declaration;
+        const char* result;
+    } cases[] = {
+        {"color: #FF0000", "color: #FF0000;"},
+        {"margin: 0 auto 10px", "margin:0 auto 10px;"},
+        {"border: 1px solid #ccc !important", "border:1px solid #ccc!important;"},
+        {"font-family: Verdana, Arial", "font-family:Verdana, Arial;"},
+        {"font-family: 'Times New Roman', serif", "font-family:'Times New Roman, serif';"},
+        {"background: url('img/bg.gif') no-repeat", "background:url('img/bg.gif') no-repeat;"},
+        {"background: url(img/bg.gif)", "background:url('img/bg.gif');"},
+        {"display: none", ""},
+        {"unicode-bidi: embed", ""},
+        {"content: 'x'", "content:x;"},
+        {"font: 12px/1.5 \"Lucida Console\"", "font:'12px / 1.5 Lucida Console';"},
+    };
+    const TBaseElementStyle style;
+    for (const Case& c : cases) {
+        const std::vector<TCSSValue> v = ParseDeclarations(QString::fromUtf8(c.declaration));
+        ASSERT_EQ(v.size(), 1u) << c.declaration;
+        EXPECT_EQ(FormatInlineDeclaration(style, v[0]), QString::fromUtf8(c.result)) << c.declaration;
+    }
+}
+
+TEST(FormatInlineDeclaration, LineHeightComesFromTheComputedValue)
+{
+    struct Case {
+        const char* css;
+        const char* style;
+    } cases[] = {
+        {"p { line-height: 1.5em }", "line-height:126%;"},
+        {"p { line-height: 2rem }", "line-height:168%;"},
+        // 18px on 16px text is 1.125em: 94.5 rounds to the even 94.
+        {"p { line-height: 18px }", "line-height:94%;"},
+        {"p { font-size: 12pt; line-height: 32px }", "font-size:12pt;line-height:168%;"},
+        {"p { line-height: 150% }", ""},
+        {"p { line-height: 1.5 }", ""},
+        {"p { line-height: normal }", ""},
+        // The element's computed value counts, not the declaration's own.
+        {"p { line-height: 3em } .x { line-height: 1em }", "line-height:84%;line-height:84%;"},
+        {"body { line-height: 2em } p { line-height: inherit }", "line-height:168%;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(styleOf(QString::fromUtf8(c.css)), QString::fromUtf8(c.style)) << c.css;
+}
+
+TEST(StyleInliner, OnlyParagraphsDivisionsHeadingsAndSpansReceiveRules)
+{
+    PageBuilder b;
+    b.style(QStringLiteral("* { color: red }"));
+    const char* tags[] = {"html", "body", "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "span",
+                          "td", "li", "a", "table", "h7", "font"};
+    for (const char* tag : tags)
+        b.add(QString::fromLatin1(tag), -1, {attr("id", "i")});
+    QStringList expected;
+    for (int k = 2; k <= 10; ++k)
+        expected << QStringLiteral("%1.style=color:red;").arg(k);
+    EXPECT_EQ(changesOf(b.page), expected);
+}
+
+TEST(StyleInliner, OrderOfDeclarations)
+{
+    struct Case {
+        const char* name;
+        const char* css;
+        const char* own;
+        const char* style;
+    } cases[] = {
+        {"own style after the rules", "p { color: red; margin: 0 }", "color: blue", "color:red;margin:0;color:blue;"},
+        {"important rule declarations last", "p { color: red !important; margin: 0 } .x { color: green }", nullptr,
+         "margin:0;color:green;color:red!important;"},
+        {"specificity, then order of creation", "p.x { a: 1 } .x { b: 2 } p { c: 3 } body p { d: 4 } .x { e: 5 }",
+         nullptr, "c:3;d:4;b:2;e:5;a:1;"},
+        {"once per matching selector of a rule", "p, .x, div { a: 1 }", nullptr, "a:1;a:1;"},
+        {"display and unicode-bidi dropped from rules, kept in own style",
+         "p { display: none; unicode-bidi: embed; color: red }", "display:block; unicode-bidi: bidi-override",
+         "color:red;display:block;unicode-bidi:bidi-override;"},
+        {"no rules: an empty style replaces none", "div { color: red }", nullptr, ""},
+        {"own style as written", "", "font-family: 'Times New Roman'; color: red !important",
+         "font-family:'Times New Roman';color:red!important;"},
+        {"id and class match without regard to case", "#Main .X { a: 1 }", nullptr, "a:1;"},
+        {"a rule with an invalid selector is dropped", "p, p::x::y { a: 1 } p:hover { b: 2 } p:first-line { c: 3 }",
+         nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        PageBuilder b;
+        b.style(QString::fromUtf8(c.css));
+        const int body = b.add(QStringLiteral("body"), -1, {attr("id", "main")});
+        QList<PageAttribute> attributes{attr("class", "x")};
+        if (c.own)
+            attributes << attr("style", c.own);
+        b.add(QStringLiteral("p"), body, attributes);
+        const QStringList changes = changesOf(b.page);
+        EXPECT_EQ(changes, QStringList{QStringLiteral("1.style=") + QString::fromUtf8(c.style)}) << c.name;
+    }
+}
+
+TEST(StyleInliner, SelectorsMatchThroughTheTree)
+{
+    PageBuilder b;
+    b.style(QStringLiteral(
+        "div > p { a: child } div p { b: desc } h1 + p { c: adjacent } h1 ~ p { d: sibling }"
+        "p:first-child { e: first } p:last-child { f: last } p:nth-child(2n+1) { g: odd } p:not(.n) { h: not }"
+        "[title] { i: has } [lang|=en] { j: dash } [class~=n] { k: word } [title^=ab][title$=yz][title*=m] { l: ops }"
+        "span:first-child { m: span }"));
+    const int div = b.add(QStringLiteral("div"));
+    const int h1 = b.add(QStringLiteral("h1"), div);
+    const int p1 = b.add(QStringLiteral("p"), div, {attr("class", "n o"), attr("lang", "en-GB")});
+    const int p2 = b.add(QStringLiteral("p"), div, {attr("title", "abmyz")});
+    const int span = b.add(QStringLiteral("span"), p2);
+    const int p3 = b.add(QStringLiteral("p"), span);
+    QString reason;
+    std::map<int, QString> styles;
+    for (const PageAttributeChange& c : InlineDocumentStyles(b.page, {}, &reason))
+        styles[c.element] = c.value;
+    EXPECT_EQ(styles[div], QString());
+    EXPECT_EQ(styles[h1], QString());
+    EXPECT_EQ(styles[p1], QStringLiteral("a:child;b:desc;c:adjacent;d:sibling;j:dash;k:word;"));
+    EXPECT_EQ(styles[p2],
+              QStringLiteral("a:child;b:desc;d:sibling;i:has;f:last;g:odd;h:not;l:ops;"));
+    EXPECT_EQ(styles[span], QStringLiteral("m:span;"));
+    EXPECT_EQ(styles[p3], QStringLiteral("b:desc;e:first;f:last;g:odd;h:not;"));
+}
+
+TEST(StyleInliner, TableAttributesAndWidths)
+{
+    struct Case {
+        const char* name;
+        const char* css;
+        QList<PageAttribute> table;
+        QList<PageAttribute> cell;
+        const char* changes;
+    } cases[] = {
+        {"nothing set", "", {}, {}, ""},
+        {"attributes stay as written", "", {attr("cellspacing", "0"), attr("width", "50%"), attr("border", "1")}, {}, ""},
+        {"spacing, padding and border from CSS", "table { border-spacing: 3px 5px; padding: 4px; border: 2px solid }",
+         {}, {}, "0.cellspacing=5 0.cellpadding=4 0.border=2"},
+        {"a border without style is none", "table { border-width: 2px }", {}, {}, ""},
+        {"CSS spacing 0 and no border leave the attributes", "table { border-spacing: 0; border: none }",
+         {attr("cellspacing", "4"), attr("border", "1")}, {}, ""},
+        {"CSS over the attributes", "table { border-spacing: 1px; border: 3px solid }",
+         {attr("cellspacing", "4"), attr("border", "1")}, {}, "0.cellspacing=1 0.border=3"},
+        {"widths", "table { width: 50% } td { width: 2in }", {}, {}, "0.width=50% 1.width=192px"},
+        {"width attributes act as style", "", {attr("width", "600")}, {attr("width", "10.5%")},
+         "0.width=600px 1.width=10%"},
+        {"em widths follow the font size", "table { font-size: 20px; width: 10em }", {}, {}, "0.width=200px"},
+        {"automatic width", "table { width: 50% } .a { width: auto }", {attr("class", "a")}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        PageBuilder b;
+        b.style(QString::fromUtf8(c.css));
+        const int table = b.add(QStringLiteral("table"), -1, c.table);
+        const int tr = b.add(QStringLiteral("tr"), table);
+        b.add(QStringLiteral("td"), tr, c.cell);
+        QStringList changes = changesOf(b.page);
+        changes.replaceInStrings(QStringLiteral("2."), QStringLiteral("1."));
+        EXPECT_EQ(changes.join(u' '), QString::fromUtf8(c.changes)) << c.name;
+    }
+}
+
+TEST(StyleInliner, StyleSheetsComeThroughTheLoaderInPageOrder)
+{
+    PageBuilder b;
+    b.link(QStringLiteral("../Styles.css"));
+    b.style(QStringLiteral("p { b: 2 }"));
+    b.link(QStringLiteral("missing.css"));
+    b.style(QStringLiteral("p { c: 3 }"), QStringLiteral("print"));
+    b.style(QStringLiteral("p { d: 4 }"), QStringLiteral("all"));
+    b.add(QStringLiteral("p"), -1, {attr("id", "x")});
+    QStringList asked;
+    const StyleSheetLoader load = [&asked](const QString& url, const QString& base) {
+        asked << base + u'|' + url;
+        if (url == u"../Styles.css")
+            return LoadedStyleSheet{true, QStringLiteral("styles.css"), QStringLiteral("@import 'more.css'; p { a: 1 }")};
+        if (url == u"more.css" && base == u"styles.css")
+            return LoadedStyleSheet{true, QStringLiteral("more.css"), QStringLiteral("p { m: 0 }")};
+        return LoadedStyleSheet();
+    };
+    EXPECT_EQ(changesOf(b.page, load), QStringList{QStringLiteral("0.style=m:0;a:1;b:2;d:4;")});
+    EXPECT_EQ(asked.join(u' '), QStringLiteral("|../Styles.css styles.css|more.css |missing.css"));
+}
+
+TEST(StyleInliner, StylesOverTheBoundsLeaveThePageAlone)
+{
+    PageBuilder b;
+    QString css;
+    for (int k = 0; k < 50; ++k)
+        css += QStringLiteral("span div div div div div div div p { a: %1 } div p { b: %1 }").arg(k);
+    b.style(css);
+    int parent = -1;
+    for (int k = 0; k < 300; ++k)
+        parent = b.add(QStringLiteral("div"), parent);
+    b.add(QStringLiteral("p"), parent);
+    CssLimits limits;
+    limits.maxMatchSteps = 100000;
+    QString reason;
+    EXPECT_TRUE(InlineDocumentStyles(b.page, {}, &reason, limits).empty());
+    EXPECT_TRUE(reason.contains(QStringLiteral("selector matching"))) << reason.toStdString();
+
+    limits = CssLimits();
+    limits.maxStyleChars = 100;
+    EXPECT_TRUE(InlineDocumentStyles(b.page, {}, &reason, limits).empty());
+    EXPECT_FALSE(reason.isEmpty());
+
+    // Within the default bounds the same deep page is rewritten.
+    b.page.styles.clear();
+    b.style(QStringLiteral("div div div div div div div div p { b: 1 }"));
+    EXPECT_EQ(InlineDocumentStyles(b.page, {}, &reason).size(), 1u);
+    EXPECT_TRUE(reason.isEmpty());
+}

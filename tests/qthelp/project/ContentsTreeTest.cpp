@@ -1,0 +1,229 @@
+#include "qthelp/project/ContentsTree.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+// Readable failure messages.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+PVirtualNode add(TZvVTree& tree, PVirtualNode parent, const char* text, qint32 type = kDataTopic)
+{
+    PVirtualNode node = tree.AddChild(parent);
+    tree.ValidateNode(node, false);
+    tree.GetNodeData(node)->Text = QString::fromLatin1(text);
+    tree.GetNodeData(node)->DataType = type;
+    return node;
+}
+
+QString preOrder(const TZvVTree& tree)
+{
+    QStringList out;
+    for (PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        out << tree.GetNodeData(n)->Text + u':' + QString::number(tree.GetNodeLevel(n));
+    return out.join(u' ');
+}
+
+QString reversePreOrder(const TZvVTree& tree)
+{
+    QStringList out;
+    for (PVirtualNode n = tree.GetLast(); n; n = tree.GetPrevious(n))
+        out << tree.GetNodeData(n)->Text;
+    return out.join(u' ');
+}
+
+// a (b (c d) e) f (g (h))
+struct Sample {
+    TZvVTree tree;
+    PVirtualNode a, b, c, d, e, f, g, h;
+    Sample()
+    {
+        a = add(tree, nullptr, "a");
+        b = add(tree, a, "b");
+        c = add(tree, b, "c");
+        d = add(tree, b, "d");
+        e = add(tree, a, "e");
+        f = add(tree, tree.RootNode(), "f");
+        g = add(tree, f, "g");
+        h = add(tree, g, "h");
+    }
+};
+
+} // namespace
+
+TEST(ContentsTree, WalksInPreOrderAndBack)
+{
+    Sample s;
+    EXPECT_EQ(preOrder(s.tree), u"a:0 b:1 c:2 d:2 e:1 f:0 g:1 h:2");
+    EXPECT_EQ(reversePreOrder(s.tree), u"h g f e d c b a") << "every node after its descendants";
+    EXPECT_EQ(s.tree.TotalCount(), 8);
+
+    EXPECT_EQ(s.a->Parent(), s.tree.RootNode()) << "a top-level node's parent is the root";
+    EXPECT_EQ(s.c->Parent(), s.b);
+    EXPECT_EQ(s.tree.GetFirstChild(nullptr), s.a);
+    EXPECT_EQ(s.tree.GetFirstChild(s.tree.RootNode()), s.a);
+    EXPECT_EQ(s.tree.GetNextSibling(s.a), s.f);
+    EXPECT_EQ(s.tree.GetNextSibling(s.f), nullptr);
+    EXPECT_EQ(s.tree.GetFirstChild(s.b), s.c);
+    EXPECT_EQ(s.tree.GetLastChild(s.b), s.d);
+    EXPECT_EQ(s.tree.GetPreviousSibling(s.d), s.c);
+    EXPECT_EQ(s.tree.GetFirstChild(s.h), nullptr);
+    EXPECT_EQ(s.b->ChildCount(), 2);
+    EXPECT_TRUE(s.tree.HasChildren(s.g));
+    EXPECT_FALSE(s.tree.HasChildren(s.h));
+    EXPECT_EQ(s.tree.GetNodeData(s.tree.RootNode()), nullptr) << "the root carries no record";
+}
+
+TEST(ContentsTree, DeleteNodeTakesTheSubtree)
+{
+    struct Case {
+        const char* deleted;
+        const char* remaining;
+        qint64 count;
+    } cases[] = {
+        {"b", "a:0 e:1 f:0 g:1 h:2", 5},
+        {"a", "f:0 g:1 h:2", 3},
+        {"f", "a:0 b:1 c:2 d:2 e:1", 5},
+        {"d", "a:0 b:1 c:2 e:1 f:0 g:1 h:2", 7},
+        {"c", "a:0 b:1 d:2 e:1 f:0 g:1 h:2", 7},
+    };
+    for (const Case& c : cases) {
+        Sample s;
+        const QHash<QString, PVirtualNode> byName{{"a", s.a}, {"b", s.b}, {"c", s.c}, {"d", s.d},
+                                                   {"f", s.f}};
+        s.tree.DeleteNode(byName.value(QString::fromLatin1(c.deleted)));
+        EXPECT_EQ(preOrder(s.tree), QString::fromLatin1(c.remaining)) << c.deleted;
+        EXPECT_EQ(s.tree.TotalCount(), c.count) << c.deleted;
+        // The links backwards must agree with the links forwards.
+        QStringList forward = preOrder(s.tree).split(u' ');
+        std::reverse(forward.begin(), forward.end());
+        QStringList names;
+        for (const QString& f : forward)
+            names << f.section(u':', 0, 0);
+        EXPECT_EQ(reversePreOrder(s.tree), names.join(u' ')) << c.deleted;
+    }
+
+    Sample s;
+    s.tree.DeleteNode(s.tree.RootNode());
+    EXPECT_EQ(s.tree.TotalCount(), 8) << "the root stays";
+    s.tree.Clear();
+    EXPECT_EQ(s.tree.TotalCount(), 0);
+    EXPECT_EQ(s.tree.GetFirst(), nullptr);
+    EXPECT_EQ(s.tree.GetLast(), nullptr);
+    PVirtualNode again = add(s.tree, nullptr, "new");
+    EXPECT_EQ(s.tree.GetNodeLevel(again), 0);
+    EXPECT_EQ(preOrder(s.tree), u"new:0");
+}
+
+TEST(ContentsTree, PruningWhileWalkingBackwards)
+{
+    // Headings without children go; a heading whose children all went goes too.
+    TZvVTree tree;
+    PVirtualNode h1 = add(tree, nullptr, "h1", kDataHeading);
+    add(tree, h1, "web", kDataWebAddress);
+    PVirtualNode h2 = add(tree, h1, "h2", kDataHeading);
+    add(tree, h2, "merged", kDataMergedHelp);
+    add(tree, nullptr, "page");
+    PVirtualNode w = add(tree, nullptr, "web with child", kDataWebAddress);
+    add(tree, w, "child");
+
+    PVirtualNode node = tree.GetLast();
+    while (node) {
+        PVirtualNode previous = tree.GetPrevious(node);
+        TZvNodeData* d = tree.GetNodeData(node);
+        if (d->DataType == kDataHeading || d->DataType == kDataWebAddress || d->DataType == kDataMergedHelp) {
+            if (tree.HasChildren(node))
+                d->DataType = kDataHeading;
+            else
+                tree.DeleteNode(node);
+        }
+        node = previous;
+    }
+    EXPECT_EQ(preOrder(tree), u"page:0 web with child:0 child:1");
+    EXPECT_EQ(tree.TotalCount(), 3);
+}
+
+TEST(ContentsTree, ValidateNodeInitialisesOnce)
+{
+    TZvVTree tree;
+    PVirtualNode a = tree.AddChild(nullptr);
+    PVirtualNode b = tree.AddChild(a);
+    PVirtualNode c = tree.AddChild(b);
+    TZvNodeData* d = tree.GetNodeData(a);
+    d->Text = QStringLiteral("stale");
+    d->DataType = 7;
+    d->Image = d->Status = d->Database = d->ExtData = 3;
+
+    const QDateTime before = QDateTime::currentDateTime();
+    tree.ValidateNode(a, false);
+    EXPECT_TRUE(d->Text.isEmpty());
+    EXPECT_EQ(d->DataType, 0);
+    EXPECT_EQ(d->Image + d->Status + d->Database + d->ExtData, 0);
+    EXPECT_NE(d->ID, 0);
+    // LastEdited counts days since 30 December 1899.
+    const double days = QDate(1899, 12, 30).daysTo(before.date()) + before.time().msecsSinceStartOfDay() / 86400000.0;
+    EXPECT_NEAR(d->LastEdited, days, 1.0 / 24 / 60);
+    EXPECT_EQ(d->Created, 0);
+
+    const qint64 id = d->ID;
+    d->Text = QStringLiteral("kept");
+    tree.ValidateNode(a, false);
+    EXPECT_EQ(d->Text, u"kept") << "a second validation changes nothing";
+    EXPECT_EQ(d->ID, id);
+    EXPECT_EQ(tree.GetNodeData(b)->ID, 0) << "not recursive";
+
+    tree.GetNodeData(c)->DataType = 5;
+    tree.ValidateNode(a, true);
+    const QSet<qint64> ids{id, tree.GetNodeData(b)->ID, tree.GetNodeData(c)->ID};
+    EXPECT_EQ(ids.size(), 3) << "every node gets a fresh ID";
+    EXPECT_EQ(tree.GetNodeData(c)->DataType, 0);
+}
+
+TEST(ContentsTree, LargeTreesWalkAndFreeWithoutRecursion)
+{
+    const int n = 100000;
+    // A chain: every node the child of the one before.
+    TZvVTree chain;
+    PVirtualNode last = nullptr;
+    for (int i = 0; i < n; ++i)
+        last = chain.AddChild(last);
+    EXPECT_EQ(chain.GetNodeLevel(last), n - 1);
+    EXPECT_EQ(chain.GetLast(), last);
+    chain.ValidateNode(chain.RootNode(), true);
+    int forward = 0, backward = 0;
+    for (PVirtualNode p = chain.GetFirst(); p; p = chain.GetNext(p))
+        ++forward;
+    for (PVirtualNode p = chain.GetLast(); p; p = chain.GetPrevious(p))
+        ++backward;
+    EXPECT_EQ(forward, n);
+    EXPECT_EQ(backward, n);
+    chain.DeleteNode(chain.GetFirstChild(chain.GetFirst()));
+    EXPECT_EQ(chain.TotalCount(), 1);
+
+    // A flat list, then one broad and deep mixture, cleared at the end.
+    TZvVTree flat;
+    for (int i = 0; i < n; ++i) {
+        PVirtualNode top = flat.AddChild(nullptr);
+        if (i % 10 == 0)
+            flat.AddChild(flat.AddChild(top));
+    }
+    qint64 walked = 0;
+    for (PVirtualNode p = flat.GetLast(); p; p = flat.GetPrevious(p))
+        ++walked;
+    EXPECT_EQ(walked, flat.TotalCount());
+    EXPECT_EQ(flat.TotalCount(), n + n / 10 * 2);
+    flat.Clear();
+    EXPECT_EQ(flat.TotalCount(), 0);
+    for (int i = 0; i < 1000; ++i)
+        last = chain.AddChild(i % 2 ? last : nullptr);
+    // Destroying the trees frees what is left.
+}

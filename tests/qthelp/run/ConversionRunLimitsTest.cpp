@@ -1,0 +1,247 @@
+// The conversion run with help files that list more than fits: the temporary
+// folder's free space is checked before anything is extracted, large files are
+// copied as they are decoded, a page too large to re-encode is written as it is,
+// and decoded frames that wait on disk stay in the run's own folder.
+
+#include "chm/CHMReader.h"
+#include "qthelp/run/ConversionRun.h"
+#include "support/CraftedChm.h"
+#include "support/TestSupport.h"
+#include "util/FreeSpace.h"
+#include "qthelp/run/RunHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+constexpr qint64 kFrame = 32768;
+constexpr qint64 kMiB = 1024 * 1024;
+
+class RecordingLog : public RunHost {
+public:
+    QStringList lines;
+    QStringList errors;
+    QStringList frameFiles; // where the files of decoded frames lay, seen before each file
+
+    void ReportError(const QString& line, bool isError) override
+    {
+        lines << line;
+        if (isError)
+            errors << line;
+    }
+    void showFolder(const QString&) override {}
+
+    bool mayGoOn(RunStage) override
+    {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+            const QString path = n > 0 ? QString::fromLocal8Bit(target, n) : QString();
+            if (path.contains(QLatin1String("tarvel-frames-")) && !frameFiles.contains(path))
+                frameFiles << path;
+        }
+        return true;
+    }
+};
+
+// TMPDIR names a folder of the test while it lives.
+class TemporaryTmpDir {
+public:
+    TemporaryTmpDir() : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(m_dir.path())); }
+    ~TemporaryTmpDir()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_old);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+struct Outcome {
+    int result = -1;
+    QString tempFolder;
+    bool generatorRan = false;
+    RecordingLog log;
+};
+
+// Converts chmBytes with a stand-in generator, keeping the temporary folder for a
+// look at what was extracted.
+void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false)
+{
+    QTemporaryDir work;
+    const QString chm = work.filePath(QStringLiteral("help.chm"));
+    writeFile(chm, chmBytes);
+    const QString marker = work.filePath(QStringLiteral("generator-ran"));
+    const QString generator = work.filePath(QStringLiteral("qhelpgenerator"));
+    writeFile(generator, "#!/bin/sh\n: > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
+    QFile(generator).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ConversionSettings s;
+    s.edCHM = chm;
+    s.EdQCH = work.filePath(QStringLiteral("help.qch"));
+    s.EdQtHelpGenerator = generator;
+    s.edNamespace = QStringLiteral("org.tarvel.test");
+    s.edVirtualFolder = QStringLiteral("doc");
+    s.cbCreateInlineCSS = rewrite;
+    s.cbKeepTemp = true;
+    ConversionRun run(s, r.log);
+    run.btnPublishClick();
+    r.result = run.resultCode();
+    r.tempFolder = run.tempFolder();
+    r.generatorRan = QFile::exists(marker);
+}
+
+} // namespace
+
+TEST(ConversionRunLimits, FilesThatDoNotFitAreRefusedBeforeAnyIsWritten)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    const qint64 room = FreeSpaceBytes(tmp.path());
+    ASSERT_GT(room, 0);
+    // Entries of 100 MiB sharing 110 KB of compressed data, more of them than the
+    // temporary folder's file system holds (at least a thousand); and four entries
+    // whose sizes add up past the largest 64-bit number.
+    const qint64 entry = 100 * kMiB;
+    const int count = static_cast<int>(std::max<qint64>(1000, room / entry + 1));
+    QList<ChmWriterFile> huge;
+    for (int i = 0; i < 4; ++i)
+        huge.append({QStringLiteral("h%1.bin").arg(i), {}, true, 0, qint64(1) << 62});
+    const QByteArray cases[] = {OverlappingEntriesBomb(count, entry / kFrame), WriteRepeatedByteChm(huge, 16, 16)};
+    for (const QByteArray& bytes : cases) {
+        Outcome r;
+        convert(bytes, r);
+        EXPECT_EQ(r.result, 1);
+        ASSERT_EQ(r.log.errors.size(), 1) << r.log.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(r.log.errors.first().startsWith(
+            QStringLiteral("Not enough free space in the temporary folder \"%1\": the help file's files need ")
+                .arg(r.tempFolder)))
+            << r.log.errors.first().toStdString();
+        EXPECT_TRUE(r.log.errors.first().endsWith(QLatin1String(" are free")));
+        EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
+        EXPECT_FALSE(r.generatorRan);
+        QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    }
+}
+
+TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    // 70 MiB of one byte: two files over all of it, a page of 17 MiB and a small page.
+    const qint64 frames = 70 * kMiB / kFrame;
+    Outcome r;
+    convert(WriteRepeatedByteChm({{QStringLiteral("big1.bin"), {}, true, 0, frames * kFrame},
+                                  {QStringLiteral("big2.bin"), {}, true, 0, frames * kFrame},
+                                  {QStringLiteral("huge.htm"), {}, true, kFrame, 17 * kMiB},
+                                  {QStringLiteral("small.htm"), {}, true, 100, 2000}},
+                                 frames, 64),
+            r);
+    EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(r.log.errors.isEmpty());
+    EXPECT_TRUE(r.log.lines.contains(
+        QStringLiteral("Page \"huge.htm\" is larger than 16 MiB: written as it is, not converted to UTF-8")))
+        << r.log.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(r.generatorRan);
+    const QDir out(r.tempFolder);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("big1.bin"))).size(), frames * kFrame);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("big2.bin"))).size(), frames * kFrame);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("huge.htm"))).size(), 17 * kMiB);
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("small.htm"))), QByteArray(2000, 'a'));
+    QFile big(out.filePath(QStringLiteral("big2.bin")));
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    bool allA = true;
+    while (!big.atEnd()) {
+        const QByteArray piece = big.read(4 * kMiB);
+        allA = allA && piece.count('a') == piece.size();
+    }
+    EXPECT_TRUE(allA);
+
+    // Frames of big1.bin that big2.bin still needed waited on disk, in the run's folder.
+    ASSERT_FALSE(r.log.frameFiles.isEmpty());
+    const QString runFolder = QFileInfo(r.tempFolder).path();
+    for (const QString& f : std::as_const(r.log.frameFiles))
+        EXPECT_TRUE(f.startsWith(runFolder + QStringLiteral("/tarvel-frames-"))) << f.toStdString();
+    QDir(runFolder).removeRecursively();
+}
+
+TEST(ConversionRunLimits, FilesAreExtractedInTheOrderOfTheirBytes)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    // One reset interval over 60 MiB: every file is decoded from the section's
+    // start. The file listed first lies at the end; read first, it would decode
+    // 40 MiB that the other one needs, more than memory keeps, and push them to disk.
+    const qint64 frames = 60 * kMiB / kFrame;
+    Outcome r;
+    convert(WriteRepeatedByteChm({{QStringLiteral("a.bin"), {}, true, 40 * kMiB, 20 * kMiB},
+                                  {QStringLiteral("z.bin"), {}, true, 0, 40 * kMiB}},
+                                 frames, static_cast<int>(frames)),
+            r);
+    EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+    const QDir out(r.tempFolder);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.bin"))).size(), 20 * kMiB);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("z.bin"))).size(), 40 * kMiB);
+    EXPECT_TRUE(r.log.frameFiles.isEmpty()) << r.log.frameFiles.join(u' ').toStdString();
+    // The project lists them in the help's order.
+    const QByteArray project = readFile(out.filePath(QStringLiteral("help.qhp")));
+    EXPECT_LT(project.indexOf("<file>a.bin</file>"), project.indexOf("<file>z.bin</file>"));
+    EXPECT_GE(project.indexOf("<file>a.bin</file>"), 0);
+    QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+}
+
+TEST(ConversionRunLimits, OfTwoFilesOnOneNameTheFirstListedWinsWhateverTheirBytesOrder)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    // Lower-cased, "Same.bin" and "same.bin" land on one name.
+    const auto build = [](qint64 firstOffset, qint64 secondOffset) {
+        return WriteRepeatedByteChm({{QStringLiteral("Same.bin"), {}, true, firstOffset, 1000},
+                                     {QStringLiteral("same.bin"), {}, true, secondOffset, 3000}},
+                                    4, 4);
+    };
+    QTemporaryDir work;
+    const QString probe = work.filePath(QStringLiteral("probe.chm"));
+    writeFile(probe, build(0, kFrame));
+    TCHMReader reader;
+    ASSERT_TRUE(reader.OpenFile(probe));
+    qint64 firstListedSize = -1;
+    for (const auto& entry : reader.Files().entries())
+        if (entry.text.endsWith(QLatin1String(".bin")) && firstListedSize < 0)
+            firstListedSize = entry.object;
+    reader.CloseFile();
+    ASSERT_GT(firstListedSize, 0);
+    // Both ways round: the file listed first lies first, then last, in the section.
+    for (const bool firstListedLiesLast : {false, true}) {
+        const qint64 sameAt = (firstListedSize == 1000) == firstListedLiesLast ? 2 * kFrame : 0;
+        const qint64 otherAt = sameAt == 0 ? 2 * kFrame : 0;
+        Outcome r;
+        convert(build(sameAt, otherAt), r, true);
+        EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo(QDir(r.tempFolder).filePath(QStringLiteral("same.bin"))).size(), firstListedSize)
+            << firstListedLiesLast;
+        EXPECT_EQ(r.log.lines.filter(QLatin1String("another file or folder of the help has that name")).size(), 1);
+        QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    }
+}

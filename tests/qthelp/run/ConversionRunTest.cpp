@@ -1,0 +1,340 @@
+// The conversion run as its host sees it: every line with its error mark, the
+// questions "may I go on" before each file and while the generator runs, and the
+// kept folder shown by the host whoever that is.
+
+#include "qthelp/run/ConversionRun.h"
+
+#include "support/ChmWriter.h"
+#include "support/KeywordTreeBytes.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+// Answers "yes" to the first allowedQuestions questions of a stage, then "no".
+class RecordingHost : public RunHost {
+public:
+    struct Line {
+        QString text;
+        bool isError;
+    };
+    QList<Line> lines;
+    QList<RunStage> questions;
+    QStringList shownFolders;
+    int allowedExtracting = 1 << 30;
+    int allowedGenerating = 1 << 30;
+    int msPerQuestion = 0; // a slow host: the run takes a while between files
+
+    void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
+    bool mayGoOn(RunStage stage) override
+    {
+        questions << stage;
+        QThread::msleep(static_cast<unsigned long>(msPerQuestion));
+        const int asked = static_cast<int>(questions.count(stage));
+        return asked <= (stage == RunStage::Extracting ? allowedExtracting : allowedGenerating);
+    }
+    void showFolder(const QString& folder) override { shownFolders << folder; }
+    struct Progress {
+        RunStage stage;
+        qint64 filesDone, filesTotal, bytesDone, bytesTotal;
+        bool operator==(const Progress&) const = default;
+    };
+    QList<Progress> progressCalls;
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
+    {
+        progressCalls.append({stage, filesDone, filesTotal, bytesDone, bytesTotal});
+    }
+
+    QStringList errorLines() const
+    {
+        QStringList out;
+        for (const Line& l : lines)
+            if (l.isError)
+                out << l.text;
+        return out;
+    }
+    bool hasLine(const QString& text) const
+    {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const Line& l) { return l.text == text; });
+    }
+};
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    ConversionRunTest()
+    {
+        m_settings.edCHM = m_dir.filePath(QStringLiteral("help.chm"));
+        writeFile(m_settings.edCHM, WriteChm({{"#SYSTEM", "s"},
+                                              {"a.htm", "<p>a</p>"},
+                                              {"b.htm", "<p>b</p>"},
+                                              {"img/c.png", "png", true}}));
+        m_settings.EdQCH = m_dir.filePath(QStringLiteral("out/help.qch"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        m_settings.edNamespace = QStringLiteral("org.example.help");
+        m_settings.edVirtualFolder = QStringLiteral("help");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+    ~ConversionRunTest() override { qunsetenv("TMPDIR"); }
+
+    // A generator that notes that it ran, then runs script.
+    void useGenerator(const QByteArray& script)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("fake-qhelpgenerator"));
+        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_settings.EdQtHelpGenerator = path;
+    }
+    // A help whose page html/Page.htm holds an ALink control with three topics
+    // (written as an added list page) and a KLink control with one.
+    QByteArray helpControlHelp() const
+    {
+        const KeywordLookupFiles lookup = lookupFor({"html/a.htm", "html/b.htm", "html/c.htm"});
+        const QByteArray control = "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\" style=\"display:none\"";
+        const QByteArray page =
+            "<html><head><title>Page</title></head><body>"
+            "<a href=\"javascript:hhobj_1.Click()\">see also</a> <a href=\"JavaScript:HHOBJ_2.Click()\">k</a>"
+            "<object id=hhobj_1 " + control + "><param name=Command value=ALink>"
+            "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
+            "<object id=hhobj_2 " + control + "><param name=Command value=KLink>"
+            "<param name=Item2 value=\"kay\"></object></body></html>";
+        return WriteChm({{"#SYSTEM", "s"},
+                         {"#URLSTR", lookup.urlstr},
+                         {"#URLTBL", lookup.urltbl},
+                         {"#TOPICS", lookup.topics},
+                         {"$WWAssociativeLinks/BTree", tree({{{"Alpha", {0, 1}}, {"Beta", {2, 0}}}})},
+                         {"html/a.htm", "<title>A</title>"},
+                         {"html/b.htm", "<title>B</title>"},
+                         {"html/c.htm", "<title>C</title>"},
+                         {"html/Page.htm", page},
+                         {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Kay\">"
+                                       "<param name=\"Local\" value=\"html/C.htm\"></object></ul>"}});
+    }
+
+    bool generatorRan() const { return QFile::exists(m_dir.filePath(QStringLiteral("generator-ran"))); }
+    QStringList tempLeftovers() const
+    {
+        return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    int argc = 0;
+    QCoreApplication m_app{argc, nullptr};
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tmp;
+    ConversionSettings m_settings;
+};
+
+} // namespace
+
+TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
+{
+    useGenerator(": > \"$3\"\n");
+    for (int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(allowed);
+        RecordingHost host;
+        host.allowedExtracting = allowed;
+        ConversionRun run(m_settings, host);
+        run.btnPublishClick();
+        EXPECT_EQ(host.questions, QList<RunStage>(allowed + 1, RunStage::Extracting));
+        EXPECT_EQ(run.resultCode(), 1) << "a stopped run produced nothing";
+        EXPECT_TRUE(host.errorLines().isEmpty()) << "stopping is the host's decision, not an error of the run";
+        EXPECT_FALSE(host.hasLine(QStringLiteral("Start fake-qhelpgenerator")));
+        // A generator started early is stopped with the run.
+        EXPECT_FALSE(QFile::exists(m_settings.EdQCH));
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
+    }
+
+    // Asked before each file of the help (four) and once after the last, and the
+    // generator gets to run.
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(host.questions.count(RunStage::Extracting), 5);
+    EXPECT_TRUE(generatorRan());
+    EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
+}
+
+// The listed files (not "#SYSTEM") with their sizes: a.htm 8, b.htm 8, img/c.png 3
+// bytes; the count starts at nothing, grows by one file, and ends complete before
+// the generator starts.
+TEST_F(ConversionRunTest, TheHostFollowsTheExtractionByFilesAndBytes)
+{
+    useGenerator(": > \"$3\"\n");
+    using P = RecordingHost::Progress;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(host.progressCalls, (QList<P>{{RunStage::Extracting, 0, 3, 0, 19},
+                                            {RunStage::Extracting, 1, 3, 8, 19},
+                                            {RunStage::Extracting, 2, 3, 16, 19},
+                                            {RunStage::Extracting, 3, 3, 19, 19},
+                                            {RunStage::Generating, 0, 0, 0, 0}}));
+
+    // A run stopped during the extraction never reports the generator's stage.
+    RecordingHost stopped;
+    stopped.allowedExtracting = 2;
+    ConversionRun second(m_settings, stopped);
+    second.btnPublishClick();
+    ASSERT_FALSE(stopped.progressCalls.isEmpty());
+    EXPECT_EQ(stopped.progressCalls.constLast().stage, RunStage::Extracting);
+    EXPECT_LT(stopped.progressCalls.constLast().filesDone, 3);
+}
+
+TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
+{
+    // The generator would run for a minute and then write its output.
+    useGenerator("echo started\nsleep 60\n: > \"$3\"\n");
+    RecordingHost host;
+    host.allowedGenerating = 0;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    EXPECT_TRUE(generatorRan());
+    EXPECT_GE(host.questions.count(RunStage::Generating), 1);
+    EXPECT_EQ(run.resultCode(), 1);
+    EXPECT_TRUE(host.errorLines().isEmpty()) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+}
+
+TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
+{
+    m_settings.EdQtHelpGenerator = m_dir.filePath(QStringLiteral("nowhere/qhelpgenerator"));
+    RecordingHost missing;
+    ConversionRun failing(m_settings, missing);
+    failing.btnPublishClick();
+    EXPECT_EQ(missing.errorLines(), QStringList({m_settings.EdQtHelpGenerator + QStringLiteral(" not found.")}));
+    EXPECT_EQ(failing.resultCode(), 1);
+
+    useGenerator(": > \"$3\"\n");
+    m_settings.cbKeepTemp = true;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.errorLines().isEmpty());
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Temporary folder: ") + run.tempFolder()));
+    EXPECT_EQ(host.shownFolders, QStringList({run.tempFolder()}));
+    EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
+    QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
+}
+
+// Targets that name no stored file are said after the project is built, as
+// information: the run still succeeds.
+TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
+{
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
+                        {"b.htm", "<p>b</p>"},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    useGenerator(": > \"$3\"\n");
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.errorLines().isEmpty());
+    EXPECT_TRUE(host.hasLine(
+        QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
+    EXPECT_FALSE(host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
+    // gone.htm and the link into other.chm.
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
+}
+
+// The help controls of a page resolve through the help's own keywords: ALink
+// through the associative keyword tree, KLink through the index; the list page of
+// a control with several topics is written and listed in the project.
+TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
+{
+    writeFile(m_settings.edCHM, helpControlHelp());
+    useGenerator(": > \"$3\"\n");
+    m_settings.cbKeepTemp = true;
+    RecordingHost host;
+    ConversionRun run(m_settings, host);
+    run.btnPublishClick();
+    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+    const QString folder = run.tempFolder();
+    const QString written = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page.htm")));
+    EXPECT_TRUE(written.contains(u"<a href=\"page-hhobj_1.htm\">see also</a> <a href=\"c.htm\">k</a>")) << written.toStdString();
+    const QString list = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page-hhobj_1.htm")));
+    EXPECT_TRUE(list.contains(u"<li><a href=\"a.htm\">A</a></li>\n<li><a href=\"b.htm\">B</a></li>\n"
+                              u"<li><a href=\"c.htm\">C</a></li>\n")) << list.toStdString();
+    const QString qhp = QString::fromUtf8(readFile(folder + QStringLiteral("/help.qhp")));
+    EXPECT_TRUE(qhp.contains(u"<file>html/page-hhobj_1.htm</file>"));
+    // Nothing leads nowhere: the added page is a stored file of the Qt help.
+    EXPECT_FALSE(std::any_of(host.lines.cbegin(), host.lines.cend(),
+                             [](const RecordingHost::Line& l) { return l.text.contains(u"not in the help file"); }));
+    QDir(QFileInfo(folder).absolutePath()).removeRecursively();
+}
+
+// The generator starts before the extraction and goes through the files as the
+// real one does, in list order, failing on a file that is not there; it is
+// quicker than the (slowed) extraction, so that a file it could reach too early
+// is missed. It must get
+// every file on its first run; when the project changes under it (a file that
+// cannot be written, a page that adds a page), it is given up and runs again on
+// the finished project, and the log says "Start" once.
+TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinishedProject)
+{
+    QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 450; ++i)
+        manyPages.append({QStringLiteral("p%1/page%2.htm").arg(i % 7).arg(i),
+                          QByteArray("<p>page ") + QByteArray::number(i) + "</p>", true});
+    const QString tooLong = "img/" + QString(300, u'x') + ".png";
+    struct Case {
+        const char* what;
+        QByteArray help;
+        int runs;
+        QString listed;    // in the project the last run read
+        QString notListed; // empty: none
+    } cases[] = {
+        {"several gates", WriteChm(manyPages), 1, "p6/page447.htm", ""},
+        {"a file that cannot be written",
+         WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {tooLong, "png", true}, {"b.htm", "<p>b</p>"}}), 2, "b.htm",
+         "xxx.png"},
+        {"a page that adds a page", helpControlHelp(), 2, "html/page-hhobj_1.htm", ""},
+    };
+    const QString runs = m_dir.filePath(QStringLiteral("runs"));
+    const QString lastProject = m_dir.filePath(QStringLiteral("last.qhp"));
+    useGenerator("echo run >> '" + runs.toUtf8() + "'\n" +
+                 "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
+                 "while IFS= read -r f; do if [ -p \"$f\" ]; then cat \"$f\" > /dev/null; else [ -e \"$f\" ] || exit 9; fi; "
+                 "done || exit 9\n"
+                 "cp \"$1\" '" + lastProject.toUtf8() + "'\n: > \"$3\"\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(runs);
+        writeFile(m_settings.edCHM, c.help);
+        RecordingHost host;
+        host.msPerQuestion = 1;
+        ConversionRun run(m_settings, host);
+        run.btnPublishClick();
+        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        EXPECT_EQ(readFile(runs).count("run"), c.runs);
+        const QString project = QString::fromUtf8(readFile(lastProject));
+        EXPECT_TRUE(project.contains(QStringLiteral("<file>%1</file>").arg(c.listed)));
+        if (!c.notListed.isEmpty()) {
+            EXPECT_FALSE(project.contains(c.notListed));
+        }
+        const auto starts = std::count_if(host.lines.cbegin(), host.lines.cend(), [](const RecordingHost::Line& l) {
+            return l.text == QLatin1String("Start fake-qhelpgenerator");
+        });
+        EXPECT_EQ(starts, 1);
+        EXPECT_TRUE(QFile::exists(m_settings.EdQCH));
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
+    }
+}
