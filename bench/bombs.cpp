@@ -130,7 +130,10 @@ int overlappingCount()
 {
     return static_cast<int>(std::max<qint64>(1000, FreeSpaceBytes(QDir::tempPath()) / (100 * kMiB) + 1));
 }
-QByteArray overlappingEntriesFile() { return OverlappingEntriesBomb(overlappingCount(), 100 * kMiB / kFrame); }
+QByteArray overlappingEntriesFile()
+{
+    return OverlappingEntriesBomb(overlappingCount(), 100 * kMiB / kFrame);
+}
 QString overlappingEntries(const QString& chm, const QTemporaryDir& work)
 {
     return QStringLiteral("%1 entries, conversion: %2").arg(overlappingCount()).arg(convert(chm, work));
@@ -156,7 +159,10 @@ QString largeEntry(const QString& chm, const QTemporaryDir& work)
         if (!out.open(QIODevice::WriteOnly) || !reader.CopyFileTo(QStringLiteral("big.bin"), out))
             return QStringLiteral("copy failed");
         out.close();
-        result += QStringLiteral("%1copied to %2 in %3 s").arg(result.isEmpty() ? QString() : QStringLiteral(", "), target == u"/dev/null" ? target : QStringLiteral("a file")).arg(timer.elapsed() / 1000.0, 0, 'f', 2);
+        result += QStringLiteral("%1copied to %2 in %3 s")
+                      .arg(result.isEmpty() ? QString() : QStringLiteral(", "),
+                           target == u"/dev/null" ? target : QStringLiteral("a file"))
+                      .arg(timer.elapsed() / 1000.0, 0, 'f', 2);
     }
     QFile::remove(work.filePath(QStringLiteral("big.bin")));
     return result;
@@ -164,7 +170,10 @@ QString largeEntry(const QString& chm, const QTemporaryDir& work)
 
 // 200 files of 1,000 bytes over 2.5 GiB (reset every 16 frames), read backwards,
 // while one unread file keeps every frame wanted.
-QByteArray backwardsReadsFile() { return SpreadSmallEntries(200, 80000, 16, nullptr); }
+QByteArray backwardsReadsFile()
+{
+    return SpreadSmallEntries(200, 80000, 16, nullptr);
+}
 QString backwardsReads(const QString& chm, const QTemporaryDir&)
 {
     auto source = std::make_unique<chm::FileSource>();
@@ -198,9 +207,9 @@ QString backwardsReads(const QString& chm, const QTemporaryDir&)
 QByteArray largePagesFile()
 {
     const qint64 frames = 64 * kMiB / kFrame;
-    return WriteRepeatedByteChm({{QStringLiteral("limit.htm"), {}, true, 0, 16 * kMiB},
-                                 {QStringLiteral("over.htm"), {}, true, 0, 64 * kMiB}},
-                                frames, 64);
+    return WriteRepeatedByteChm(
+        {{QStringLiteral("limit.htm"), {}, true, 0, 16 * kMiB}, {QStringLiteral("over.htm"), {}, true, 0, 64 * kMiB}},
+        frames, 64);
 }
 QString largePages(const QString& chm, const QTemporaryDir& work)
 {

@@ -154,8 +154,8 @@ int main(int argc, char** argv)
             out << "7z x      not available or failed\n";
         } else {
             out << "7z x      " << QString::number(bench::Median(theirs), 'f', 2) << " s"
-                << (repeat > 1 ? " (median)" : "")
-                << "\nratio     " << QString::number(bench::Median(ours) / bench::Median(theirs), 'f', 2) << '\n';
+                << (repeat > 1 ? " (median)" : "") << "\nratio     "
+                << QString::number(bench::Median(ours) / bench::Median(theirs), 'f', 2) << '\n';
         }
     }
     return last.failed ? 2 : 0;

@@ -79,8 +79,8 @@ public:
     void stamp(Mark m) { at[m] = clock.nsecsElapsed() / 1e9; }
 };
 
-const char* const kPhaseNames[] = {"open", "contents+index", "extraction", "to \"Start\"", "generator", "clean-up",
-                                   "whole"};
+const char* const kPhaseNames[] = {"open",      "contents+index", "extraction", "to \"Start\"",
+                                   "generator", "clean-up",       "whole"};
 constexpr int kPhases = 7;
 
 double timeProcess(const QString& program, const QStringList& args, const QString& workingDir)
@@ -187,8 +187,8 @@ int main(int argc, char** argv)
                                      QStringLiteral("-norewrite"), QStringLiteral("-namespace"),
                                      QStringLiteral("org.tarvel.bench")},
                                     out.path()));
-        alone.push_back(timeProcess(generator, {project, QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))},
-                                    folder));
+        alone.push_back(
+            timeProcess(generator, {project, QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))}, folder));
     }
     QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 

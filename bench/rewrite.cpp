@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             big += "<p>Some text of a long paragraph with a <a href=\"Page.htm#x\">link</a> and much more text in it, "
                    "more than the markup, as long pages of reference tables have.</p>\n";
         measurePathological(step, "7 MB page", big);
-    std::printf("peak memory after these pages: %ld MB\n", peakRssMb());
+        std::printf("peak memory after these pages: %ld MB\n", peakRssMb());
     }
 
     std::vector<std::pair<QString, QByteArray>> pages;

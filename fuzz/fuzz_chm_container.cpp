@@ -42,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (depth < StorageTree::kMaxDepth)
                     walk(child, depth + 1);
             } else if (tree.child(storage, n.name, false) >= 0 && n.entry >= 0 && budget >= 0) {
-                container->read(container->entries()[static_cast<size_t>(n.entry)],
-                                [&budget](const char*, qint64 size) {
-                                    budget -= size;
-                                    return budget >= 0;
-                                },
-                                &error);
+                container->read(
+                    container->entries()[static_cast<size_t>(n.entry)],
+                    [&budget](const char*, qint64 size) {
+                        budget -= size;
+                        return budget >= 0;
+                    },
+                    &error);
             }
         }
     };

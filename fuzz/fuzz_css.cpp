@@ -33,12 +33,15 @@ PageDocument fixedPage(const QString& ownStyle)
     };
     const int html = add("html", -1);
     const int body = add("body", html, {{QStringLiteral("lang"), QStringLiteral("en-US")}});
-    const int div = add("div", body, {{QStringLiteral("id"), QStringLiteral("Main")}, {QStringLiteral("class"), QStringLiteral("a b")}});
+    const int div =
+        add("div", body,
+            {{QStringLiteral("id"), QStringLiteral("Main")}, {QStringLiteral("class"), QStringLiteral("a b")}});
     const int p = add("p", div, {{QStringLiteral("class"), QStringLiteral("x")}, {QStringLiteral("style"), ownStyle}});
     add("span", p, {{QStringLiteral("title"), QStringLiteral("abc")}});
     add("h1", body);
     add("p", body);
-    const int table = add("table", body, {{QStringLiteral("width"), QStringLiteral("50%")}, {QStringLiteral("border"), QString()}});
+    const int table =
+        add("table", body, {{QStringLiteral("width"), QStringLiteral("50%")}, {QStringLiteral("border"), QString()}});
     const int tr = add("tr", table);
     add("td", tr, {{QStringLiteral("width"), QStringLiteral("20")}});
     add("th", tr);

@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the mode, the rest is the document.
     parser.setCheckDeclaration(data[0] & 1);
     qsizetype reported = 0;
-    parser.setOnOnHTMLParseError([&reported](const QByteArray& info, const QByteArray& raw) {
-        reported += info.size() + raw.size();
-    });
+    parser.setOnOnHTMLParseError(
+        [&reported](const QByteArray& info, const QByteArray& raw) { reported += info.size() + raw.size(); });
     parser.Memory = QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     parser.Execute();
 

@@ -33,12 +33,13 @@ packages=(
 )
 if [ "$mode" != run ]; then
   # The tests, the reference readers they compare with (7-Zip, chmlib), the
-  # viewer, and clang with its sanitizer runtimes for the fuzz build.
+  # viewer, clang with its sanitizer runtimes for the fuzz build, and clang-format
+  # for the layout check.
   packages+=(
     libgtest-dev libgmock-dev
     p7zip-full libchm-bin
     assistant-qt6 libgumbo-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
   )
 fi
 

@@ -17,8 +17,12 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {u"-o", true},           {u"-log", true},          {u"-namespace", true},
-    {u"-virtualfolder", true}, {u"-customfilter", true}, {u"-customfilterattributes", true},
+    {u"-o", true},
+    {u"-log", true},
+    {u"-namespace", true},
+    {u"-virtualfolder", true},
+    {u"-customfilter", true},
+    {u"-customfilterattributes", true},
     {u"-norewrite", false},
 };
 
@@ -91,7 +95,7 @@ QString showBytes(const QByteArray& bytes)
 // A folder itself, not a symbolic link to one: "<it>/.." is the folder it stands in.
 bool isRealFolder(const QString& path)
 {
-    struct stat st{};
+    struct stat st = {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -217,7 +221,7 @@ QStringList BatchCommandLineWarnings(const QStringList& args)
         if (option == u"-stdout" || option == u"-fc") {
             warnings << (i == 3 ? QStringLiteral("Warning: \"%1\" ignored: write \"-fc\" in lower case")
                                 : QStringLiteral("Warning: \"%1\" ignored: it counts only right after the output file"))
-                                .arg(args[i]);
+                            .arg(args[i]);
             continue;
         }
         warnings << (args[i].startsWith(u'-') ? QStringLiteral("Warning: unknown option \"%1\" ignored")

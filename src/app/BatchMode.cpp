@@ -26,7 +26,7 @@ namespace {
 // later complaints about a help file that could not be read.
 bool helpFileMissing(const QString& path)
 {
-    struct stat st{};
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 

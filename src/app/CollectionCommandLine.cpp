@@ -122,22 +122,21 @@ CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const 
 
 QString CollectionUsageText()
 {
-    return QStringLiteral(
-        "Usage: tarvel --collection OUTPUT.qhc FILE.qch... [--title TEXT] [--icon FILE.png]\n"
-        "              [--about-menu-text TEXT] [--about-dialog-text FILE.txt]\n"
-        "              [--start-page URL] [--home-page URL] [--cache-directory DIR]\n"
-        "              [--no-documentation-manager] [--no-address-bar]\n"
-        "              [--no-filter-functionality] [--no-full-text-search-fallback]\n"
-        "\n"
-        "Builds a Qt help collection file (.qhc) of the Qt help files for Qt Assistant:\n"
-        "writes the collection project OUTPUT.qhcp beside it and runs qhelpgenerator.\n"
-        "The help files, the icon and the about text file are named in the project\n"
-        "relative to the collection's folder; relative paths start at the working\n"
-        "directory. OUTPUT.qhc is replaced only when qhelpgenerator succeeded, and\n"
-        "Qt Assistant's own copy of the collection is then deleted.\n"
-        "\n"
-        "Exit status: 0 when the .qhc was produced, 1 after an error, the exit status\n"
-        "of qhelpgenerator when it failed, 2 for a command line that is refused.\n");
+    return QStringLiteral("Usage: tarvel --collection OUTPUT.qhc FILE.qch... [--title TEXT] [--icon FILE.png]\n"
+                          "              [--about-menu-text TEXT] [--about-dialog-text FILE.txt]\n"
+                          "              [--start-page URL] [--home-page URL] [--cache-directory DIR]\n"
+                          "              [--no-documentation-manager] [--no-address-bar]\n"
+                          "              [--no-filter-functionality] [--no-full-text-search-fallback]\n"
+                          "\n"
+                          "Builds a Qt help collection file (.qhc) of the Qt help files for Qt Assistant:\n"
+                          "writes the collection project OUTPUT.qhcp beside it and runs qhelpgenerator.\n"
+                          "The help files, the icon and the about text file are named in the project\n"
+                          "relative to the collection's folder; relative paths start at the working\n"
+                          "directory. OUTPUT.qhc is replaced only when qhelpgenerator succeeded, and\n"
+                          "Qt Assistant's own copy of the collection is then deleted.\n"
+                          "\n"
+                          "Exit status: 0 when the .qhc was produced, 1 after an error, the exit status\n"
+                          "of qhelpgenerator when it failed, 2 for a command line that is refused.\n");
 }
 
 int RunCollectionBatch(int argc, char** argv)

@@ -21,7 +21,7 @@ bool writeProbe(int fd)
 // A disk file, a character device or a pipe (a socket counts as one).
 bool isConsoleLikeType(int fd)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return false;
     return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);

@@ -13,10 +13,10 @@ using ProcessEventsCallback = FolderSearchCallback;
 
 // Where discovery looks, in order; the defaults describe this machine.
 struct GeneratorPlaces {
-    QString stored;              // the stored setting, used even if the file is gone
-    QStringList qtToolFolders;   // the running Qt's executables and binaries folders
-    QStringList searchPath;      // the folders of PATH
-    QString qtInstallFolder;     // where Qt's own installer puts Qt (~/Qt)
+    QString stored;            // the stored setting, used even if the file is gone
+    QStringList qtToolFolders; // the running Qt's executables and binaries folders
+    QStringList searchPath;    // the folders of PATH
+    QString qtInstallFolder;   // where Qt's own installer puts Qt (~/Qt)
 };
 GeneratorPlaces DefaultGeneratorPlaces(const QString& stored);
 

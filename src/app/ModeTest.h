@@ -19,7 +19,10 @@ enum class StartMode {
 // that says what keeps it from being a batch command line.
 QString BatchCommandLineProblem(const QStringList& args);
 
-inline bool IsBatchCommandLine(const QStringList& args) { return BatchCommandLineProblem(args).isEmpty(); }
+inline bool IsBatchCommandLine(const QStringList& args)
+{
+    return BatchCommandLineProblem(args).isEmpty();
+}
 
 // "--help" and "--version" answer with and without a display; otherwise a batch
 // command line converts, and anything else opens the window when there is a

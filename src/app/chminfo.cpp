@@ -100,8 +100,8 @@ int extractFiles(Context& c)
             const bool folderReady = madeFolders.contains(folder) || QDir().mkpath(folder);
             if (folderReady)
                 madeFolders.insert(folder);
-            if (!folderReady || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || !c.reader.CopyFileTo(internal, f) || !f.flush()) {
+            if (!folderReady || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !c.reader.CopyFileTo(internal, f)
+                || !f.flush()) {
                 c.err << "chminfo: cannot write " << path << ": " << f.errorString() << '\n';
                 ++failures;
             }

@@ -159,15 +159,15 @@ void TCHMReader::ReadStream(const QString& aFile)
 {
     const chm::DirectoryEntry& entry = FindEntry(aFile);
     if (entry.length > kMaxFileInMemory)
-        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: at %3 bytes it is too large to be held in memory")
-                                .arg(aFile, fFilenameW)
-                                .arg(entry.length)
-                                .toStdString());
+        throw ECHMFileError(
+            QStringLiteral("Cannot read \"%1\" from %2: at %3 bytes it is too large to be held in memory")
+                .arg(aFile, fFilenameW)
+                .arg(entry.length)
+                .toStdString());
     QString why;
     if (!m_container->read(entry, fDumpBuffer, &why)) {
         fDumpBuffer.clear();
-        throw ECHMFileError(
-            QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
     }
     fCurrent = std::move(fDumpBuffer);
     fDumpBuffer = QByteArray();
@@ -218,8 +218,7 @@ bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
     if (!written)
         return false;
     if (!read)
-        throw ECHMFileError(
-            QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
     return true;
 }
 

@@ -176,11 +176,11 @@ private:
     // The whole file, or nothing when it is not listed.
     void CopyFileToStream(QByteArray& Stream, const QString& Path);
     struct MergeChain;
-    void LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level,
-                      const QString& Prefix, MergeChain& chain);
+    void LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level, const QString& Prefix,
+                      MergeChain& chain);
 
-    QString fFilenameW;            // path handed to the container reader
-    QString fFilename;             // path of the open help file; empty when closed
+    QString fFilenameW; // path handed to the container reader
+    QString fFilename;  // path of the open help file; empty when closed
     TStringList fFileList;
     TWindowList fWindows;
     TTextPopupList fTextPopups;
@@ -198,9 +198,9 @@ private:
     quint16 fLangID = 0;
     quint16 fCharset = 0;
     quint16 fCodePage = 0;
-    QByteArray fDumpBuffer;        // read buffer of ReadStream
-    QByteArray fStrings;           // copy of "#STRINGS"
-    QByteArray fCurrent;           // the internal file read last
+    QByteArray fDumpBuffer; // read buffer of ReadStream
+    QByteArray fStrings;    // copy of "#STRINGS"
+    QByteArray fCurrent;    // the internal file read last
 
     // The container stays open from OpenFile to CloseFile, so that its directory is
     // read once and its compressed section decoded about once.

@@ -9,8 +9,7 @@ constexpr qint64 kPairSize = 8;
 
 } // namespace
 
-bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec,
-                    TStringList& aStrings)
+bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec, TStringList& aStrings)
 {
     aStrings.Clear();
     if (ivb.size() <= 1)

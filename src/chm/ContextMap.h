@@ -15,7 +15,6 @@ namespace tarvel {
 // attached as the entry's integer. Returns false when "#IVB" breaks off or a pair
 // holds a negative string offset (the entries read before remain); a missing or
 // one-byte "#IVB" is no fault and gives no entries.
-bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec,
-                    TStringList& aStrings);
+bool ReadContextMap(const QByteArray& ivb, const QByteArray& strings, const HelpCodec& codec, TStringList& aStrings);
 
 } // namespace tarvel

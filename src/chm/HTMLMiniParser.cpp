@@ -324,7 +324,7 @@ void THTMLParser::makeMarkupItem()
             const QByteArrayView name = tag.fName.View();
             LastTagName = name.compare("script", Qt::CaseInsensitive) == 0  ? RawTextTag::Script
                           : name.compare("style", Qt::CaseInsensitive) == 0 ? RawTextTag::Style
-                                                                             : RawTextTag::None;
+                                                                            : RawTextTag::None;
             item = std::move(tag);
         }
     } catch (const std::exception&) {

@@ -166,8 +166,8 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
     return walkListingBlocks(btree, lookup, codec, out);
 }
 
-bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
-                        const HelpCodec& codec, TStringList& aStrings)
+bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
+                     TStringList& aStrings)
 {
     aStrings.setNameValueSeparator(u'\t');
     std::vector<KeywordTreeEntry> entries;

@@ -42,7 +42,7 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
 // when the tree breaks off. codec turns the cleaned path bytes into text.
 // Returns false when the tree or a lookup record breaks off (the lines read before
 // the break remain); a missing or one-byte tree is no fault and gives no lines.
-bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse,
-                        const HelpCodec& codec, TStringList& aStrings);
+bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
+                     TStringList& aStrings);
 
 } // namespace tarvel

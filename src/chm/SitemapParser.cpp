@@ -27,7 +27,7 @@ enum class TagKind { Other, List, EndList, Object, EndObject, Param };
 
 struct SitemapTag {
     TagKind kind = TagKind::Other;
-    QByteArray paramName; // for Param: the first attribute's value
+    QByteArray paramName;  // for Param: the first attribute's value
     QByteArray paramValue; // for Param: the second attribute's value, whatever its key
 };
 

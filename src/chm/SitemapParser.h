@@ -16,22 +16,22 @@
 namespace tarvel {
 
 // Kinds of contents entries.
-inline constexpr int kContentsHeading = 0;     // no target
-inline constexpr int kContentsTopic = 1;       // a topic of this (or the merged) help file
-inline constexpr int kContentsOtherHelp = 2;   // a topic of another help file ("::\")
-inline constexpr int kContentsWebAddress = 4;  // an "http" address
-inline constexpr int kContentsMergedHelp = 9;  // a merged help file not read in place
+inline constexpr int kContentsHeading = 0;    // no target
+inline constexpr int kContentsTopic = 1;      // a topic of this (or the merged) help file
+inline constexpr int kContentsOtherHelp = 2;  // a topic of another help file ("::\")
+inline constexpr int kContentsWebAddress = 4; // an "http" address
+inline constexpr int kContentsMergedHelp = 9; // a merged help file not read in place
 
 // One entry of a contents sitemap, its texts decoded (character references,
 // percent escapes, the help file's code page) and TAB, CR and LF made blanks.
 struct ContentsEntry {
-    int level = 0;          // nesting depth below the top, 0 to kMaxContentsIndent
+    int level = 0; // nesting depth below the top, 0 to kMaxContentsIndent
     QString name;
     QString local;          // the target; a merged file's topics start "file.chm::\"
     QByteArray windowName;  // as written
     QByteArray imageNumber; // as written
     int type = kContentsHeading;
-    QByteArray localBytes;  // the Local parameter as written, before any decoding
+    QByteArray localBytes; // the Local parameter as written, before any decoding
     // local read with UTF-8 in place of the code page, where the Local bytes are
     // UTF-8 (help projects written on Linux); null otherwise.
     QString localUtf8;
@@ -41,13 +41,14 @@ using ContentsEntries = std::vector<ContentsEntry>;
 // Reads a merged help file's contents in place: called for a merge reference when merged files are included.
 // Returns false when the merged file is not available (missing on disk, or too deep a chain of merges),
 // and the reference then gives a type "9" line; true when it was handled (whether or not it opened).
-using MergedContentsLoader = std::function<bool(const QString& chmPath, const QByteArray& innerPath, int level, ContentsEntries& list)>;
+using MergedContentsLoader =
+    std::function<bool(const QString& chmPath, const QByteArray& innerPath, int level, ContentsEntries& list)>;
 
 struct ContentsContext {
-    QString chmFile;          // the reader's own file, base for relative merge references
+    QString chmFile; // the reader's own file, base for relative merge references
     bool includeMerged = false;
-    int level = 0;            // offset of a merged file's lines
-    QString prefix;           // merged file's path, put before its type "1" targets with "::\"
+    int level = 0;  // offset of a merged file's lines
+    QString prefix; // merged file's path, put before its type "1" targets with "::\"
     HelpCodec codec;
     MergedContentsLoader loadMerged;
 };

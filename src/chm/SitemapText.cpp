@@ -21,29 +21,26 @@ struct NamedEntity {
 // Looked up first. Some map to ASCII look-alikes on purpose, so that names and
 // keywords stay plain in the output (a no-break space would not match a search).
 constexpr NamedEntity kTypographicEntities[] = {
-    {u"amp", 38},      {u"lt", 60},       {u"gt", 62},       {u"quot", 34},     {u"rsquo", 39},
-    {u"apos", 39},     {u"ndash", 45},    {u"trade", 8482},  {u"nbsp", 32},     {u"OElig", 338},
-    {u"oelig", 339},   {u"Scaron", 352},  {u"scaron", 353},  {u"Yuml", 376},    {u"circ", 710},
-    {u"tilde", 732},   {u"ensp", 8194},   {u"emsp", 8195},   {u"thinsp", 8201}, {u"zwnj", 8204},
-    {u"zwj", 8205},    {u"lrm", 8206},    {u"rlm", 8207},    {u"mdash", 8212},  {u"lsquo", 8216},
-    {u"sbquo", 8218},  {u"ldquo", 8220},  {u"rdquo", 8221},  {u"bdquo", 8222},  {u"dagger", 8224},
+    {u"amp", 38},      {u"lt", 60},       {u"gt", 62},       {u"quot", 34},     {u"rsquo", 39},   {u"apos", 39},
+    {u"ndash", 45},    {u"trade", 8482},  {u"nbsp", 32},     {u"OElig", 338},   {u"oelig", 339},  {u"Scaron", 352},
+    {u"scaron", 353},  {u"Yuml", 376},    {u"circ", 710},    {u"tilde", 732},   {u"ensp", 8194},  {u"emsp", 8195},
+    {u"thinsp", 8201}, {u"zwnj", 8204},   {u"zwj", 8205},    {u"lrm", 8206},    {u"rlm", 8207},   {u"mdash", 8212},
+    {u"lsquo", 8216},  {u"sbquo", 8218},  {u"ldquo", 8220},  {u"rdquo", 8221},  {u"bdquo", 8222}, {u"dagger", 8224},
     {u"Dagger", 8225}, {u"permil", 8240}, {u"lsaquo", 8249}, {u"rsaquo", 8250}, {u"euro", 8364},
 };
 
 // HTML 4's Latin-1 names, for the codes 161 to 255 in order.
 constexpr std::array<const char16_t*, 95> kLatin1Entities = {
-    u"iexcl",  u"cent",   u"pound",  u"curren", u"yen",    u"brvbar", u"sect",   u"uml",
-    u"copy",   u"ordf",   u"laquo",  u"not",    u"shy",    u"reg",    u"macr",   u"deg",
-    u"plusmn", u"sup2",   u"sup3",   u"acute",  u"micro",  u"para",   u"middot", u"cedil",
-    u"sup1",   u"ordm",   u"raquo",  u"frac14", u"frac12", u"frac34", u"iquest", u"Agrave",
-    u"Aacute", u"Acirc",  u"Atilde", u"Auml",   u"Aring",  u"AElig",  u"Ccedil", u"Egrave",
-    u"Eacute", u"Ecirc",  u"Euml",   u"Igrave", u"Iacute", u"Icirc",  u"Iuml",   u"ETH",
-    u"Ntilde", u"Ograve", u"Oacute", u"Ocirc",  u"Otilde", u"Ouml",   u"times",  u"Oslash",
-    u"Ugrave", u"Uacute", u"Ucirc",  u"Uuml",   u"Yacute", u"THORN",  u"szlig",  u"agrave",
-    u"aacute", u"acirc",  u"atilde", u"auml",   u"aring",  u"aelig",  u"ccedil", u"egrave",
-    u"eacute", u"ecirc",  u"euml",   u"igrave", u"iacute", u"icirc",  u"iuml",   u"eth",
-    u"ntilde", u"ograve", u"oacute", u"ocirc",  u"otilde", u"ouml",   u"divide", u"oslash",
-    u"ugrave", u"uacute", u"ucirc",  u"uuml",   u"yacute", u"thorn",  u"yuml",
+    u"iexcl",  u"cent",   u"pound",  u"curren", u"yen",    u"brvbar", u"sect",   u"uml",    u"copy",   u"ordf",
+    u"laquo",  u"not",    u"shy",    u"reg",    u"macr",   u"deg",    u"plusmn", u"sup2",   u"sup3",   u"acute",
+    u"micro",  u"para",   u"middot", u"cedil",  u"sup1",   u"ordm",   u"raquo",  u"frac14", u"frac12", u"frac34",
+    u"iquest", u"Agrave", u"Aacute", u"Acirc",  u"Atilde", u"Auml",   u"Aring",  u"AElig",  u"Ccedil", u"Egrave",
+    u"Eacute", u"Ecirc",  u"Euml",   u"Igrave", u"Iacute", u"Icirc",  u"Iuml",   u"ETH",    u"Ntilde", u"Ograve",
+    u"Oacute", u"Ocirc",  u"Otilde", u"Ouml",   u"times",  u"Oslash", u"Ugrave", u"Uacute", u"Ucirc",  u"Uuml",
+    u"Yacute", u"THORN",  u"szlig",  u"agrave", u"aacute", u"acirc",  u"atilde", u"auml",   u"aring",  u"aelig",
+    u"ccedil", u"egrave", u"eacute", u"ecirc",  u"euml",   u"igrave", u"iacute", u"icirc",  u"iuml",   u"eth",
+    u"ntilde", u"ograve", u"oacute", u"ocirc",  u"otilde", u"ouml",   u"divide", u"oslash", u"ugrave", u"uacute",
+    u"ucirc",  u"uuml",   u"yacute", u"thorn",  u"yuml",
 };
 
 // The number of a numeric reference ("65", "x41", "X41", "$41", "0x41"); the name is

@@ -41,7 +41,7 @@ bool ReadUInt32At(const QByteArray& data, qint64 offset, quint32& value)
     if (!inside(data, offset, 4))
         return false;
     value = byteAt(data, offset) | byteAt(data, offset + 1) << 8 | byteAt(data, offset + 2) << 16
-        | byteAt(data, offset + 3) << 24;
+            | byteAt(data, offset + 3) << 24;
     return true;
 }
 

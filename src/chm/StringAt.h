@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-
 namespace tarvel {
 
 // The bytes from Offset up to the next zero byte, or up to the end of the data when

@@ -60,8 +60,8 @@ void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
         case 4: {
             quint16 length = 0;
             quint32 lcid = 0, dbcs = 0, fts = 0, klinks = 0, alinks = 0;
-            if (!in.u16(length) || !in.u32(lcid) || !in.u32(dbcs) || !in.u32(fts) || !in.u32(klinks)
-                || !in.u32(alinks) || !in.skip(16))
+            if (!in.u16(length) || !in.u32(lcid) || !in.u32(dbcs) || !in.u32(fts) || !in.u32(klinks) || !in.u32(alinks)
+                || !in.skip(16))
                 return;
             r.hasLocale = true;
             r.lcid = lcid;
@@ -84,13 +84,26 @@ void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
             if (!in.recordString(s))
                 return;
             switch (code) {
-            case 0: r.baseHHC = s; break;
-            case 1: r.baseHHK = s; break;
-            case 2: r.defaultTopic = s; break;
-            case 3: r.title = s; break;
-            case 5: r.mainWindow = s; break;
-            case 16: r.displayFont = s; break;
-            default: break;
+            case 0:
+                r.baseHHC = s;
+                break;
+            case 1:
+                r.baseHHK = s;
+                break;
+            case 2:
+                r.defaultTopic = s;
+                break;
+            case 3:
+                r.title = s;
+                break;
+            case 5:
+                r.mainWindow = s;
+                break;
+            case 16:
+                r.displayFont = s;
+                break;
+            default:
+                break;
             }
         }
         if (code == 0)

@@ -6,7 +6,6 @@
 #include "util/HelpCodec.h"
 #include "util/StringList.h"
 
-
 namespace tarvel {
 
 // The records of "#SYSTEM" that the reader keeps, as raw bytes of the help file.

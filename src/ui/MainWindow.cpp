@@ -146,7 +146,8 @@ void TFrmQTMain::buildLayout()
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setGeometry(2, 4, 241, 249);
     imgLogo->setAlignment(Qt::AlignCenter);
-    imgLogo->setPixmap(QPixmap(QStringLiteral(":/tarvel/logo.png")).scaled(241, 249, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    imgLogo->setPixmap(
+        QPixmap(QStringLiteral(":/tarvel/logo.png")).scaled(241, 249, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     lbInfo = new QLabel(client);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
@@ -192,18 +193,23 @@ QWidget* TFrmQTMain::buildStartTab()
 
     gbOptions = new QGroupBox(QStringLiteral("Qt Help Configuration"));
     gbOptions->setObjectName(QStringLiteral("gbOptions"));
-    edNamespace = lineEdit("edNamespace", QStringLiteral("Create a unique namespace in the form "
-                                                         "\"companyname.productname.version\". The namespace is mandatory!"));
-    edVirtualFolder = lineEdit("edVirtualFolder", QStringLiteral("Optional virtual folder for the Qt Help file. Default is \"doc\""));
-    edCustomFilterName = lineEdit("edCustomFilterName",
-                                  QStringLiteral("Optional filter name (this is how the filtr is displayed in Qt Assistant)"));
-    edCustomFilterAttributes = lineEdit("edCustomFilterAttributes",
-                                        QStringLiteral("One or more filter categories. Separate multiple filter values with commas."));
+    edNamespace =
+        lineEdit("edNamespace", QStringLiteral("Create a unique namespace in the form "
+                                               "\"companyname.productname.version\". The namespace is mandatory!"));
+    edVirtualFolder =
+        lineEdit("edVirtualFolder", QStringLiteral("Optional virtual folder for the Qt Help file. Default is \"doc\""));
+    edCustomFilterName =
+        lineEdit("edCustomFilterName",
+                 QStringLiteral("Optional filter name (this is how the filtr is displayed in Qt Assistant)"));
+    edCustomFilterAttributes =
+        lineEdit("edCustomFilterAttributes",
+                 QStringLiteral("One or more filter categories. Separate multiple filter values with commas."));
     auto* qtHelp = new QFormLayout(gbOptions);
     qtHelp->addRow(captionFor(QStringLiteral("Namespace:"), edNamespace), edNamespace);
     qtHelp->addRow(captionFor(QStringLiteral("Virtual Folder:"), edVirtualFolder), edVirtualFolder);
     qtHelp->addRow(captionFor(QStringLiteral("Custom Filter Name:"), edCustomFilterName), edCustomFilterName);
-    qtHelp->addRow(captionFor(QStringLiteral("Filter Attributes:"), edCustomFilterAttributes), edCustomFilterAttributes);
+    qtHelp->addRow(captionFor(QStringLiteral("Filter Attributes:"), edCustomFilterAttributes),
+                   edCustomFilterAttributes);
 
     auto* helpColumn = new QVBoxLayout;
     helpColumn->addWidget(btnHelp);
@@ -212,12 +218,13 @@ QWidget* TFrmQTMain::buildStartTab()
     options->addWidget(gbOptions, 1);
     options->addLayout(helpColumn);
 
-    cbCreateInlineCSS = checkBox("cbCreateInlineCSS", QStringLiteral("Rewrite HTML pages and insert inline CSS (recommended)"),
-                                 QString(), true);
-    cbKeepTemp = checkBox("cbKeepTemp", QStringLiteral("Debug option: keep temporary files after compilation"),
-                          QStringLiteral("The converter creates a temporary folder during compilation. Tick this option "
-                                         "to keep the temporary files for debugging."),
-                          false);
+    cbCreateInlineCSS = checkBox(
+        "cbCreateInlineCSS", QStringLiteral("Rewrite HTML pages and insert inline CSS (recommended)"), QString(), true);
+    cbKeepTemp =
+        checkBox("cbKeepTemp", QStringLiteral("Debug option: keep temporary files after compilation"),
+                 QStringLiteral("The converter creates a temporary folder during compilation. Tick this option "
+                                "to keep the temporary files for debugging."),
+                 false);
 
     MeErrors = new QPlainTextEdit;
     MeErrors->setObjectName(QStringLiteral("MeErrors"));
@@ -268,7 +275,8 @@ QWidget* TFrmQTMain::buildCollectionTab()
         listButtons->addWidget(b);
     listButtons->addStretch();
     auto* list = new QGridLayout;
-    list->addWidget(captionFor(QStringLiteral("This collection includes the following help file(s):"), lbCollectionFiles), 0, 0);
+    list->addWidget(
+        captionFor(QStringLiteral("This collection includes the following help file(s):"), lbCollectionFiles), 0, 0);
     list->addWidget(lbCollectionFiles, 1, 0);
     list->addLayout(listButtons, 1, 1);
     list->setColumnStretch(0, 1);
@@ -279,30 +287,35 @@ QWidget* TFrmQTMain::buildCollectionTab()
                                                  "your help is displayed"));
     edIcon = elipsisEdit("edIcon", QStringLiteral("PNG icon for the help collection"));
     edAboutMenuText = lineEdit("edAboutMenuText", QStringLiteral("Caption for the \"About\" menu item"));
-    edAboutDialogText = elipsisEdit("edAboutDialogText",
-                                    QStringLiteral("Text file that contains the text displayed in the About dialog box"));
-    edStartPageUrl = lineEdit("edStartPageUrl", QStringLiteral("Initial page to load, syntax:  "
-                                                               "\"qthelp://yournamespace/virtualfoldername/html_page.htm"));
-    edHomePageUrl = lineEdit("edHomePageUrl", QStringLiteral("Page to load when \"Home\" button is clicked, syntax:  "
-                                                             "\"qthelp://yournamespace/virtualfoldername/html_page.htm"));
-    edCacheDirectory = lineEdit("edCacheDirectory", QStringLiteral("Specifies the cache directory that is used to store "
-                                                                   "index files needed for the full text search "));
+    edAboutDialogText = elipsisEdit(
+        "edAboutDialogText", QStringLiteral("Text file that contains the text displayed in the About dialog box"));
+    edStartPageUrl =
+        lineEdit("edStartPageUrl", QStringLiteral("Initial page to load, syntax:  "
+                                                  "\"qthelp://yournamespace/virtualfoldername/html_page.htm"));
+    edHomePageUrl =
+        lineEdit("edHomePageUrl", QStringLiteral("Page to load when \"Home\" button is clicked, syntax:  "
+                                                 "\"qthelp://yournamespace/virtualfoldername/html_page.htm"));
+    edCacheDirectory =
+        lineEdit("edCacheDirectory", QStringLiteral("Specifies the cache directory that is used to store "
+                                                    "index files needed for the full text search "));
     edCacheDirectory->setMaximumWidth(240);
     cbEnableDocumentationManager =
         checkBox("cbEnableDocumentationManager", QStringLiteral("Enable Documentation Manager"),
                  QStringLiteral("Shows or hides the Documentation tab in the Preferences dialog. "), true);
     cbEnableAddressBar = checkBox("cbEnableAddressBar", QStringLiteral("Enable Address Bar"),
                                   QStringLiteral("Enables or disables the address bar functionality."), true);
-    cbEnableFilterFunctionality = checkBox(
-        "cbEnableFilterFunctionality", QStringLiteral("Enable Filter Functionality"),
-        QStringLiteral("Enables or disables user accessible filter functionality, making it possible to prevent the user "
-                       "from changing any filter when running Qt Assistant."),
-        true);
-    cbEnableFullTextSearchFallback = checkBox(
-        "cbEnableFullTextSearchFallback", QStringLiteral("Enable Full Text Search Fallback"),
-        QStringLiteral("Enables or disables the ability to fallback and use the full text search if a keyword cannot be "
-                       "found in the index."),
-        true);
+    cbEnableFilterFunctionality =
+        checkBox("cbEnableFilterFunctionality", QStringLiteral("Enable Filter Functionality"),
+                 QStringLiteral(
+                     "Enables or disables user accessible filter functionality, making it possible to prevent the user "
+                     "from changing any filter when running Qt Assistant."),
+                 true);
+    cbEnableFullTextSearchFallback =
+        checkBox("cbEnableFullTextSearchFallback", QStringLiteral("Enable Full Text Search Fallback"),
+                 QStringLiteral(
+                     "Enables or disables the ability to fallback and use the full text search if a keyword cannot be "
+                     "found in the index."),
+                 true);
 
     auto* config = new QFormLayout;
     config->addRow(captionFor(QStringLiteral("Title:"), edTitle), edTitle);
@@ -352,8 +365,8 @@ void TFrmQTMain::FormCreate()
 
     const StoredSettings stored = ReadStoredSettings(m_services.settingsFile);
     // The search below ~/Qt may take a while: the window stays alive meanwhile.
-    EdQtHelpGenerator->setText(FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator),
-                                                   [] { QCoreApplication::processEvents(); }));
+    EdQtHelpGenerator->setText(
+        FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator), [] { QCoreApplication::processEvents(); }));
     EdQHC->setText(stored.CollectionFile);
     QString projectError;
     const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);

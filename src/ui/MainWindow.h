@@ -37,8 +37,8 @@ struct ConversionSettings;
 
 // What a "..." button asks the open-file dialog.
 struct FileChoice {
-    QString filter;   // "HTML Help Files (*.chm)"
-    QString initial;  // folder part of the field, then the preset name (may be empty)
+    QString filter;  // "HTML Help Files (*.chm)"
+    QString initial; // folder part of the field, then the preset name (may be empty)
 };
 
 // What the window asks of the desktop and where it keeps its settings; tests put

@@ -30,8 +30,8 @@ public:
 
 namespace {
 
-void ReplaceInvalidBytes(const void* context, UConverterToUnicodeArgs* args, const char* codeUnits,
-                         int32_t length, UConverterCallbackReason reason, UErrorCode* err)
+void ReplaceInvalidBytes(const void* context, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+                         UConverterCallbackReason reason, UErrorCode* err)
 {
     if (reason > UCNV_IRREGULAR)
         return; // reset, close, clone: nothing to substitute
@@ -86,8 +86,7 @@ thread_local ThreadConverters t_converters;
 
 } // namespace
 
-CodePageConverter::CodePageConverter(UConverter* cnv)
-    : m_cnv(cnv)
+CodePageConverter::CodePageConverter(UConverter* cnv) : m_cnv(cnv)
 {
     UErrorCode err = U_ZERO_ERROR;
     // Only mappings that round-trip: a character the code page lacks is "?", not
@@ -158,8 +157,8 @@ QString Decode(CodePageConverter& c, QByteArrayView bytes, LoneByteRule rule)
 
     UErrorCode err = U_ZERO_ERROR;
     static const LoneByteRule kRules[] = {LoneByteRule::Replace, LoneByteRule::EuroAt80};
-    ucnv_setToUCallBack(c.m_cnv, ReplaceInvalidBytes, &kRules[rule == LoneByteRule::EuroAt80 ? 1 : 0], nullptr,
-                        nullptr, &err);
+    ucnv_setToUCallBack(c.m_cnv, ReplaceInvalidBytes, &kRules[rule == LoneByteRule::EuroAt80 ? 1 : 0], nullptr, nullptr,
+                        &err);
     ucnv_resetToUnicode(c.m_cnv);
 
     // One UTF-16 unit per byte is enough for every code page here; more room is

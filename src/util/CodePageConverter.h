@@ -18,8 +18,8 @@ CodePageConverter* ConverterFor(const char* icuName);
 
 // How a decoder treats one byte that ICU rejects.
 enum class LoneByteRule {
-    Replace,   // U+FFFD
-    EuroAt80,  // byte 0x80 alone is U+20AC (GBK as browsers read it), others U+FFFD
+    Replace,  // U+FFFD
+    EuroAt80, // byte 0x80 alone is U+20AC (GBK as browsers read it), others U+FFFD
 };
 
 QString Decode(CodePageConverter& converter, QByteArrayView bytes, LoneByteRule rule = LoneByteRule::Replace);

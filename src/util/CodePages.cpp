@@ -17,70 +17,134 @@ namespace {
 const char* IcuName(int codePage)
 {
     switch (codePage) {
-    case 437: return "ibm-437";
-    case 737: return "ibm-737";
-    case 775: return "ibm-775";
-    case 850: return "ibm-850";
-    case 852: return "ibm-852";
-    case 855: return "ibm-855";
-    case 857: return "ibm-857";
-    case 858: return "ibm-858";
-    case 860: return "ibm-860";
-    case 861: return "ibm-861";
-    case 862: return "ibm-862";
-    case 863: return "ibm-863";
-    case 864: return "ibm-864";
-    case 865: return "ibm-865";
-    case 866: return "ibm-866";
-    case 869: return "ibm-869";
-    case 874: return "windows-874";
-    case 932: return "windows-932";
-    case 936: return "windows-936";
-    case 949: return "windows-949";
-    case 950: return "windows-950";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 1250: return "windows-1250";
-    case 1251: return "windows-1251";
-    case 1252: return "windows-1252";
-    case 1253: return "windows-1253";
-    case 1254: return "windows-1254";
-    case 1255: return "windows-1255";
-    case 1256: return "windows-1256";
-    case 1257: return "windows-1257";
-    case 1258: return "windows-1258";
-    case 1361: return "windows-1361"; // Johab; not in every ICU build
-    case 10000: return "macintosh";
-    case 10006: return "x-mac-greek";
-    case 10007: return "x-mac-cyrillic";
-    case 10029: return "x-mac-centraleurroman";
-    case 10081: return "x-mac-turkish";
-    case 12000: return "UTF-32LE";
-    case 12001: return "UTF-32BE";
-    case 20127: return "US-ASCII";
-    case 20866: return "KOI8-R";
-    case 20932: return "EUC-JP";
-    case 21866: return "KOI8-U";
-    case 28591: return "ISO-8859-1";
-    case 28592: return "ISO-8859-2";
-    case 28593: return "ISO-8859-3";
-    case 28594: return "ISO-8859-4";
-    case 28595: return "ISO-8859-5";
-    case 28596: return "ISO-8859-6";
-    case 28597: return "ISO-8859-7";
-    case 28598: return "ISO-8859-8";
-    case 28599: return "ISO-8859-9";
-    case 28603: return "ISO-8859-13";
-    case 28605: return "ISO-8859-15";
-    case 38598: return "ISO-8859-8";
-    case 50220: return "ISO-2022-JP";
-    case 51932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 52936: return "HZ";
-    case 54936: return "gb18030";
-    case 65000: return "UTF-7";
-    case kCodePageUtf8: return "UTF-8";
-    default: return nullptr;
+    case 437:
+        return "ibm-437";
+    case 737:
+        return "ibm-737";
+    case 775:
+        return "ibm-775";
+    case 850:
+        return "ibm-850";
+    case 852:
+        return "ibm-852";
+    case 855:
+        return "ibm-855";
+    case 857:
+        return "ibm-857";
+    case 858:
+        return "ibm-858";
+    case 860:
+        return "ibm-860";
+    case 861:
+        return "ibm-861";
+    case 862:
+        return "ibm-862";
+    case 863:
+        return "ibm-863";
+    case 864:
+        return "ibm-864";
+    case 865:
+        return "ibm-865";
+    case 866:
+        return "ibm-866";
+    case 869:
+        return "ibm-869";
+    case 874:
+        return "windows-874";
+    case 932:
+        return "windows-932";
+    case 936:
+        return "windows-936";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "windows-950";
+    case 1200:
+        return "UTF-16LE";
+    case 1201:
+        return "UTF-16BE";
+    case 1250:
+        return "windows-1250";
+    case 1251:
+        return "windows-1251";
+    case 1252:
+        return "windows-1252";
+    case 1253:
+        return "windows-1253";
+    case 1254:
+        return "windows-1254";
+    case 1255:
+        return "windows-1255";
+    case 1256:
+        return "windows-1256";
+    case 1257:
+        return "windows-1257";
+    case 1258:
+        return "windows-1258";
+    case 1361:
+        return "windows-1361"; // Johab; not in every ICU build
+    case 10000:
+        return "macintosh";
+    case 10006:
+        return "x-mac-greek";
+    case 10007:
+        return "x-mac-cyrillic";
+    case 10029:
+        return "x-mac-centraleurroman";
+    case 10081:
+        return "x-mac-turkish";
+    case 12000:
+        return "UTF-32LE";
+    case 12001:
+        return "UTF-32BE";
+    case 20127:
+        return "US-ASCII";
+    case 20866:
+        return "KOI8-R";
+    case 20932:
+        return "EUC-JP";
+    case 21866:
+        return "KOI8-U";
+    case 28591:
+        return "ISO-8859-1";
+    case 28592:
+        return "ISO-8859-2";
+    case 28593:
+        return "ISO-8859-3";
+    case 28594:
+        return "ISO-8859-4";
+    case 28595:
+        return "ISO-8859-5";
+    case 28596:
+        return "ISO-8859-6";
+    case 28597:
+        return "ISO-8859-7";
+    case 28598:
+        return "ISO-8859-8";
+    case 28599:
+        return "ISO-8859-9";
+    case 28603:
+        return "ISO-8859-13";
+    case 28605:
+        return "ISO-8859-15";
+    case 38598:
+        return "ISO-8859-8";
+    case 50220:
+        return "ISO-2022-JP";
+    case 51932:
+        return "EUC-JP";
+    case 51949:
+        return "EUC-KR";
+    case 52936:
+        return "HZ";
+    case 54936:
+        return "gb18030";
+    case 65000:
+        return "UTF-7";
+    case kCodePageUtf8:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 

@@ -43,7 +43,7 @@ QString resolveMissing(const QString& path)
 FileIdentity IdentifyFile(const QString& path)
 {
     FileIdentity id;
-    struct stat st{};
+    struct stat st = {};
     if (statPath(path, &st)) {
         id.exists = true;
         id.device = st.st_dev;
@@ -67,7 +67,7 @@ bool SameFile(const QString& a, const QString& b)
 
 FileKind KindOfFile(const QString& path)
 {
-    struct stat st{};
+    struct stat st = {};
     if (!statPath(path, &st))
         return FileKind::Missing;
     if (S_ISREG(st.st_mode))
@@ -164,7 +164,8 @@ NewFile WriteNewFile(const QString& path, const std::function<bool(QIODevice& fi
 
 NewFile WriteNewFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    return WriteNewFile(path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
+    return WriteNewFile(
+        path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 } // namespace tarvel

@@ -63,8 +63,8 @@ PosixLocale ParseLocale(QByteArrayView name)
     static constexpr struct {
         const char* glibc;
         const char* windows;
-    } kAliases[] = {{"no", "nb"}, {"ckb", "ku"}, {"iw", "he"}, {"in", "id"}, {"ji", "yi"},
-                    {"tl", "fil"}, {"ber", "tzm"}, {"mo", "ro"}};
+    } kAliases[] = {{"no", "nb"}, {"ckb", "ku"}, {"iw", "he"},   {"in", "id"},
+                    {"ji", "yi"}, {"tl", "fil"}, {"ber", "tzm"}, {"mo", "ro"}};
     for (const auto& a : kAliases) {
         if (loc.language == a.glibc)
             loc.language = a.windows;

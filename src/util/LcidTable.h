@@ -9,9 +9,9 @@
 namespace tarvel {
 
 struct LcidEntry {
-    quint16 lcid;      // language identifier: primary language and sublanguage
-    quint16 codePage;  // default ANSI code page; 0 when only Unicode writes the language
-    const char* tag;   // language[-Script][-REGION][_sort or -variant]; "" for the invariant locale
+    quint16 lcid;     // language identifier: primary language and sublanguage
+    quint16 codePage; // default ANSI code page; 0 when only Unicode writes the language
+    const char* tag;  // language[-Script][-REGION][_sort or -variant]; "" for the invariant locale
 };
 
 // Every entry, sorted by lcid.

@@ -81,8 +81,8 @@ QString ExtractFileBaseName(const QString& path, QStringView delims)
 
 QString ExpandRelativeToFile(const QString& baseFile, const QString& name)
 {
-    const bool placeholder = (name.startsWith(u'%') || name.startsWith(u"<%"))
-                             && (name.contains(u'/') || name.contains(u'\\'));
+    const bool placeholder =
+        (name.startsWith(u'%') || name.startsWith(u"<%")) && (name.contains(u'/') || name.contains(u'\\'));
     if (placeholder)
         return name;
     const QString folder = QFileInfo(baseFile).absolutePath();

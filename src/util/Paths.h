@@ -59,7 +59,6 @@ using FolderSearchCallback = std::function<void()>;
 // case) in folder or below it: a folder's own files before its subfolders,
 // depth-first; hidden folders and links to folders are not entered. Empty when
 // none is found.
-QString FindFileInFolderTree(const QString& folder, const QString& fileName,
-                             const FolderSearchCallback& visited = {});
+QString FindFileInFolderTree(const QString& folder, const QString& fileName, const FolderSearchCallback& visited = {});
 
 } // namespace tarvel

@@ -139,9 +139,8 @@ public:
     // Case-insensitive order over the whole string; equal strings keep their order.
     void Sort()
     {
-        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-            return compareNoCase(a.text, b.text) < 0;
-        });
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Entry& a, const Entry& b) { return compareNoCase(a.text, b.text) < 0; });
     }
 
 private:

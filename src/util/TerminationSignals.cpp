@@ -41,10 +41,10 @@ void install()
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_pipe[0] = g_pipe[1] = -1;
     for (int i = 0; i < 3; ++i) {
-        struct sigaction old{};
+        struct sigaction old {};
         if (::sigaction(kSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         // Interrupted reads and writes go on; the flag is looked at between steps.

@@ -72,12 +72,23 @@ void appendEscaped(Out& out, QStringView text)
         put(out, text.sliced(plainFrom, i - plainFrom));
         plainFrom = i + 1;
         switch (u) {
-        case u'&': put(out, u"&amp;"); continue;
-        case u'<': put(out, u"&lt;"); continue;
-        case u'>': put(out, u"&gt;"); continue;
-        case u'\'': put(out, u"&apos;"); continue;
-        case u'"': put(out, u"&quot;"); continue;
-        default: break;
+        case u'&':
+            put(out, u"&amp;");
+            continue;
+        case u'<':
+            put(out, u"&lt;");
+            continue;
+        case u'>':
+            put(out, u"&gt;");
+            continue;
+        case u'\'':
+            put(out, u"&apos;");
+            continue;
+        case u'"':
+            put(out, u"&quot;");
+            continue;
+        default:
+            break;
         }
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
             put(out, text.sliced(i, 2));
@@ -154,7 +165,9 @@ XmlElement* XmlElement::appendChild(const QString& name)
     return child;
 }
 
-XmlDocument::XmlDocument(const QString& rootName) : m_root(newElement(rootName)) {}
+XmlDocument::XmlDocument(const QString& rootName) : m_root(newElement(rootName))
+{
+}
 
 XmlElement* XmlDocument::newElement(const QString& name)
 {

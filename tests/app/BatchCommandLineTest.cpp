@@ -72,9 +72,9 @@ TEST(BatchCommandLine, ResolvedPathsNameTheFileTheSystemOpens)
 
 TEST(BatchCommandLine, EveryPositionIsComparedWithEveryOption)
 {
-    const ConversionSettings s = walk({"/a.chm", "-o", "/b.qch", "-NameSpace", "-norewrite", "-virtualfolder",
-                                       "vf", "-customfilter", "F", "-CUSTOMFILTERATTRIBUTES", "x,y", "-o",
-                                       "/c.qch", "-unknown", "-customfilter"});
+    const ConversionSettings s =
+        walk({"/a.chm", "-o", "/b.qch", "-NameSpace", "-norewrite", "-virtualfolder", "vf", "-customfilter", "F",
+              "-CUSTOMFILTERATTRIBUTES", "x,y", "-o", "/c.qch", "-unknown", "-customfilter"});
     EXPECT_EQ(s.edNamespace, u"-norewrite") << "the option after -namespace is its value";
     EXPECT_FALSE(s.cbCreateInlineCSS) << "and it is applied as an option as well";
     EXPECT_EQ(s.edVirtualFolder, u"vf");

@@ -119,8 +119,8 @@ void expectSameExtraction(const QString& chm)
 
 QByteArray prose(int size, quint32 seed)
 {
-    static const char* words[] = {"help", "topic", "window", "index", "the", "of", "a", "compiled", "page",
-                                  "<b>bold</b>", "\r\n", "<p>", "contents", "keyword", "Qt", "ümlaut"};
+    static const char* words[] = {"help", "topic",       "window", "index", "the",      "of",      "a",  "compiled",
+                                  "page", "<b>bold</b>", "\r\n",   "<p>",   "contents", "keyword", "Qt", "ümlaut"};
     QRandomGenerator g(seed);
     QByteArray b;
     while (b.size() < size) {
@@ -151,8 +151,9 @@ ChmcmdProject featureProject()
     p.contentsFile = QStringLiteral("toc.hhc");
     p.indexFile = QStringLiteral("index.hhk");
     p.extraOptions << QStringLiteral("Binary Index=No");
-    const QByteArray sitemap = "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
-                               "value=\"Start\"><param name=\"Local\" value=\"index.html\"></OBJECT></UL></BODY></HTML>";
+    const QByteArray sitemap =
+        "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+        "value=\"Start\"><param name=\"Local\" value=\"index.html\"></OBJECT></UL></BODY></HTML>";
     p.files << qMakePair(QStringLiteral("toc.hhc"), sitemap) << qMakePair(QStringLiteral("index.hhk"), sitemap)
             << qMakePair(QStringLiteral("index.html"), QByteArray("<html><body>start</body></html>"))
             << qMakePair(QStringLiteral("sub/deeper/page.html"), prose(3000, 1))
@@ -163,7 +164,8 @@ ChmcmdProject featureProject()
             << qMakePair(QStringLiteral("big/large.html"), prose(400000, 5))
             << qMakePair(QStringLiteral("big/larger.html"), prose(150000, 6));
     for (int i = 0; i < 300; ++i)
-        p.files << qMakePair(QStringLiteral("many/page%1.html").arg(i, 3, 10, QLatin1Char('0')), prose(200 + i, 100 + i));
+        p.files << qMakePair(QStringLiteral("many/page%1.html").arg(i, 3, 10, QLatin1Char('0')),
+                             prose(200 + i, 100 + i));
     return p;
 }
 
@@ -264,7 +266,7 @@ TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
         bool sevenZip; // 7-Zip reads power-of-two reset intervals
         bool chmlib;   // chmlib ties the reset interval to half the window
     };
-    const Case cases[] = {{1, 15, true, false}, {2, 16, true, true}, {3, 16, false, true},
+    const Case cases[] = {{1, 15, true, false}, {2, 16, true, true},  {3, 16, false, true},
                           {4, 17, true, false}, {8, 19, true, false}, {2, 21, true, false}};
     for (const Case& c : cases) {
         ChmWriterOptions options;

@@ -116,8 +116,8 @@ TEST_F(CollectionBatchTest, BuildsACollectionOfTwoHelpFiles)
     QDir().mkpath(QFileInfo(cached).path());
     writeFile(cached, "Assistant's old copy");
 
-    const ProcessResult r = tarvel({"out/c.qhc", "docs/one.qch", "docs/two.qch", "--title", "One & Two",
-                                    "--no-documentation-manager"});
+    const ProcessResult r =
+        tarvel({"out/c.qhc", "docs/one.qch", "docs/two.qch", "--title", "One & Two", "--no-documentation-manager"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Start qhelpgenerator\n")) << r.out.toStdString();
@@ -155,7 +155,8 @@ TEST_F(CollectionBatchTest, ARefusedCommandLineWritesNothingAndShowsTheUsage)
     const ProcessResult r = tarvel({"out/c.qhc"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.startsWith("tarvel: --collection needs at least one help file (FILE.qch)\n\nUsage: tarvel --collection "))
+    EXPECT_TRUE(
+        r.err.startsWith("tarvel: --collection needs at least one help file (FILE.qch)\n\nUsage: tarvel --collection "))
         << r.err.toStdString();
     EXPECT_TRUE(FolderEntries(m_dir.filePath(QStringLiteral("out"))).isEmpty());
 }

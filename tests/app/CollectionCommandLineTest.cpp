@@ -10,12 +10,28 @@ using namespace tarvel;
 
 TEST(CollectionCommandLineTest, ReadsTheCollectionTheHelpFilesAndTheFields)
 {
-    const CollectionCommandLine c = ParseCollectionCommandLine(
-        {"--collection", "out/c.qhc", "docs/a.qch", "/abs/b.qch", "out/sub/c.qch", "--title", "A & B", "--icon",
-         "art/i.png", "--about-menu-text", "About", "--about-dialog-text", "/abs/about.txt", "--start-page",
-         "qthelp://a/b/c.htm", "--home-page", "qthelp://a/b/d.htm", "--cache-directory", "my/cache",
-         "--no-address-bar", "--no-full-text-search-fallback"},
-        QStringLiteral("/work/project"));
+    const CollectionCommandLine c = ParseCollectionCommandLine({"--collection",
+                                                                "out/c.qhc",
+                                                                "docs/a.qch",
+                                                                "/abs/b.qch",
+                                                                "out/sub/c.qch",
+                                                                "--title",
+                                                                "A & B",
+                                                                "--icon",
+                                                                "art/i.png",
+                                                                "--about-menu-text",
+                                                                "About",
+                                                                "--about-dialog-text",
+                                                                "/abs/about.txt",
+                                                                "--start-page",
+                                                                "qthelp://a/b/c.htm",
+                                                                "--home-page",
+                                                                "qthelp://a/b/d.htm",
+                                                                "--cache-directory",
+                                                                "my/cache",
+                                                                "--no-address-bar",
+                                                                "--no-full-text-search-fallback"},
+                                                               QStringLiteral("/work/project"));
     ASSERT_TRUE(c.problem.isEmpty()) << c.problem.toStdString();
     const CollectionSettings& s = c.settings;
     EXPECT_EQ(s.EdQHC, QStringLiteral("/work/project/out/c.qhc"));

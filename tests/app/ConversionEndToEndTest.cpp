@@ -76,7 +76,10 @@ private:
     QTemporaryDir m_tmp;
 };
 
-bool generatorAvailable() { return QFileInfo(kGenerator).isExecutable(); }
+bool generatorAvailable()
+{
+    return QFileInfo(kGenerator).isExecutable();
+}
 
 // A stand-in for qhelpgenerator that runs the given shell script.
 QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
@@ -230,7 +233,8 @@ TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvive
                                        "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"第二页\">"
                                        "<param name=\"Local\" value=\"Pages/Second.HTM#Part\"></OBJECT></UL>"),
                         936)},
-        {QStringLiteral("Pages/Start.htm"), EncodeCodePage(QStringLiteral("<html><body><p>你好，世界</p></body></html>"), 936)},
+        {QStringLiteral("Pages/Start.htm"),
+         EncodeCodePage(QStringLiteral("<html><body><p>你好，世界</p></body></html>"), 936)},
         {QStringLiteral("Pages/Second.HTM"),
          EncodeCodePage(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                        "charset=gb2312\"></head><body><a name=\"Part\">第二</a></body></html>"),
@@ -252,12 +256,15 @@ TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvive
     ASSERT_NE(qch.findFile(QStringLiteral("Images/Logo.PNG")), nullptr) << "names keep their case";
     const QchFile::File* second = qch.findFile(QStringLiteral("Pages/Second.HTM"));
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(QString::fromUtf8(second->data).contains(QStringLiteral("charset=utf-8\"></head><body><a name=\"Part\">第二")));
-    EXPECT_TRUE(QString::fromUtf8(qch.findFile(QStringLiteral("Pages/Start.htm"))->data).contains(QStringLiteral("你好，世界")));
+    EXPECT_TRUE(
+        QString::fromUtf8(second->data).contains(QStringLiteral("charset=utf-8\"></head><body><a name=\"Part\">第二")));
+    EXPECT_TRUE(QString::fromUtf8(qch.findFile(QStringLiteral("Pages/Start.htm"))->data)
+                    .contains(QStringLiteral("你好，世界")));
     ASSERT_EQ(qch.contents.size(), 3u);
     EXPECT_EQ(qch.contents[0].title, u"中文帮助");
     EXPECT_EQ(qch.contents[2].title, u"第二页");
-    EXPECT_TRUE(qch.contents[2].ref.endsWith(QStringLiteral("Pages/Second.HTM#Part"))) << qch.contents[2].ref.toStdString();
+    EXPECT_TRUE(qch.contents[2].ref.endsWith(QStringLiteral("Pages/Second.HTM#Part")))
+        << qch.contents[2].ref.toStdString();
 }
 
 namespace {
@@ -273,7 +280,6 @@ struct FailureFixture {
         qch = dir.filePath(QStringLiteral("out.qch"));
     }
 };
-
 
 } // namespace
 
@@ -294,14 +300,23 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
         QStringList args;
         QString message;
     } cases[] = {
-        {"generator missing", f.dir.filePath(QStringLiteral("nowhere/qhelpgenerator")), {f.chm, "-o", f.qch},
+        {"generator missing",
+         f.dir.filePath(QStringLiteral("nowhere/qhelpgenerator")),
+         {f.chm, "-o", f.qch},
          f.dir.filePath(QStringLiteral("nowhere/qhelpgenerator")) + QStringLiteral(" not found.")},
         {"generator is a folder", f.dir.path(), {f.chm, "-o", f.qch}, f.dir.path() + QStringLiteral(" not found.")},
-        {"output folder missing", generator, {f.chm, "-o", f.dir.filePath(QStringLiteral("no/such/out.qch"))},
-         QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(f.dir.filePath(QStringLiteral("no/such/out.qch")))},
-        {"output file read-only", generator, {f.chm, "-o", readOnly},
+        {"output folder missing",
+         generator,
+         {f.chm, "-o", f.dir.filePath(QStringLiteral("no/such/out.qch"))},
+         QStringLiteral("Cannot create/overwrite output file \"%1\"")
+             .arg(f.dir.filePath(QStringLiteral("no/such/out.qch")))},
+        {"output file read-only",
+         generator,
+         {f.chm, "-o", readOnly},
          QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(readOnly)},
-        {"namespace empty", generator, {f.chm, "-o", f.qch, "-namespace", ""},
+        {"namespace empty",
+         generator,
+         {f.chm, "-o", f.qch, "-namespace", ""},
          QStringLiteral("Please specify a namespace for the help file")},
         {"not a help file", generator, {notAChm, "-o", f.qch}, QStringLiteral("Cannot open CHM file ") + notAChm},
     };
@@ -321,7 +336,8 @@ TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
 {
     FailureFixture f;
     TARVEL_NEED(QFile::exists(f.chm), "the sample help file (built with chmcmd)");
-    const QString generator = fakeGenerator(f.dir, "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
+    const QString generator =
+        fakeGenerator(f.dir, "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
     BatchUser user(generator);
     const QString log = f.dir.filePath(QStringLiteral("run.log"));
     const BatchResult r = user.run({f.chm, "-o", f.qch, "-log", log});

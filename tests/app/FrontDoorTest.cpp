@@ -110,7 +110,10 @@ private:
     QTemporaryDir m_config;
 };
 
-QString sampleChm() { return binaryDir() + QStringLiteral("/examples/sample.chm"); }
+QString sampleChm()
+{
+    return binaryDir() + QStringLiteral("/examples/sample.chm");
+}
 
 } // namespace
 
@@ -154,7 +157,8 @@ TEST(FrontDoor, NoBatchCommandLineWithoutDisplayGivesTheUsageAndExitStatusTwo)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         const QByteArray expected =
-            (QStringLiteral("tarvel: ") + BatchCommandLineProblem(args) + QStringLiteral("\n\n") + UsageText()).toUtf8();
+            (QStringLiteral("tarvel: ") + BatchCommandLineProblem(args) + QStringLiteral("\n\n") + UsageText())
+                .toUtf8();
         EXPECT_EQ(r.err, expected);
         EXPECT_EQ(shell.workEntries(), QStringList{"a.chm"}) << "nothing is created";
     }
@@ -175,7 +179,9 @@ TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)
 
         const Outcome v = shell.run({"--version"}, QString(), display);
         EXPECT_EQ(v.exitCode, 0);
-        EXPECT_EQ(v.out, (QStringLiteral("Tarvel ") + version.ProductVersion + u'\n' + version.LegalCopyright + u'\n').toUtf8());
+        EXPECT_EQ(
+            v.out,
+            (QStringLiteral("Tarvel ") + version.ProductVersion + u'\n' + version.LegalCopyright + u'\n').toUtf8());
         EXPECT_TRUE(v.err.isEmpty());
 
         const Outcome late = shell.run({"a.chm", "-o", "b.qch", "--help"}, QString(), display);
@@ -190,8 +196,8 @@ TEST(FrontDoor, IgnoredArgumentsAndAnUnwritableLogGetWarnings)
     if (!QFile::exists(sampleChm()))
         GTEST_SKIP() << "the sample was not built";
     Shell shell;
-    const Outcome r = shell.run({sampleChm(), "-o", "a.qch", "-Bogus", "stray", "-o", "b.qch", "-log", "nodir/run.log",
-                             "-stdout"});
+    const Outcome r =
+        shell.run({sampleChm(), "-o", "a.qch", "-Bogus", "stray", "-o", "b.qch", "-log", "nodir/run.log", "-stdout"});
     EXPECT_EQ(r.exitCode, 0) << "warnings do not fail the run: " << r.out.constData();
     const QString out = QString::fromUtf8(r.out);
     const QString expectedStart =

@@ -23,9 +23,10 @@ TEST(GeneratorPriority, TheBatchRunsThreadGivesWayToTheEarlyGenerator)
     // notes its own nice value and that of tarvel's main thread (field 19 of stat).
     const QString nice = dir.filePath(QStringLiteral("nice.txt"));
     TarvelUser user(WriteFakeGenerator(dir.filePath(QStringLiteral("fake-qhelpgenerator")),
-                                       kReadProjectFiles + QByteArray("echo $(cut -d' ' -f19 /proc/$$/stat) "
-                                                                      "$(cut -d' ' -f19 /proc/$PPID/task/$PPID/stat) > '") +
-                                           nice.toUtf8() + "'\nprintf complete > \"$3\"\n"));
+                                       kReadProjectFiles
+                                           + QByteArray("echo $(cut -d' ' -f19 /proc/$$/stat) "
+                                                        "$(cut -d' ' -f19 /proc/$PPID/task/$PPID/stat) > '")
+                                           + nice.toUtf8() + "'\nprintf complete > \"$3\"\n"));
     const TarvelUser::Result r = user.run({chm, "-o", dir.filePath(QStringLiteral("help.qch"))});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
 

@@ -45,7 +45,8 @@ TEST(HelpConfiguration, NamespaceFromTitleOrFileName)
     const QString second = MakeNamespace(QStringLiteral("示例 帮助"), QStringLiteral("/docs/帮助.chm"));
     EXPECT_TRUE(first.startsWith(u"chm.")) << first.toStdString();
     EXPECT_NE(first, second);
-    EXPECT_EQ(first, MakeNamespace(QString(), QStringLiteral("/elsewhere/示例 帮助.chm"))) << "the folder does not count";
+    EXPECT_EQ(first, MakeNamespace(QString(), QStringLiteral("/elsewhere/示例 帮助.chm")))
+        << "the folder does not count";
     EXPECT_EQ(MakeNamespace(QStringLiteral("1"), QStringLiteral("/docs/2.chm")).left(4), u"chm.");
 
     for (const Case& c : cases)
@@ -101,15 +102,17 @@ TEST(HelpConfiguration, FromTheHelpFile)
     EXPECT_EQ(s.edCustomFilterAttributes, u"kurz hilfe");
 
     // Without a byte-order mark the file is in the help file's code page.
-    s = settingsFor(QStringLiteral("configured.chm"),
-                    WriteChm({{"#SYSTEM", system},
-                              {"qthelp.config.txt", EncodeCodePage(QStringLiteral("CUSTOMFILTERNAME=Größe\r\n"), 1252)}}));
+    s = settingsFor(
+        QStringLiteral("configured.chm"),
+        WriteChm({{"#SYSTEM", system},
+                  {"qthelp.config.txt", EncodeCodePage(QStringLiteral("CUSTOMFILTERNAME=Größe\r\n"), 1252)}}));
     EXPECT_EQ(s.edNamespace, u"") << "with a configuration file no defaults apply";
     EXPECT_EQ(s.edVirtualFolder, u"doc") << "but the generator needs a virtual folder";
     EXPECT_EQ(s.edCustomFilterName, u"Größe");
 
     s = settingsFor(QStringLiteral("utf16.chm"),
-                    WriteChm({{"qthelp.config.txt", QByteArray("\xff\xfe", 2) + QByteArray("N\0A\0M\0E\0S\0P\0A\0C\0E\0=\0\x3b\x04", 22)}}));
+                    WriteChm({{"qthelp.config.txt",
+                               QByteArray("\xff\xfe", 2) + QByteArray("N\0A\0M\0E\0S\0P\0A\0C\0E\0=\0\x3b\x04", 22)}}));
     EXPECT_EQ(s.edNamespace, QStringLiteral("л"));
 
     s = settingsFor(QStringLiteral("Not Help.CHM"), "plain text");

@@ -51,10 +51,7 @@ public:
         return r;
     }
 
-    QStringList leftovers() const
-    {
-        return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    }
+    QStringList leftovers() const { return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
 private:
     QTemporaryDir m_config;
@@ -63,8 +60,8 @@ private:
 
 // A small help file with that title (and optionally a configuration file),
 // copied to dir under the given file name.
-QString helpFile(const QTemporaryDir& dir, const QString& fileName, const QString& title, int codePage,
-                 quint16 lcid, const QByteArray& configuration = QByteArray())
+QString helpFile(const QTemporaryDir& dir, const QString& fileName, const QString& title, int codePage, quint16 lcid,
+                 const QByteArray& configuration = QByteArray())
 {
     ChmcmdProject p;
     p.title = title;
@@ -150,19 +147,24 @@ TEST(HelpNamesEndToEnd, GivenNamesTheGeneratorWouldRefuseEndTheRunFirst)
         QStringList args;
         QString line;
     } cases[] = {
-        {"namespace with an empty part", {plain, "-o", qch, "-namespace", ".NET.Help"},
+        {"namespace with an empty part",
+         {plain, "-o", qch, "-namespace", ".NET.Help"},
          QStringLiteral("The namespace \".NET.Help\" is not one qhelpgenerator takes (a host name that reads as "
                         "itself): it begins with \".\" (parts between dots may not be empty).")},
-        {"namespace read as an address", {plain, "-o", qch, "-namespace", "2.0"},
+        {"namespace read as an address",
+         {plain, "-o", qch, "-namespace", "2.0"},
          QStringLiteral("The namespace \"2.0\" is not one qhelpgenerator takes (a host name that reads as itself): "
                         "it reads as the host \"2.0.0.0\".")},
-        {"namespace from the configuration file", {configured, "-o", qch},
+        {"namespace from the configuration file",
+         {configured, "-o", qch},
          QStringLiteral("The namespace \"My Company.Help\" is not one qhelpgenerator takes (a host name that reads "
                         "as itself): it holds \" \" (allowed are ASCII letters, digits, \"-\", \"_\" and \".\").")},
-        {"virtual folder with a slash", {plain, "-o", qch, "-virtualfolder", "a/b"},
+        {"virtual folder with a slash",
+         {plain, "-o", qch, "-virtualfolder", "a/b"},
          QStringLiteral("The virtual folder \"a/b\" is not one qhelpgenerator takes (a name that reads as itself "
                         "in a URL): it holds \"/\"")},
-        {"empty virtual folder", {plain, "-o", qch, "-virtualfolder", ""},
+        {"empty virtual folder",
+         {plain, "-o", qch, "-virtualfolder", ""},
          QStringLiteral("The virtual folder \"\" is not one qhelpgenerator takes (a name that reads as itself in a "
                         "URL): it is empty.")},
     };

@@ -54,18 +54,23 @@ TEST_F(InputProtectionTest, AnOutputOrLogThatIsTheHelpFileOrEachOtherIsRefused)
         QStringList args;
         QString line;
     } cases[] = {
-        {"-o through a link to the help file", {chm, "-o", path("link-to-help.qch")},
+        {"-o through a link to the help file",
+         {chm, "-o", path("link-to-help.qch")},
          QStringLiteral("The output file \"%1\" is the help file %2").arg(path("link-to-help.qch"), chm)},
-        {"-o a hard link of the help file", {chm, "-o", path("hard.qch")},
+        {"-o a hard link of the help file",
+         {chm, "-o", path("hard.qch")},
          QStringLiteral("The output file \"%1\" is the help file %2").arg(path("hard.qch"), chm)},
-        {"-log the help file", {chm, "-o", qch, "-log", chm},
+        {"-log the help file",
+         {chm, "-o", qch, "-log", chm},
          QStringLiteral("The log file \"%1\" is the help file %2").arg(chm, chm)},
-        {"-log through a link to the help file", {chm, "-o", qch, "-log", path("link-to-help.log")},
+        {"-log through a link to the help file",
+         {chm, "-o", qch, "-log", path("link-to-help.log")},
          QStringLiteral("The log file \"%1\" is the help file %2").arg(path("link-to-help.log"), chm)},
-        {"-log the output", {chm, "-o", qch, "-log", qch},
+        {"-log the output",
+         {chm, "-o", qch, "-log", qch},
          QStringLiteral("The log file \"%1\" is the output file").arg(qch)},
-        {"-log a dangling link to the output not yet there", {chm, "-o", path("new.qch"), "-log",
-                                                              path("dangling-to-output.log")},
+        {"-log a dangling link to the output not yet there",
+         {chm, "-o", path("new.qch"), "-log", path("dangling-to-output.log")},
          QStringLiteral("The log file \"%1\" is the output file").arg(path("dangling-to-output.log"))},
     };
     for (const Case& c : cases) {
@@ -100,8 +105,10 @@ TEST_F(InputProtectionTest, AnInputThatIsNotARegularFileIsRefusedWithoutWaiting)
         QString line;
     } cases[] = {
         {fifo, QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(fifo)},
-        {path("folder.chm"), QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(path("folder.chm"))},
-        {path("device.chm"), QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(path("device.chm"))},
+        {path("folder.chm"),
+         QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(path("folder.chm"))},
+        {path("device.chm"),
+         QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(path("device.chm"))},
         {path("missing.chm"), QStringLiteral("Help file \"%1\" not found.").arg(path("missing.chm"))},
     };
     for (const Case& c : cases) {

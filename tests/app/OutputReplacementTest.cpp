@@ -39,7 +39,7 @@ protected:
 
     static int modeOf(const QString& path)
     {
-        struct stat st{};
+        struct stat st = {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
     }
 

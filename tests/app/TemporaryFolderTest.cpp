@@ -27,9 +27,9 @@ protected:
     QString copyingGenerator() const
     {
         return WriteFakeGenerator(path(QStringLiteral("fake-qhelpgenerator")),
-                                  "pwd > '" + path(QStringLiteral("seen.pwd")).toUtf8() + "'\nrm -rf '" +
-                                      path(QStringLiteral("seen")).toUtf8() + "'\ncp -R . '" +
-                                      path(QStringLiteral("seen")).toUtf8() + "'\nprintf new > \"$3\"\n");
+                                  "pwd > '" + path(QStringLiteral("seen.pwd")).toUtf8() + "'\nrm -rf '"
+                                      + path(QStringLiteral("seen")).toUtf8() + "'\ncp -R . '"
+                                      + path(QStringLiteral("seen")).toUtf8() + "'\nprintf new > \"$3\"\n");
     }
 
     QTemporaryDir m_dir;
@@ -77,8 +77,8 @@ TEST_F(TemporaryFolderTest, NamesEqualButForCaseKeepTheFirstFile)
     ChmWriterOptions inGivenOrder;
     inGivenOrder.sortDirectory = false;
     const QString chm = path(QStringLiteral("help.chm"));
-    writeFile(chm, WriteChm({{"#SYSTEM", "s"}, {"Page.htm", "<p>first</p>"}, {"page.HTM", "<p>second</p>"}},
-                            inGivenOrder));
+    writeFile(chm,
+              WriteChm({{"#SYSTEM", "s"}, {"Page.htm", "<p>first</p>"}, {"page.HTM", "<p>second</p>"}}, inGivenOrder));
     TarvelUser user(copyingGenerator());
     const TarvelUser::Result r = user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
@@ -99,8 +99,7 @@ TEST_F(TemporaryFolderTest, ATmpdirThatCannotTakeTheFolderIsNamed)
     // Permissions do not stop the superuser.
     if (::geteuid() != 0) {
         QDir().mkpath(path(QStringLiteral("read-only")));
-        QFile(path(QStringLiteral("read-only")))
-            .setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        QFile(path(QStringLiteral("read-only"))).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
         tmpDirs << path(QStringLiteral("read-only"));
     }
     for (const QString& tmp : tmpDirs) {

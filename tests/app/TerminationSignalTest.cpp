@@ -39,9 +39,8 @@ protected:
     QString slowGenerator() const
     {
         return WriteFakeGenerator(path("fake-qhelpgenerator"),
-                                  kReadProjectFiles + QByteArray("printf partial > \"$3\"\necho $$ > '") +
-                                      path("generator.pid").toUtf8()
-                                      + "'\nsleep 60\nprintf complete > \"$3\"\n");
+                                  kReadProjectFiles + QByteArray("printf partial > \"$3\"\necho $$ > '")
+                                      + path("generator.pid").toUtf8() + "'\nsleep 60\nprintf complete > \"$3\"\n");
     }
 
     // A killed process takes a moment to die after its parent has seen the
@@ -119,16 +118,16 @@ TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
             QFile::remove(path("early.pid"));
             QFile::remove(path("generator.pid"));
             TarvelUser user(WriteFakeGenerator(path("fake-qhelpgenerator"),
-                                               "echo $$ > '" + path("early.pid").toUtf8() + "'\n" + kReadProjectFiles +
-                                                   "echo $$ > '" + path("generator.pid").toUtf8() +
-                                                   "'\nsleep 60\nprintf complete > \"$3\"\n"));
+                                               "echo $$ > '" + path("early.pid").toUtf8() + "'\n" + kReadProjectFiles
+                                                   + "echo $$ > '" + path("generator.pid").toUtf8()
+                                                   + "'\nsleep 60\nprintf complete > \"$3\"\n"));
             const TarvelUser::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
                 const QString runs = user.tmpDir();
                 for (;;) {
                     const QStringList folders = FolderEntries(runs);
                     // The shell makes the file before it writes its number into it.
-                    if ((!early || QFileInfo(path("early.pid")).size() > 0) && !folders.isEmpty() &&
-                        !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
+                    if ((!early || QFileInfo(path("early.pid")).size() > 0) && !folders.isEmpty()
+                        && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
                         break;
                     if (!ProcessIsLive(static_cast<pid_t>(pid)))
                         return;
@@ -153,8 +152,8 @@ TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
 TEST_F(TerminationSignalTest, TheGeneratorDoesNotOutliveAKilledTarvel)
 {
     // exec: the generator itself sleeps, as qhelpgenerator would work, alone.
-    const QString generator = WriteFakeGenerator(
-        path("fake-qhelpgenerator"), "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
+    const QString generator = WriteFakeGenerator(path("fake-qhelpgenerator"),
+                                                 "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
     TarvelUser user(generator);
     pid_t sleeping = 0;
     const TarvelUser::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
@@ -173,9 +172,9 @@ TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs
 {
     // The generator reports the signal mask and ignored signals it passes on to
     // what it starts (the shell itself blocks signals while it waits).
-    const QString generator = WriteFakeGenerator(
-        path("fake-qhelpgenerator"),
-        "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '" + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
+    const QString generator =
+        WriteFakeGenerator(path("fake-qhelpgenerator"), "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '"
+                                                            + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
     TarvelUser user(generator);
     const TarvelUser::Result r = user.run({chm, "-o", qch});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();

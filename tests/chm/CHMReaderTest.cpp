@@ -67,8 +67,8 @@ TEST_F(CHMReaderTest, FilesAreListedDepthFirstInDirectoryOrder)
                                unsorted);
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(path)) << r.ErrorMessage().toStdString();
-    EXPECT_EQ(fileList(r), QStringList({"x.htm", "sub\\a.htm", "sub\\deeper\\b.htm", "sub\\c.htm", "y.htm",
-                                        "#SYSTEM"}));
+    EXPECT_EQ(fileList(r),
+              QStringList({"x.htm", "sub\\a.htm", "sub\\deeper\\b.htm", "sub\\c.htm", "y.htm", "#SYSTEM"}));
     // The container's own "::" entries and the folders are not files.
     const int b = r.Files().IndexOf(QStringLiteral("sub\\deeper\\b.htm"));
     ASSERT_GE(b, 0);
@@ -87,12 +87,8 @@ TEST_F(CHMReaderTest, SortedDirectoryAsCompilersWriteIt)
 TEST_F(CHMReaderTest, GetFileReturnsExactBytes)
 {
     const QList<ChmWriterFile> files = {
-        {"empty.htm", QByteArray()},
-        {"k1.htm", bytesOfSize(1024)},
-        {"k4.htm", bytesOfSize(4096), true},
-        {"odd.htm", bytesOfSize(1023)},
-        {"big.bin", bytesOfSize(200000), true},
-        {"html/page.htm", "<p>page</p>", true},
+        {"empty.htm", QByteArray()},    {"k1.htm", bytesOfSize(1024)},          {"k4.htm", bytesOfSize(4096), true},
+        {"odd.htm", bytesOfSize(1023)}, {"big.bin", bytesOfSize(200000), true}, {"html/page.htm", "<p>page</p>", true},
     };
     const QString path = write(files);
     TCHMReader r;
@@ -107,9 +103,14 @@ TEST_F(CHMReaderTest, GetFileReturnsExactBytes)
 
 TEST_F(CHMReaderTest, PathFormsAndCase)
 {
-    const QString path = write({{"html/Page.htm", "exact"}, {"html/page.htm", "lower"}, {"Readme.txt", "first"},
-                                {"README.TXT", "upper"}, {"html/sub/x.htm", "x"}, {"a:b.htm", "colon", true},
-                                {"b.htm", "plain"}, {"dir:1/c.htm", "colon folder"}});
+    const QString path = write({{"html/Page.htm", "exact"},
+                                {"html/page.htm", "lower"},
+                                {"Readme.txt", "first"},
+                                {"README.TXT", "upper"},
+                                {"html/sub/x.htm", "x"},
+                                {"a:b.htm", "colon", true},
+                                {"b.htm", "plain"},
+                                {"dir:1/c.htm", "colon folder"}});
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(path));
     // Every listed name opens as it is listed, ":" and all.
@@ -122,11 +123,11 @@ TEST_F(CHMReaderTest, PathFormsAndCase)
     const Case cases[] = {
         {"html\\Page.htm", "exact"},
         {"html\\page.htm", "lower"},
-        {"HTML\\PAGE.HTM", "exact"},   // no exact match: the first match ignoring case
+        {"HTML\\PAGE.HTM", "exact"}, // no exact match: the first match ignoring case
         {"README.TXT", "upper"},
         {"readme.txt", "first"},
         {"Html\\Sub\\X.HTM", "x"},
-        {"a:b.htm", "colon"},          // inside the container ":" is part of the name
+        {"a:b.htm", "colon"}, // inside the container ":" is part of the name
         {"A:B.HTM", "colon"},
         {"dir:1\\c.htm", "colon folder"},
         {"b.htm", "plain"},
@@ -193,9 +194,8 @@ TEST_F(CHMReaderTest, LargeFilesAreCopiedNotHeldInMemory)
     // to a file piece by piece by CopyFileTo.
     const qint64 frames = 2080;
     test::writeFile(m_dir.filePath(QStringLiteral("big.chm")),
-                    test::WriteRepeatedByteChm({{"big.bin", {}, true, 0, frames * 32768},
-                                                {"small.bin", {}, true, 100, 5000}},
-                                               frames, 64));
+                    test::WriteRepeatedByteChm(
+                        {{"big.bin", {}, true, 0, frames * 32768}, {"small.bin", {}, true, 100, 5000}}, frames, 64));
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(m_dir.filePath(QStringLiteral("big.chm")))) << r.ErrorMessage().toStdString();
     try {
@@ -230,8 +230,13 @@ TEST_F(CHMReaderTest, LargeFilesAreCopiedNotHeldInMemory)
 
 TEST_F(CHMReaderTest, FilterFilesBySubstringOfExtensions)
 {
-    const QString path = write({{"a.htm", ""}, {"b.HTML", ""}, {"c.css", ""}, {"d.h", ""}, {"noext", ""},
-                                {"dir.htm/e.txt", ""}, {"f.xhtml", ""}});
+    const QString path = write({{"a.htm", ""},
+                                {"b.HTML", ""},
+                                {"c.css", ""},
+                                {"d.h", ""},
+                                {"noext", ""},
+                                {"dir.htm/e.txt", ""},
+                                {"f.xhtml", ""}});
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(path));
     struct Case {

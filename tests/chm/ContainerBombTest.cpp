@@ -185,14 +185,15 @@ TEST(DecompressionBombs, LargeEntriesPassThroughASinkInPieces)
         qint64 largest = 0;
         bool allA = true;
         QString error;
-        const bool ok = c->read(entry(*c, path),
-                                [&](const char* data, qint64 size) {
-                                    total += size;
-                                    largest = std::max(largest, size);
-                                    allA = allA && std::all_of(data, data + size, [](char ch) { return ch == 'a'; });
-                                    return true;
-                                },
-                                &error);
+        const bool ok = c->read(
+            entry(*c, path),
+            [&](const char* data, qint64 size) {
+                total += size;
+                largest = std::max(largest, size);
+                allA = allA && std::all_of(data, data + size, [](char ch) { return ch == 'a'; });
+                return true;
+            },
+            &error);
         ASSERT_TRUE(ok) << error.toStdString();
         EXPECT_EQ(total, frames * kFrame);
         EXPECT_LE(largest, kFrame);
@@ -200,12 +201,13 @@ TEST(DecompressionBombs, LargeEntriesPassThroughASinkInPieces)
     }
     qint64 taken = 0;
     QString error;
-    EXPECT_FALSE(c->read(entry(*c, "f00001.bin"),
-                         [&](const char*, qint64 size) {
-                             taken += size;
-                             return taken < 10 * kFrame;
-                         },
-                         &error));
+    EXPECT_FALSE(c->read(
+        entry(*c, "f00001.bin"),
+        [&](const char*, qint64 size) {
+            taken += size;
+            return taken < 10 * kFrame;
+        },
+        &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(taken, 10 * kFrame);
 
@@ -217,13 +219,14 @@ TEST(DecompressionBombs, LargeEntriesPassThroughASinkInPieces)
     ASSERT_NE(stored, nullptr);
     QByteArray copy;
     int pieces = 0;
-    ASSERT_TRUE(stored->read(entry(*stored, "stored.bin"),
-                             [&](const char* d, qint64 size) {
-                                 copy.append(d, size);
-                                 ++pieces;
-                                 return true;
-                             },
-                             &error));
+    ASSERT_TRUE(stored->read(
+        entry(*stored, "stored.bin"),
+        [&](const char* d, qint64 size) {
+            copy.append(d, size);
+            ++pieces;
+            return true;
+        },
+        &error));
     EXPECT_EQ(copy, data);
     EXPECT_GT(pieces, 1);
 }

@@ -83,12 +83,12 @@ TEST(ContainerFormat, EncodedIntegers)
         {QByteArray("\x00", 1), true, 0, 1},
         {QByteArray("\x7F"), true, 127, 1},
         {QByteArray("\x81\x00", 2), true, 128, 2},
-        {QByteArray("\x80\x80\x01"), true, 1, 3},   // leading empty groups
-        {QByteArray("\x05\x06"), true, 5, 1},       // stops after the first byte without the top bit
+        {QByteArray("\x80\x80\x01"), true, 1, 3}, // leading empty groups
+        {QByteArray("\x05\x06"), true, 5, 1},     // stops after the first byte without the top bit
         {encint(static_cast<quint64>(max)), true, max, 9},
-        {encint(static_cast<quint64>(max) + 1), false, 0, 0},        // 2^63 does not fit
-        {QByteArray(12, '\xFF') + '\x7F', false, 0, 0},              // far too long
-        {QByteArray("\x80\x80"), false, 0, 0},                        // runs past the end
+        {encint(static_cast<quint64>(max) + 1), false, 0, 0}, // 2^63 does not fit
+        {QByteArray(12, '\xFF') + '\x7F', false, 0, 0},       // far too long
+        {QByteArray("\x80\x80"), false, 0, 0},                // runs past the end
         {QByteArray(), false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -117,13 +117,15 @@ TEST(ContainerFormat, ListingChunksKeepWhatPrecedesDamage)
     };
     const Case cases[] = {
         {"two entries", listingChunk(good, 2), true, {"/a.htm", "/b.htm"}},
-        {"name running past the entries", listingChunk(entry("/a.htm", 0, 0, 1) + encint(200) + "/x", 2), false,
+        {"name running past the entries",
+         listingChunk(entry("/a.htm", 0, 0, 1) + encint(200) + "/x", 2),
+         false,
          {"/a.htm"}},
         {"offset too large for 63 bits",
-         listingChunk(entry("/a.htm", 0, 0, 1) + encint(2) + "/x" + encint(0) + QByteArray(10, '\xFF') + '\x01' +
-                          encint(1),
-                      2),
-         false, {"/a.htm"}},
+         listingChunk(
+             entry("/a.htm", 0, 0, 1) + encint(2) + "/x" + encint(0) + QByteArray(10, '\xFF') + '\x01' + encint(1), 2),
+         false,
+         {"/a.htm"}},
         {"count larger than the entries", listingChunk(good, 9), false, {"/a.htm", "/b.htm"}},
         {"not a listing chunk", QByteArray("PMGI") + listingChunk(good, 2).mid(4), false, {}},
     };
@@ -253,8 +255,8 @@ TEST(ContainerFormat, TruncatedFileKeepsTheCompleteChunks)
 
 TEST(ContainerFormat, EntriesPastTheFileOrInUnknownSectionsDoNotRead)
 {
-    QByteArray chunk = listingChunk(entry("/far.htm", 0, 1ull << 40, 10) + entry("/huge.htm", 0, 0, 1ull << 62) +
-                                        entry("/odd.htm", 7, 0, 1) + entry("/c.htm", 1, 0, 5),
+    QByteArray chunk = listingChunk(entry("/far.htm", 0, 1ull << 40, 10) + entry("/huge.htm", 0, 0, 1ull << 62)
+                                        + entry("/odd.htm", 7, 0, 1) + entry("/c.htm", 1, 0, 5),
                                     4, 4096);
     QByteArray bytes = WriteChm({{"a.htm", "x"}});
     // Swap the writer's only listing chunk for this one.

@@ -84,7 +84,10 @@ int slotCount(int windowBits)
     const int counts[] = {30, 32, 34, 36, 38, 42, 50};
     return counts[windowBits - 15];
 }
-int extraBits(int slot) { return slot < 4 ? 0 : std::min(slot / 2 - 1, 17); }
+int extraBits(int slot)
+{
+    return slot < 4 ? 0 : std::min(slot / 2 - 1, 17);
+}
 quint32 slotBase(int slot)
 {
     quint32 b = 0;
@@ -97,8 +100,8 @@ quint32 slotBase(int slot)
 class LzxTestEncoder {
 public:
     explicit LzxTestEncoder(int windowBits)
-        : m_slots(slotCount(windowBits)), m_mainCount(256 + 8 * m_slots), m_main(m_mainCount), m_length(249), m_pretree(20),
-          m_aligned(8), m_mainPrev(static_cast<size_t>(m_mainCount)), m_lengthPrev(249)
+        : m_slots(slotCount(windowBits)), m_mainCount(256 + 8 * m_slots), m_main(m_mainCount), m_length(249),
+          m_pretree(20), m_aligned(8), m_mainPrev(static_cast<size_t>(m_mainCount)), m_lengthPrev(249)
     {
     }
     void streamHeader(quint32 e8Size = 0)
@@ -216,8 +219,7 @@ Decoded decode(const QByteArray& stream, int windowBits, const std::vector<int>&
         if (std::find(resetBefore.begin(), resetBefore.end(), static_cast<int>(i)) != resetBefore.end())
             d.reset();
         QByteArray frame(frames[i], '\0');
-        if (!d.decodeFrame(in, reinterpret_cast<uchar*>(frame.data()), frames[i], i + 1 == frames.size(),
-                           &r.error)) {
+        if (!d.decodeFrame(in, reinterpret_cast<uchar*>(frame.data()), frames[i], i + 1 == frames.size(), &r.error)) {
             r.ok = false;
             return r;
         }
@@ -233,13 +235,13 @@ TEST(LzxDecoder, VerbatimLiteralsMatchesAndRepeatedOffsets)
     LzxTestEncoder e(15);
     e.streamHeader();
     e.verbatimBlock(27);
-    e.literals("abc");       // abc
-    e.match(6, 3);           // abcabc  (overlapping copy)
-    e.literal('X');          // X
-    e.repeat(3, 0);          // R0 = 3: "bcX"?  distance 3 from the end
-    e.match(2, 10);          // two bytes from 10 back
-    e.repeat(4, 1);          // R1 = 3 (swaps with R0 = 10)
-    e.repeat(3, 1);          // R1 is now 10
+    e.literals("abc"); // abc
+    e.match(6, 3);     // abcabc  (overlapping copy)
+    e.literal('X');    // X
+    e.repeat(3, 0);    // R0 = 3: "bcX"?  distance 3 from the end
+    e.match(2, 10);    // two bytes from 10 back
+    e.repeat(4, 1);    // R1 = 3 (swaps with R0 = 10)
+    e.repeat(3, 1);    // R1 is now 10
     e.literals("ZZZZ");
     e.literal('!');
     e.endFrame();
@@ -276,9 +278,9 @@ TEST(LzxDecoder, AlignedBlockOffsetsAndLongLengths)
     const quint32 total = 3000 + 200 + 9 + 257;
     e.alignedBlock(total);
     e.literals(text);
-    e.match(200, 2999);  // slot with many extra bits
-    e.match(9, 17);      // extra bits == 3: aligned symbol only
-    e.match(257, 1234);  // longest match
+    e.match(200, 2999); // slot with many extra bits
+    e.match(9, 17);     // extra bits == 3: aligned symbol only
+    e.match(257, 1234); // longest match
     e.endFrame();
     QByteArray expected = text;
     auto copy = [&expected](int len, int off) {
@@ -341,12 +343,12 @@ TEST(LzxDecoder, E8TranslationTurnsAbsoluteCallTargetsRelative)
         return b;
     };
     const qint32 size = 100000;
-    QByteArray input = "0123456789";           // E8 at 10
-    input += '\xE8' + le(1000);                // absolute 1000 -> 990
-    input += '\xE8' + le(-5);                  // at 15: -5 >= -15 -> -5 + size
-    input += '\xE8' + le(size + 1);            // at 20: out of range, unchanged
+    QByteArray input = "0123456789"; // E8 at 10
+    input += '\xE8' + le(1000);      // absolute 1000 -> 990
+    input += '\xE8' + le(-5);        // at 15: -5 >= -15 -> -5 + size
+    input += '\xE8' + le(size + 1);  // at 20: out of range, unchanged
     input += QByteArray(20, 'x');
-    input += '\xE8' + le(7);                   // within the last 10 bytes: unchanged
+    input += '\xE8' + le(7); // within the last 10 bytes: unchanged
     input += QByteArray(5, 'y');
     LzxTestEncoder e(15);
     e.streamHeader(static_cast<quint32>(size));
@@ -406,7 +408,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.endFrame();
              return e.bytes();
          },
-         15, {100}},
+         15,
+         {100}},
         {"match before the start of the data",
          [] {
              LzxTestEncoder e(15);
@@ -417,7 +420,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.endFrame();
              return e.bytes();
          },
-         15, {10}},
+         15,
+         {10}},
         {"repeated offset of zero from an uncompressed block",
          [] {
              LzxTestEncoder e(15);
@@ -428,7 +432,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.endFrame();
              return e.bytes();
          },
-         15, {6}},
+         15,
+         {6}},
         {"match running past the end of a frame",
          [] {
              LzxTestEncoder e(15);
@@ -438,7 +443,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.match(20, 1);
              return e.bytes();
          },
-         15, {32768, 100}},
+         15,
+         {32768, 100}},
         {"match running past the end of its block",
          [] {
              LzxTestEncoder e(15);
@@ -449,7 +455,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.endFrame();
              return e.bytes();
          },
-         15, {5}},
+         15,
+         {5}},
         {"stream cut short",
          [] {
              LzxTestEncoder e(15);
@@ -458,7 +465,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.literals(QByteArray(100, 'a'));
              return e.bytes();
          },
-         15, {1000}},
+         15,
+         {1000}},
         {"uncompressed block cut short",
          [] {
              LzxTestEncoder e(15);
@@ -466,7 +474,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              e.uncompressedBlock(QByteArray(200, 'z'));
              return e.bytes().left(100);
          },
-         15, {200}},
+         15,
+         {200}},
         {"over-subscribed pretree",
          [] {
              BitWriter w;
@@ -478,7 +487,8 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
              w.alignToWord();
              return w.bytes();
          },
-         15, {10}},
+         15,
+         {10}},
         {"empty input", [] { return QByteArray(); }, 15, {10}},
     };
     for (const Case& c : cases) {

@@ -65,17 +65,17 @@ TEST(ContextMap, PairsGivePathsWithTheirContextIdentifiers)
     QByteArray halfPair = ivb(24, three);
     halfPair.chop(6);
     const Case cases[] = {
-        {"all pairs", ivb(24, three), true,
-         {{"html\\a.htm", 10}, {"b.htm", 4294967295LL}, {"c.htm", 30}}},
+        {"all pairs", ivb(24, three), true, {{"html\\a.htm", 10}, {"b.htm", 4294967295LL}, {"c.htm", 30}}},
         {"size 16 reads two pairs", ivb(16, three), true, {{"html\\a.htm", 10}, {"b.htm", 4294967295LL}}},
         {"size 0", ivb(0, three), true, {}},
         {"size below one pair", ivb(7, three), true, {}},
         {"negative size", ivb(-8, three), true, {}},
         {"empty paths are skipped", ivb(24, {{1, kEmpty}, {2, 0}, {3, kC}}), true, {{"c.htm", 3}}},
         {"offset past #STRINGS", ivb(16, {{1, 999}, {2, kA}}), true, {{"html\\a.htm", 2}}},
-        {"negative offset ends the reading", ivb(24, {{1, kA}, {2, 0x80000000}, {3, kC}}), false,
-         {{"html\\a.htm", 1}}},
-        {"size larger than the file", ivb(0x7FFFFFFF, three), false,
+        {"negative offset ends the reading", ivb(24, {{1, kA}, {2, 0x80000000}, {3, kC}}), false, {{"html\\a.htm", 1}}},
+        {"size larger than the file",
+         ivb(0x7FFFFFFF, three),
+         false,
          {{"html\\a.htm", 10}, {"b.htm", 4294967295LL}, {"c.htm", 30}}},
         {"pair cut in half", halfPair, false, {{"html\\a.htm", 10}, {"b.htm", 4294967295LL}}},
         {"missing", QByteArray(), true, {}},

@@ -164,8 +164,8 @@ TEST(KeywordBTreeCorpus, KeywordLinesLeadToExtractedPagesAndMatchTheIndex)
                     const bool read = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
                         return sameKeyword(p.keyword, e.name) && p.path == local;
                     });
-                    EXPECT_TRUE(read) << "index entry not read from the tree: " << e.name.toStdString()
-                                      << " -> " << local.toStdString();
+                    EXPECT_TRUE(read) << "index entry not read from the tree: " << e.name.toStdString() << " -> "
+                                      << local.toStdString();
                 }
         }
     }

@@ -93,8 +93,7 @@ TEST(KeywordBTree, ABlockFilledToItsEndIsFollowedByTheNextBlock)
         used += entryBytes(e).size();
     ASSERT_EQ(used, kBlock);
 
-    const QByteArray btree =
-        tree({full, {{QStringLiteral("second"), {2}}}, {{QStringLiteral("third"), {0}}}});
+    const QByteArray btree = tree({full, {{QStringLiteral("second"), {2}}}, {{QStringLiteral("third"), {0}}}});
     const Walk r = read(btree);
     EXPECT_TRUE(r.complete);
     ASSERT_EQ(r.lines.size(), 31);
@@ -140,8 +139,7 @@ TEST(KeywordBTree, TopicsThatDoNotResolveGiveNoLine)
     const Case cases[] = {
         {"indexes past #TOPICS", kPages, true, {"k\thtml\\a.htm", "k\thtml\\b.htm", "k\thtml\\c.htm"}},
         {"offset past #URLTBL", pastUrlTable, true, {"k\thtml\\a.htm", "k\thtml\\c.htm"}},
-        {"offset past #URLSTR gives an empty path", pastStrings, true,
-         {"k\t", "k\thtml\\a.htm", "k\thtml\\c.htm"}},
+        {"offset past #URLSTR gives an empty path", pastStrings, true, {"k\t", "k\thtml\\a.htm", "k\thtml\\c.htm"}},
         {"no lookup files", KeywordLookupFiles{}, true, {}},
         {"#TOPICS record cut short ends the reading", cutTopic, false, {"k\thtml\\a.htm", "k\thtml\\b.htm"}},
     };
@@ -181,8 +179,8 @@ TEST(KeywordBTree, CorruptTreesEndCleanly)
     hugeTopicCount.replace(countAt, 4, QByteArray("\0\0\0\x80", 4));
     QByteArray unterminated = header(0) + blockBytes(one, -1, 2).left(12 + entryBytes(one[0]).size());
     putU16(unterminated, 'z');
-    QByteArray lastIndexBlocks = header(2) + blockBytes(one, 1) + blockBytes(two, -1)
-        + blockBytes({{QStringLiteral("index block"), {2}}}, -1);
+    QByteArray lastIndexBlocks =
+        header(2) + blockBytes(one, 1) + blockBytes(two, -1) + blockBytes({{QStringLiteral("index block"), {2}}}, -1);
 
     struct Case {
         const char* name;
@@ -201,8 +199,7 @@ TEST(KeywordBTree, CorruptTreesEndCleanly)
         {"entry count beyond the block", countTooLarge, false, {"one\thtml\\a.htm"}},
         {"topic count 2^31", hugeTopicCount, false, {"one\thtml\\a.htm"}},
         {"keyword without terminator", unterminated, false, {"one\thtml\\a.htm"}},
-        {"next = -1 ends before the last block", lastIndexBlocks, true,
-         {"one\thtml\\a.htm", "two\thtml\\b.htm"}},
+        {"next = -1 ends before the last block", lastIndexBlocks, true, {"one\thtml\\a.htm", "two\thtml\\b.htm"}},
     };
     for (const Case& c : cases) {
         const Walk r = read(c.btree);

@@ -94,19 +94,26 @@ const ContentsCase kContentsCases[] = {
     {"entry without Name gives nothing", "<UL>" + entry(QByteArray(), "a.htm") + "</UL>", {}},
     {"folders with \\ and %20 decoded", "<UL>" + entry("A", "html/a%20b.htm") + "</UL>", {"A\thtml\\a b.htm\t\t1"}},
     {"local targets are percent-decoded twice", "<UL>" + entry("A", "a%2520b.htm") + "</UL>", {"A\ta b.htm\t\t1"}},
-    {"topic of another help file", "<UL>" + entry("A", "other.chm::/topic.htm") + "</UL>",
+    {"topic of another help file",
+     "<UL>" + entry("A", "other.chm::/topic.htm") + "</UL>",
      {"A\tother.chm::\\topic.htm\t\t2"}},
-    {"http: keeps its / and is decoded once", "<UL>" + entry("W", "HTTP://example.org/a%2520b") + "</UL>",
+    {"http: keeps its / and is decoded once",
+     "<UL>" + entry("W", "HTTP://example.org/a%2520b") + "</UL>",
      {"W\tHTTP://example.org/a%20b\t\t4"}},
-    {"https: gets \\ and stays a web address", "<UL>" + entry("W", "https://example.org/a") + "</UL>",
+    {"https: gets \\ and stays a web address",
+     "<UL>" + entry("W", "https://example.org/a") + "</UL>",
      {"W\thttps:\\\\example.org\\a\t\t4"}},
-    {"image number and window name", "<UL>" + entry("A", "a.htm", param("ImageNumber", "11") + param("WindowName", "main")) + "</UL>",
+    {"image number and window name",
+     "<UL>" + entry("A", "a.htm", param("ImageNumber", "11") + param("WindowName", "main")) + "</UL>",
      {"A\ta.htm>main\t11\t1"}},
-    {"entities in names", "<UL>" + entry("Fish &amp; Chips", "a.htm") + entry("x &notanentity; y") + entry("a&nbsp;b") + entry("&#65;&#x42;") + "</UL>",
+    {"entities in names",
+     "<UL>" + entry("Fish &amp; Chips", "a.htm") + entry("x &notanentity; y") + entry("a&nbsp;b") + entry("&#65;&#x42;")
+         + "</UL>",
      {"Fish & Chips\ta.htm\t\t1", "x &notanentity; y\t\t\t0", "a b\t\t\t0", "AB\t\t\t0"}},
     {"names are not percent-decoded", "<UL>" + entry("100%25", "a.htm") + "</UL>", {"100%25\ta.htm\t\t1"}},
     {"entities in targets", "<UL>" + entry("A", "a&amp;b.htm") + "</UL>", {"A\ta&b.htm\t\t1"}},
-    {"line breaks and TABs in a name become blanks", "<UL>" + entry("a\r\nb&#9;c\td", "a.htm") + "</UL>",
+    {"line breaks and TABs in a name become blanks",
+     "<UL>" + entry("a\r\nb&#9;c\td", "a.htm") + "</UL>",
      {"a b c d\ta.htm\t\t1"}},
     {"a stray /UL lowers the depth below zero",
      "</UL></UL><UL>" + entry("A", "a.htm") + "<UL>" + entry("B", "b.htm") + "<UL>" + entry("C", "c.htm") + "<UL>"
@@ -115,20 +122,29 @@ const ContentsCase kContentsCases[] = {
     {"tag and parameter names ignore case",
      "<ul><object type=\"text/sitemap\"><PARAM NAME=\"name\" VALUE=\"A\"><param name=\"LOCAL\" value=\"a.htm\"></object></ul>",
      {"A\ta.htm\t\t1"}},
-    {"a later parameter replaces an earlier one", "<UL>" + entry("A", "a.htm", param("Name", "B")) + "</UL>", {"B\ta.htm\t\t1"}},
+    {"a later parameter replaces an earlier one",
+     "<UL>" + entry("A", "a.htm", param("Name", "B")) + "</UL>",
+     {"B\ta.htm\t\t1"}},
     {"parameters need two attributes, the first keyed name",
      "<UL><LI><OBJECT><param name=\"Name\"><param value=\"Name\" name=\"X\"><param name=\"Name\" value=\"A\"></OBJECT></UL>",
      {"A\t\t\t0"}},
-    {"OBJECT empties every field", "<UL><OBJECT>" + param("Name", "A") + param("Local", "a.htm") + "<OBJECT>" + param("Name", "B") + "</OBJECT></UL>",
+    {"OBJECT empties every field",
+     "<UL><OBJECT>" + param("Name", "A") + param("Local", "a.htm") + "<OBJECT>" + param("Name", "B") + "</OBJECT></UL>",
      {"B\t\t\t0"}},
-    {"an unquoted value ends before /", "<UL><OBJECT><param name=Name value=A><param name=Local value=html/a.htm></OBJECT></UL>",
+    {"an unquoted value ends before /",
+     "<UL><OBJECT><param name=Name value=A><param name=Local value=html/a.htm></OBJECT></UL>",
      {"A\thtml\t\t1"}},
-    {"one entry per OBJECT, whatever the end tags", "<UL>" + entry("A", "a.htm") + "</OBJECT></OBJECT>" + entry("B") + "</UL>",
+    {"one entry per OBJECT, whatever the end tags",
+     "<UL>" + entry("A", "a.htm") + "</OBJECT></OBJECT>" + entry("B") + "</UL>",
      {"A\ta.htm\t\t1", "B\t\t\t0"}},
-    {"markup that breaks off ends the list", "<UL>" + entry("A", "a.htm") + "<LI><OBJECT><param name=\"Name\" value=\"B", {"A\ta.htm\t\t1"}},
-    {"merge reference with its file's full path", "<UL>" + mergeEntry("sub.chm::/sub.hhc") + "</UL>",
+    {"markup that breaks off ends the list",
+     "<UL>" + entry("A", "a.htm") + "<LI><OBJECT><param name=\"Name\" value=\"B",
+     {"A\ta.htm\t\t1"}},
+    {"merge reference with its file's full path",
+     "<UL>" + mergeEntry("sub.chm::/sub.hhc") + "</UL>",
      {"/help/dir/sub.chm\t/help/dir/sub.chm\t0\t9"}},
-    {"merge reference with a Name", "<UL><UL>" + mergeEntry("..\\other\\sub.chm::/sub.hhc", "Sub &amp; more") + "</UL></UL>",
+    {"merge reference with a Name",
+     "<UL><UL>" + mergeEntry("..\\other\\sub.chm::/sub.hhc", "Sub &amp; more") + "</UL></UL>",
      {"\tSub & more\t/help/other/sub.chm\t0\t9"}},
     {"merge reference without a file", "<UL>" + mergeEntry("::/sub.hhc") + "</UL>", {"unknown\t\t0\t9"}},
     {"merge reference without ::", "<UL>" + mergeEntry("sub.chm") + entry("A") + "</UL>", {"A\t\t\t0"}},
@@ -168,7 +184,7 @@ TEST(SitemapContents, MergeReferencesAskTheLoader)
     // Not available (missing, or too deep): the reference stays a type 9 line.
     available = false;
     EXPECT_EQ(parse(body, c), (std::vector<std::string>{"/help/dir/sub.chm\t/help/dir/sub.chm\t0\t9",
-                                                       "\tX\t/help/dir/x.chm\t0\t9", "unknown\t\t0\t9"}));
+                                                        "\tX\t/help/dir/x.chm\t0\t9", "unknown\t\t0\t9"}));
 
     // Without merged files, or without a loader, every reference is a line.
     calls.clear();
@@ -188,7 +204,8 @@ TEST(SitemapContents, MergedContentsAreReadInPlace)
     const QByteArray mainBody = "<UL>" + entry("A", "a.htm") + "<UL>" + mergeEntry("sub.chm::/sub.hhc") + "</UL>"
                                 + entry("B", "b.htm") + "</UL>";
     const QByteArray subBody = "<UL>" + entry("S", "html/s.htm") + "<UL>" + entry("W", "http://example.org/")
-                               + entry("O", "other.chm::/o.htm") + entry("H") + mergeEntry("deep.chm::/deep.hhc") + "</UL></UL>";
+                               + entry("O", "other.chm::/o.htm") + entry("H") + mergeEntry("deep.chm::/deep.hhc")
+                               + "</UL></UL>";
     const QByteArray deepBody = "<UL>" + entry("D", "d.htm") + "</UL>";
 
     MergedContentsLoader loader;

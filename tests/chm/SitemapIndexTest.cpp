@@ -20,7 +20,8 @@ QByteArray param(const QByteArray& name, const QByteArray& value)
 
 // An index entry: a keyword and the targets it leads to; further Name parameters
 // are the titles of those targets.
-QByteArray entry(const QByteArray& keyword, const std::vector<QByteArray>& locals, const QByteArray& title = QByteArray())
+QByteArray entry(const QByteArray& keyword, const std::vector<QByteArray>& locals,
+                 const QByteArray& title = QByteArray())
 {
     QByteArray out = "<LI> <OBJECT type=\"text/sitemap\">\n\t" + param("Name", keyword) + "\n";
     for (const QByteArray& local : locals) {
@@ -80,22 +81,27 @@ const IndexCase kIndexCases[] = {
      "<UL>" + entry("Print", {"print.htm"}) + "<UL>" + entry("PRINT", {"p2.htm"}) + "</UL></UL>",
      {"print.htm: Print", "p2.htm: PRINT"}},
     {"the parent lasts for all its children and ends with the next top-level entry",
-     "<UL>" + entry("Print", {}) + "<UL>" + entry("A", {"a.htm"}) + entry("B", {"b.htm"}) + "</UL>"
-         + entry("Save", {}) + "<UL>" + entry("C", {"c.htm"}) + "</UL></UL>",
+     "<UL>" + entry("Print", {}) + "<UL>" + entry("A", {"a.htm"}) + entry("B", {"b.htm"}) + "</UL>" + entry("Save", {})
+         + "<UL>" + entry("C", {"c.htm"}) + "</UL></UL>",
      {"a.htm: Print > A", "b.htm: Print > B", "c.htm: Save > C"}},
-    {"a keyword with several targets, titles ignored", "<UL>" + entry("Kw", {"a.htm", "b.htm"}, "Topic title") + "</UL>",
+    {"a keyword with several targets, titles ignored",
+     "<UL>" + entry("Kw", {"a.htm", "b.htm"}, "Topic title") + "</UL>",
      {"a.htm: Kw", "b.htm: Kw"}},
     {"a composed keyword keeps its parent for every target",
-     "<UL>" + entry("P", {}) + "<UL>" + entry("K", {"a.htm", "b.htm"}) + "</UL></UL>", {"a.htm: P > K", "b.htm: P > K"}},
+     "<UL>" + entry("P", {}) + "<UL>" + entry("K", {"a.htm", "b.htm"}) + "</UL></UL>",
+     {"a.htm: P > K", "b.htm: P > K"}},
     {"targets and keywords are unique without regard to case",
      "<UL>" + entry("Kw", {"A.htm"}) + entry("KW", {"a.htm"}) + entry("Other", {"a.HTM"}) + "</UL>",
      {"A.htm: Kw | Other"}},
     {"target paths are cleaned",
      "<UL>" + entry("K", {".\\html\\a.htm", "./html/b.htm", "/html/c.htm", "\\d.htm", "html/e%20f.htm"}) + "</UL>",
      {"html\\a.htm: K", "html\\b.htm: K", "html\\c.htm: K", "d.htm: K", "html\\e f.htm: K"}},
-    {"a target that is nothing after cleaning is skipped", "<UL>" + entry("K", {".\\", "a.htm"}) + "</UL>", {"a.htm: K"}},
+    {"a target that is nothing after cleaning is skipped",
+     "<UL>" + entry("K", {".\\", "a.htm"}) + "</UL>",
+     {"a.htm: K"}},
     {"a Local before the Name files nothing",
-     "<UL><LI><OBJECT>" + param("Local", "a.htm") + param("Name", "K") + "</OBJECT></UL>", {}},
+     "<UL><LI><OBJECT>" + param("Local", "a.htm") + param("Name", "K") + "</OBJECT></UL>",
+     {}},
     {"entities in keywords are decoded once",
      "<UL>" + entry("Fish &amp; Chips", {"f.htm"}) + entry("&amp;lt;a&amp;gt;", {"a.htm"}) + "<UL>"
          + entry("href", {"h.htm"}) + "</UL></UL>",
@@ -104,10 +110,12 @@ const IndexCase kIndexCases[] = {
     {"a stray /UL makes entries top-level",
      "</UL><UL>" + entry("Top", {"t.htm"}) + "<UL>" + entry("Sub", {"s.htm"}) + "</UL></UL>",
      {"t.htm: Top", "s.htm: Sub"}},
-    {"a second-level entry without a parent is filed alone", "<UL><UL>" + entry("Orphan", {"o.htm"}) + "</UL></UL>",
+    {"a second-level entry without a parent is filed alone",
+     "<UL><UL>" + entry("Orphan", {"o.htm"}) + "</UL></UL>",
      {"o.htm: Orphan"}},
     {"a keyword with a TAB is not composed again",
-     "<UL>" + entry("P", {}) + "<UL>" + entry("a&#9;b", {"x.htm"}) + "</UL></UL>", {"x.htm: a > b"}},
+     "<UL>" + entry("P", {}) + "<UL>" + entry("a&#9;b", {"x.htm"}) + "</UL></UL>",
+     {"x.htm: a > b"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, IndexTargets, ::testing::ValuesIn(kIndexCases));
@@ -127,7 +135,8 @@ TEST(SitemapIndex, ParentAndChildCompareAsTextOfTheCodePage)
     ParseIndex("<UL>" + entry("\xC3\x89t\xC3\xA9", {}) + "<UL>" + entry("\xC3\xA9T\xC3\x89", {"e.htm"})
                    + entry("&Eacute;x", {"x.htm"}) + "</UL></UL>",
                list, utf8);
-    EXPECT_EQ(render(list), (std::vector<std::string>{"e.htm: \xC3\xA9T\xC3\x89", "x.htm: \xC3\x89t\xC3\xA9 > \xC3\x89x"}));
+    EXPECT_EQ(render(list),
+              (std::vector<std::string>{"e.htm: \xC3\xA9T\xC3\x89", "x.htm: \xC3\x89t\xC3\xA9 > \xC3\x89x"}));
 }
 
 // Lookups of targets and keywords must not walk the lists for every parameter.

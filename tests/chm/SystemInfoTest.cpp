@@ -46,9 +46,10 @@ const QByteArray kVersion = u32(3);
 
 TEST(SystemRecords, RecordsFillTheirFieldsWithZeroBytesRemoved)
 {
-    const SystemRecords r = read(kVersion + record(2, QByteArray("html\\intro.htm\0", 15)) + record(3, QByteArray("My\0 Help", 8))
-                                 + localeRecord(0x0804) + record(10, u32(0)) + record(5, "main")
-                                 + record(16, "Tahoma,8,0") + record(6, "ignored") + record(1, "index.hhk"));
+    const SystemRecords r =
+        read(kVersion + record(2, QByteArray("html\\intro.htm\0", 15)) + record(3, QByteArray("My\0 Help", 8))
+             + localeRecord(0x0804) + record(10, u32(0)) + record(5, "main") + record(16, "Tahoma,8,0")
+             + record(6, "ignored") + record(1, "index.hhk"));
     EXPECT_EQ(r.defaultTopic, "html\\intro.htm");
     EXPECT_EQ(r.title, "My Help");
     EXPECT_TRUE(r.hasLocale);

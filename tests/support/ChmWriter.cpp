@@ -186,8 +186,8 @@ QByteArray compressStored(const QByteArray& data, int resetInterval, std::vector
 
 QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& options)
 {
-    if (options.resetIntervalFrames < 1 || options.windowBits < 15 || options.windowBits > 21
-        || options.chunkSize < 64 || options.chunkSize > 65536)
+    if (options.resetIntervalFrames < 1 || options.windowBits < 15 || options.windowBits > 21 || options.chunkSize < 64
+        || options.chunkSize > 65536)
         throw std::invalid_argument("WriteChm: options out of range");
 
     // Section 1: the compressed files one after the other.
@@ -216,20 +216,23 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
         }
         names.insert(name);
         if (f.compressed && options.rawSection) {
-            entries.push_back(Entry{name, 1, static_cast<quint64>(f.sectionOffset), static_cast<quint64>(f.sectionLength)});
+            entries.push_back(
+                Entry{name, 1, static_cast<quint64>(f.sectionOffset), static_cast<quint64>(f.sectionLength)});
         } else if (f.compressed) {
-            entries.push_back(Entry{name, 1, static_cast<quint64>(section1.size()), static_cast<quint64>(f.bytes.size())});
+            entries.push_back(
+                Entry{name, 1, static_cast<quint64>(section1.size()), static_cast<quint64>(f.bytes.size())});
             section1 += f.bytes;
         } else {
-            entries.push_back(Entry{name, 0, static_cast<quint64>(section0.size()), static_cast<quint64>(f.bytes.size())});
+            entries.push_back(
+                Entry{name, 0, static_cast<quint64>(section0.size()), static_cast<quint64>(f.bytes.size())});
             section0 += f.bytes;
         }
     }
 
     // The container's own files, all in section 0.
     auto addSystem = [&](const char* name, const QByteArray& bytes) {
-        entries.push_back(Entry{QByteArray(name), 0, static_cast<quint64>(section0.size()),
-                                static_cast<quint64>(bytes.size())});
+        entries.push_back(
+            Entry{QByteArray(name), 0, static_cast<quint64>(section0.size()), static_cast<quint64>(bytes.size())});
         section0 += bytes;
     };
     std::vector<quint64> frameOffsets;

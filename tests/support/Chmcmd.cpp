@@ -87,8 +87,8 @@ QString BuildChm(const ChmcmdProject& project)
         std::fprintf(stderr, "chmcmd project: %s\n", e.what());
         return QString();
     }
-    const ProcessResult r = runProgram(tool, {QStringLiteral("--no-html-scan"), QStringLiteral("project.hhp")},
-                                       work.path(), 600000);
+    const ProcessResult r =
+        runProgram(tool, {QStringLiteral("--no-html-scan"), QStringLiteral("project.hhp")}, work.path(), 600000);
     const QString built = work.filePath(QStringLiteral("out.chm"));
     if (r.crashed || r.exitCode != 0 || !QFileInfo::exists(built)) {
         std::fprintf(stderr, "chmcmd failed (%d): %s%s\n", r.exitCode, r.out.constData(), r.err.constData());

@@ -31,16 +31,16 @@ namespace tarvel::test {
 
 struct ChmcmdProject {
     QString title = QStringLiteral("Test help");
-    int titleCodePage = 65001;            // the title's bytes in the project file
-    QString defaultTopic;                 // e.g. "index.html"
-    quint16 lcid = 0x0409;                // written as "Language=0x0409"
-    QString contentsFile;                 // e.g. "toc.hhc"; its bytes go in files
-    QString indexFile;                    // e.g. "index.hhk"; its bytes go in files
+    int titleCodePage = 65001; // the title's bytes in the project file
+    QString defaultTopic;      // e.g. "index.html"
+    quint16 lcid = 0x0409;     // written as "Language=0x0409"
+    QString contentsFile;      // e.g. "toc.hhc"; its bytes go in files
+    QString indexFile;         // e.g. "index.hhk"; its bytes go in files
     // Project files, path with "/" between folders, and their bytes. Every file
     // but the contents and index files is listed in [FILES] in this order.
     QList<QPair<QString, QByteArray>> files;
-    QStringList extraOptions;             // more [OPTIONS] lines, e.g. "Binary TOC=Yes"
-    QString extraSections;                // text appended after [FILES], e.g. "[WINDOWS]\n..."
+    QStringList extraOptions; // more [OPTIONS] lines, e.g. "Binary TOC=Yes"
+    QString extraSections;    // text appended after [FILES], e.g. "[WINDOWS]\n..."
 };
 
 bool chmcmdAvailable();

@@ -10,8 +10,8 @@ namespace {
 constexpr qint64 kFrame = 32768;
 constexpr int kMainSymbols = 256 + 8 * 30; // window of 32 KiB: 30 position slots
 constexpr int kLengthSymbols = 249;
-constexpr int kMatchSymbol = 256 + 7;      // repeated offset 0, length from the length tree
-constexpr int kFramesPerBlock = 256;       // a block's 24-bit size holds 8 MiB
+constexpr int kMatchSymbol = 256 + 7; // repeated offset 0, length from the length tree
+constexpr int kFramesPerBlock = 256;  // a block's 24-bit size holds 8 MiB
 
 // MSB-first bits packed into little-endian 16-bit words, as LZX reads them.
 class Bits {
@@ -94,10 +94,22 @@ void putBlock(Bits& w, quint32 size, uchar byte, quint8* previousMain, quint8* p
 }
 
 // Canonical codes of the trees above.
-void putLiteral(Bits& w) { w.put(0, 1); }
-void putMatch257(Bits& w) { w.put(0b10, 2); }
-void putMatch128(Bits& w) { w.put(0b110, 3); }
-void putMatch129(Bits& w) { w.put(0b111, 3); }
+void putLiteral(Bits& w)
+{
+    w.put(0, 1);
+}
+void putMatch257(Bits& w)
+{
+    w.put(0b10, 2);
+}
+void putMatch128(Bits& w)
+{
+    w.put(0b110, 3);
+}
+void putMatch129(Bits& w)
+{
+    w.put(0b111, 3);
+}
 
 } // namespace
 

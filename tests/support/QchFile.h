@@ -16,7 +16,7 @@ namespace tarvel::test {
 class QchFile {
 public:
     struct File {
-        QString name;   // path inside the help, "/" between folders
+        QString name; // path inside the help, "/" between folders
         QString title;
         QByteArray data; // uncompressed
     };
@@ -28,7 +28,7 @@ public:
     struct Keyword {
         QString name;
         QString id;
-        QString ref;       // stored file name, then "#" and the anchor when there is one
+        QString ref;              // stored file name, then "#" and the anchor when there is one
         bool placeholder = false; // the ref matched no stored file
     };
 

@@ -10,10 +10,22 @@
 
 namespace tarvel::test {
 
-QString sourceDir() { return QStringLiteral(TARVEL_SOURCE_DIR); }
-QString binaryDir() { return QStringLiteral(TARVEL_BINARY_DIR); }
-QString tarvelExe() { return binaryDir() + QStringLiteral("/src/tarvel"); }
-QString chminfoExe() { return binaryDir() + QStringLiteral("/src/app/chminfo"); }
+QString sourceDir()
+{
+    return QStringLiteral(TARVEL_SOURCE_DIR);
+}
+QString binaryDir()
+{
+    return QStringLiteral(TARVEL_BINARY_DIR);
+}
+QString tarvelExe()
+{
+    return binaryDir() + QStringLiteral("/src/tarvel");
+}
+QString chminfoExe()
+{
+    return binaryDir() + QStringLiteral("/src/app/chminfo");
+}
 
 QString corpusDir()
 {
@@ -56,8 +68,7 @@ QProcessEnvironment headlessEnvironment()
     return env;
 }
 
-ProcessResult runProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                         int timeoutMs)
+ProcessResult runProgram(const QString& program, const QStringList& args, const QString& workingDir, int timeoutMs)
 {
     QProcess p;
     p.setProcessEnvironment(headlessEnvironment());

@@ -37,8 +37,8 @@ struct ProcessResult {
 };
 
 // Runs a program with no display (DISPLAY and WAYLAND_DISPLAY removed) and waits.
-ProcessResult runProgram(const QString& program, const QStringList& args,
-                         const QString& workingDir = QString(), int timeoutMs = 300000);
+ProcessResult runProgram(const QString& program, const QStringList& args, const QString& workingDir = QString(),
+                         int timeoutMs = 300000);
 QProcessEnvironment headlessEnvironment();
 
 } // namespace tarvel::test
@@ -46,13 +46,13 @@ QProcessEnvironment headlessEnvironment();
 // Ends the test when something it needs is absent: a skip on a developer's machine,
 // a failure under CI=true. Returns from the enclosing function, so it belongs in a
 // test body.
-#define TARVEL_NEED(present, what)                                                           \
-    do {                                                                                     \
-        if (!(present)) {                                                                    \
-            if (::tarvel::test::inContinuousIntegration())                                   \
-                GTEST_FAIL() << (what) << " is missing, and under CI=true it must be there"; \
-            GTEST_SKIP() << (what) << " is missing";                                         \
-        }                                                                                    \
+#define TARVEL_NEED(present, what)                                                                                     \
+    do {                                                                                                               \
+        if (!(present)) {                                                                                              \
+            if (::tarvel::test::inContinuousIntegration())                                                             \
+                GTEST_FAIL() << (what) << " is missing, and under CI=true it must be there";                           \
+            GTEST_SKIP() << (what) << " is missing";                                                                   \
+        }                                                                                                              \
     } while (false)
 
 // The corpus of real help files (corpusDir()), the one check every corpus test makes.

@@ -99,12 +99,20 @@ protected:
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
         makeExecutable(path(QStringLiteral("qt/qhelpgenerator")),
                        "#!/bin/sh\n"
-                       "printf '%s\\n' \"$@\" > '" + dir + "/args'\n"
-                       "echo ran >> '" + dir + "/runs'\n"
-                       "if [ -e '" + dir + "/slow' ]; then sleep 1; fi\n"
-                       "if [ -e '" + dir + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
-                       "echo 'Creating collection file...'\n"
-                       "printf 'new collection' > \"$3\"\n");
+                       "printf '%s\\n' \"$@\" > '"
+                           + dir
+                           + "/args'\n"
+                             "echo ran >> '"
+                           + dir
+                           + "/runs'\n"
+                             "if [ -e '"
+                           + dir
+                           + "/slow' ]; then sleep 1; fi\n"
+                             "if [ -e '"
+                           + dir
+                           + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
+                             "echo 'Creating collection file...'\n"
+                             "printf 'new collection' > \"$3\"\n");
         makeExecutable(path(QStringLiteral("qt/assistant")), "#!/bin/sh\n");
         w.EdQtHelpGenerator->setText(path(QStringLiteral("qt/qhelpgenerator")));
     }
@@ -209,7 +217,8 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
         w.EdQHC->setText(missing);
         w.btnCreateCollection->click();
         EXPECT_EQ(messages,
-                  QStringList(QStringLiteral("Collection file \"%1\" is not specified or directory not exists.").arg(missing)));
+                  QStringList(
+                      QStringLiteral("Collection file \"%1\" is not specified or directory not exists.").arg(missing)));
         EXPECT_FALSE(generatorRan());
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
@@ -373,7 +382,8 @@ TEST_F(CollectionTab, AnUnreadableProjectAtStartIsShownAndTheListIsKept)
          "<QHelpCollectionProject><assistant><title>T</title><enableDocumentationManager>maybe"
          "</enableDocumentationManager></assistant></QHelpCollectionProject>",
          QStringLiteral("Cannot convert value to bool")},
-        {"no XML", "not a project <<", QStringLiteral("Cannot read \"%1\"").arg(path(QStringLiteral("coll/help.qhcp")))},
+        {"no XML", "not a project <<",
+         QStringLiteral("Cannot read \"%1\"").arg(path(QStringLiteral("coll/help.qhcp")))},
     };
     for (const auto& c : cases) {
         messages.clear();

@@ -186,8 +186,8 @@ TEST_F(InteractiveConversion, TheGeneratorsLinesReachTheLogWhileItRuns)
     ASSERT_EQ(w.lastResultCode(), 0) << memoLines(w).join(u'\n').toStdString();
     ASSERT_TRUE(memoLines(w).contains(QStringLiteral("qhelpgenerator: second")));
     const bool sawFirstAlone = std::any_of(moments.begin(), moments.end(), [](const Moment& m) {
-        return m.log.contains(QStringLiteral("qhelpgenerator: first")) &&
-               !m.log.contains(QStringLiteral("qhelpgenerator: second"));
+        return m.log.contains(QStringLiteral("qhelpgenerator: first"))
+               && !m.log.contains(QStringLiteral("qhelpgenerator: second"));
     });
     EXPECT_TRUE(sawFirstAlone) << "the first line was shown before the generator ended";
 }

@@ -107,18 +107,19 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
         {w.edNamespace, "Namespace:",
          "Create a unique namespace in the form \"companyname.productname.version\". The namespace is mandatory!"},
         {w.edVirtualFolder, "Virtual Folder:", "Optional virtual folder for the Qt Help file. Default is \"doc\""},
-        {w.edCustomFilterName, "Custom Filter Name:",
-         "Optional filter name (this is how the filtr is displayed in Qt Assistant)"},
-        {w.edCustomFilterAttributes, "Filter Attributes:",
-         "One or more filter categories. Separate multiple filter values with commas."},
+        {w.edCustomFilterName,
+         "Custom Filter Name:", "Optional filter name (this is how the filtr is displayed in Qt Assistant)"},
+        {w.edCustomFilterAttributes,
+         "Filter Attributes:", "One or more filter categories. Separate multiple filter values with commas."},
         {w.EdQHC, "Create Qt Help Collection File (.QHC):", ""},
-        {w.edTitle, "Title:",
-         "Help collection title - this text will be the window caption when your help is displayed"},
+        {w.edTitle,
+         "Title:", "Help collection title - this text will be the window caption when your help is displayed"},
         {w.edIcon, "Icon:", "PNG icon for the help collection"},
         {w.edAboutMenuText, "About Menu Text:", "Caption for the \"About\" menu item"},
-        {w.edAboutDialogText, "About Dialog Text:", "Text file that contains the text displayed in the About dialog box"},
-        {w.edStartPageUrl, "Start Page URL:",
-         "Initial page to load, syntax:  \"qthelp://yournamespace/virtualfoldername/html_page.htm"},
+        {w.edAboutDialogText,
+         "About Dialog Text:", "Text file that contains the text displayed in the About dialog box"},
+        {w.edStartPageUrl,
+         "Start Page URL:", "Initial page to load, syntax:  \"qthelp://yournamespace/virtualfoldername/html_page.htm"},
         {w.edHomePageUrl, "Home Page URL:",
          "Page to load when \"Home\" button is clicked, syntax:  \"qthelp://yournamespace/virtualfoldername/html_page.htm"},
         {w.edCacheDirectory, "Cache Directory:",
@@ -170,8 +171,8 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
     const struct {
         QPushButton* button;
         const char* caption;
-    } buttons[] = {{w.btnPublish, "Convert"}, {w.btnHelp, "Help"},          {w.btnCreateCollection, "Create"},
-                   {w.BtnHelp2, "Help"},      {w.btnAddFile, "Add..."},     {w.btnRemoveFile, "Remove"},
+    } buttons[] = {{w.btnPublish, "Convert"}, {w.btnHelp, "Help"},         {w.btnCreateCollection, "Create"},
+                   {w.BtnHelp2, "Help"},      {w.btnAddFile, "Add..."},    {w.btnRemoveFile, "Remove"},
                    {w.btnMoveUp, "Move Up"},  {w.btnMoveDown, "Move Down"}};
     for (const auto& b : buttons)
         EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
@@ -200,11 +201,11 @@ TEST_F(MainWindow, ButtonRules)
         bool enabled;
     } convert[] = {
         {chm, QStringLiteral("/out/help.qch"), generator, true},
-        {chm, QString(), generator, false},                                  // no output
+        {chm, QString(), generator, false}, // no output
         {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, false},
         {path(QStringLiteral("folder.chm")), QStringLiteral("/o.qch"), generator, false}, // a folder is no file
         {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), false},
-        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), false},  // the generator's folder
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), false}, // the generator's folder
         {chm, QStringLiteral("/o.qch"), QString(), false},
     };
     for (const auto& c : convert) {
@@ -223,12 +224,9 @@ TEST_F(MainWindow, ButtonRules)
         int selected;
         bool create, remove, up, down;
     } collection[] = {
-        {"", 2, -1, false, false, false, false},
-        {"/c/coll.qhc", 0, -1, false, false, false, false},
-        {"/c/coll.qhc", 3, -1, true, false, false, false},
-        {"/c/coll.qhc", 3, 0, true, true, false, true},
-        {"/c/coll.qhc", 3, 1, true, true, true, true},
-        {"/c/coll.qhc", 3, 2, true, true, true, false},
+        {"", 2, -1, false, false, false, false},           {"/c/coll.qhc", 0, -1, false, false, false, false},
+        {"/c/coll.qhc", 3, -1, true, false, false, false}, {"/c/coll.qhc", 3, 0, true, true, false, true},
+        {"/c/coll.qhc", 3, 1, true, true, true, true},     {"/c/coll.qhc", 3, 2, true, true, true, false},
         {"/c/coll.qhc", 1, 0, true, true, false, false},
     };
     for (const auto& c : collection) {
@@ -238,8 +236,8 @@ TEST_F(MainWindow, ButtonRules)
         w.EdQHC->setText(QString::fromUtf8(c.qhc)); // a change of the collection file recomputes
         select(w.lbCollectionFiles, c.selected);
         w.EnableButtons();
-        const std::string what = std::string(c.qhc) + " entries " + std::to_string(c.entries) + " selected "
-                                 + std::to_string(c.selected);
+        const std::string what =
+            std::string(c.qhc) + " entries " + std::to_string(c.entries) + " selected " + std::to_string(c.selected);
         EXPECT_EQ(w.btnCreateCollection->isEnabled(), c.create) << what;
         EXPECT_EQ(w.btnRemoveFile->isEnabled(), c.remove) << what;
         EXPECT_EQ(w.btnMoveUp->isEnabled(), c.up) << what;
@@ -408,8 +406,8 @@ TEST_F(MainWindow, LeavingFieldsNormalisesThem)
     }
 
     // Leaving any of the six fields puts dots for the namespace's blanks, and only there.
-    for (QLineEdit* left : {w.edNamespace, w.edTitle, w.edAboutMenuText, w.edStartPageUrl, w.edHomePageUrl,
-                            w.edCacheDirectory}) {
+    for (QLineEdit* left :
+         {w.edNamespace, w.edTitle, w.edAboutMenuText, w.edStartPageUrl, w.edHomePageUrl, w.edCacheDirectory}) {
         w.edNamespace->setText(QStringLiteral("my help"));
         w.edTitle->setText(QStringLiteral("My Title"));
         leave(left);

@@ -76,11 +76,11 @@ protected:
 
     QString settingsFile;
     QString programFolder;
-    QString nextChoice;                 // what the next file dialog answers ("" cancels)
-    std::vector<FileChoice> choices;    // what the dialogs were asked
-    std::vector<QStringList> started;   // program and arguments
+    QString nextChoice;               // what the next file dialog answers ("" cancels)
+    std::vector<FileChoice> choices;  // what the dialogs were asked
+    std::vector<QStringList> started; // program and arguments
     std::vector<QUrl> opened;
-    QStringList messages;               // texts of the message boxes
+    QStringList messages; // texts of the message boxes
 
 private:
     QTemporaryDir m_dir;

@@ -49,10 +49,9 @@ TEST(CodePageConversion, PrintableCharactersRoundTrip)
         bool doubleByte;
         int minCharacters; // guards against a decoder that yields nothing printable
     } cases[] = {
-        {1250, false, 210}, {1251, false, 215}, {1252, false, 210}, {1253, false, 200},
-        {1254, false, 210}, {1255, false, 190}, {1256, false, 210}, {1257, false, 205},
-        {1258, false, 205}, {874, false, 185},  {932, true, 7400},  {936, true, 21800},
-        {949, true, 17100}, {950, true, 13500},
+        {1250, false, 210}, {1251, false, 215}, {1252, false, 210}, {1253, false, 200}, {1254, false, 210},
+        {1255, false, 190}, {1256, false, 210}, {1257, false, 205}, {1258, false, 205}, {874, false, 185},
+        {932, true, 7400},  {936, true, 21800}, {949, true, 17100}, {950, true, 13500},
     };
     for (const auto& c : cases) {
         const auto sources = PrintableSequences(c.codePage, c.doubleByte);
@@ -63,8 +62,8 @@ TEST(CodePageConversion, PrintableCharactersRoundTrip)
             // A character with several byte sequences (cp932's NEC and IBM rows,
             // cp950's duplicates) encodes to one of them.
             EXPECT_TRUE(it.value().contains(encoded))
-                << c.codePage << " U+" << std::hex << int(it.key().unicode()) << " -> "
-                << encoded.toHex().constData() << " from " << it.value().first().toHex().constData();
+                << c.codePage << " U+" << std::hex << int(it.key().unicode()) << " -> " << encoded.toHex().constData()
+                << " from " << it.value().first().toHex().constData();
             if (it.value().size() == 1) {
                 EXPECT_EQ(encoded, it.value().first()) << c.codePage << " U+" << std::hex << int(it.key().unicode());
             }
@@ -82,14 +81,14 @@ TEST(CodePageConversion, WindowsMappingsOfTheCodePages)
         QByteArray bytes;
         QString text;
     } cases[] = {
-        {932, "C:\\dir~", U(u"C:\\dir~")},                  // no yen sign, no overline
-        {932, "\x81\x5F\x81\x60", U(u"\uFF3C\uFF5E")},      // fullwidth backslash and tilde
-        {932, "\x87\x54\xFA\x40\x82\xA0", U(u"\u2160\u2170\u3042")}, // NEC row 13, IBM rows
+        {932, "C:\\dir~", U(u"C:\\dir~")},                             // no yen sign, no overline
+        {932, "\x81\x5F\x81\x60", U(u"\uFF3C\uFF5E")},                 // fullwidth backslash and tilde
+        {932, "\x87\x54\xFA\x40\x82\xA0", U(u"\u2160\u2170\u3042")},   // NEC row 13, IBM rows
         {932, "\x1A\x1C\x82\xA0\x7F", U(u"\u001A\u001C\u3042\u007F")}, // controls map to themselves
-        {932, "\xB1\xB2", U(u"\uFF71\uFF72")},              // half-width katakana
-        {936, "\x80\xC4\xE3\x81\x40", U(u"\u20AC\u4F60\u4E02")}, // euro, GB2312, GBK-only
-        {949, "\xB0\xA1\x81\x41", U(u"\uAC00\uAC02")},      // KS X 1001 and Unified Hangul
-        {950, "\xA4\xA4\xA1\x45\xF9\xF9", U(u"\u4E2D\u2027\u2550")}, // Big5 and ETEN box drawing
+        {932, "\xB1\xB2", U(u"\uFF71\uFF72")},                         // half-width katakana
+        {936, "\x80\xC4\xE3\x81\x40", U(u"\u20AC\u4F60\u4E02")},       // euro, GB2312, GBK-only
+        {949, "\xB0\xA1\x81\x41", U(u"\uAC00\uAC02")},                 // KS X 1001 and Unified Hangul
+        {950, "\xA4\xA4\xA1\x45\xF9\xF9", U(u"\u4E2D\u2027\u2550")},   // Big5 and ETEN box drawing
         {874, "\x80\xA1", U(u"\u20AC\u0E01")},
         {1252, "\x80\x81\x9F", U(u"\u20AC\u0081\u0178")},
         {1251, "\xC0\xFF", U(u"\u0410\u044F")},
@@ -111,16 +110,28 @@ TEST(CodePageConversion, InvalidBytesBecomeReplacementCharacters)
         QByteArray bytes;
         QString text;
     } cases[] = {
-        {932, "\x81" "12", U(u"\uFFFD12")},       // lead byte, then bytes that cannot trail
-        {932, "ab\x82", U(u"ab\uFFFD")},          // lead byte at the end
-        {932, "\x82\xA0\x82" "\n\x82\xA2", U(u"\u3042\uFFFD\n\u3044")},
+        {932,
+         "\x81"
+         "12",
+         U(u"\uFFFD12")},                // lead byte, then bytes that cannot trail
+        {932, "ab\x82", U(u"ab\uFFFD")}, // lead byte at the end
+        {932,
+         "\x82\xA0\x82"
+         "\n\x82\xA2",
+         U(u"\u3042\uFFFD\n\u3044")},
         {936, "\x81\x20x", U(u"\uFFFD x")},
         {949, "\xB0 A\xB0\xA1", U(u"\uFFFD A\uAC00")},
-        {950, "\xA4\x0A" "abc", U(u"\uFFFD\nabc")},
-        {1255, "\xFF" "a", U(u"\uFFFDa")},
+        {950,
+         "\xA4\x0A"
+         "abc",
+         U(u"\uFFFD\nabc")},
+        {1255,
+         "\xFF"
+         "a",
+         U(u"\uFFFDa")},
         {kCodePageUtf8, "a\xC3(b", U(u"a\uFFFD(b")},
         {kCodePageUtf8, "\xFF\xFEx", U(u"\uFFFD\uFFFDx")},
-        {kCodePageUtf8, "x\xE2\x82", U(u"x\uFFFD")},  // a cut sequence is one character
+        {kCodePageUtf8, "x\xE2\x82", U(u"x\uFFFD")},     // a cut sequence is one character
         {1200, QByteArray("A\0\x42", 3), U(u"A\uFFFD")}, // odd byte count
     };
     for (const auto& c : cases)
@@ -134,10 +145,10 @@ TEST(CodePageConversion, MissingCharactersBecomeQuestionMarks)
         QString text;
         QByteArray bytes;
     } cases[] = {
-        {1252, U(u"\u0416a\u0103"), "?a?"},       // no look-alike ("a" for a-breve)
+        {1252, U(u"\u0416a\u0103"), "?a?"}, // no look-alike ("a" for a-breve)
         {1252, U(u"\u65E5\u672C"), "??"},
-        {932, U(u"\u00A5\u00E9"), "??"},          // not the converter's own substitute
-        {932, U(u"x\U0001F600y"), "x?y"},         // a surrogate pair is one character
+        {932, U(u"\u00A5\u00E9"), "??"},                   // not the converter's own substitute
+        {932, U(u"x\U0001F600y"), "x?y"},                  // a surrogate pair is one character
         {1251, QString("a") + QChar(0xD800) + "b", "a?b"}, // unpaired surrogates
         {1251, QString("a") + QChar(0xDC00), "a?"},
         {936, QString("a") + QChar(0xD800), "a?"},
@@ -182,7 +193,7 @@ TEST(CodePageConversion, CharsetLabelsResolveAsInBrowsers)
         {"iso-8859-1", "\x80\xE9", U(u"\u20AC\u00E9")}, // Latin-1 labels mean windows-1252
         {"Latin1", "\x80", U(u"\u20AC")},
         {"us-ascii", "\x80", U(u"\u20AC")},
-        {"iso-8859-9", "\xD0", U(u"\u011E")},          // and Latin-5 windows-1254
+        {"iso-8859-9", "\xD0", U(u"\u011E")}, // and Latin-5 windows-1254
         {"windows-1251", "\xC0", U(u"\u0410")},
         {"koi8-r", "\xC1", U(u"\u0430")},
         {"iso-8859-2", "\xA1", U(u"\u0104")},

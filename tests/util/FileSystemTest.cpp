@@ -29,16 +29,12 @@ TEST(FileSystem, SameFileFollowsLinksAndComparesWhereNewFilesWouldGo)
         const char* b;
         bool same;
     } cases[] = {
-        {"help.chm", "help.chm", true},
-        {"link.qch", "help.chm", true},
-        {"hard.qch", "help.chm", true},
-        {"other.chm", "help.chm", false},      // equal bytes, another file
-        {"new.qch", "new.qch", true},          // neither exists yet
-        {"dangling.log", "new.qch", true},     // a file made through the link is new.qch
-        {"sublink/x.qch", "sub/x.qch", true},  // the folder is resolved
-        {"sub/../new.qch", "new.qch", true},
-        {"new.qch", "help.chm", false},
-        {"new.qch", "newer.qch", false},
+        {"help.chm", "help.chm", true},       {"link.qch", "help.chm", true}, {"hard.qch", "help.chm", true},
+        {"other.chm", "help.chm", false},     // equal bytes, another file
+        {"new.qch", "new.qch", true},         // neither exists yet
+        {"dangling.log", "new.qch", true},    // a file made through the link is new.qch
+        {"sublink/x.qch", "sub/x.qch", true}, // the folder is resolved
+        {"sub/../new.qch", "new.qch", true},  {"new.qch", "help.chm", false}, {"new.qch", "newer.qch", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SameFile(p(c.a), p(c.b)), c.same) << c.a << " / " << c.b;

@@ -56,7 +56,8 @@ TEST(Paths, ExpandRelativeToFileUsesTheBaseFilesFolder)
 {
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/tarvel/bin/tarvel"), QStringLiteral("../docs/a.chm")),
               u"/opt/tarvel/docs/a.chm");
-    EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("/abs//x/./y.qch")), u"/abs/x/y.qch");
+    EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("/abs//x/./y.qch")),
+              u"/abs/x/y.qch");
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("%OUT%/a.qch")), u"%OUT%/a.qch");
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("<%x%>\\a")), u"<%x%>\\a");
     EXPECT_EQ(ExpandRelativeToFile(QStringLiteral("/opt/t/tarvel"), QStringLiteral("%a.qch")), u"/opt/t/%a.qch")
@@ -70,8 +71,8 @@ TEST(Paths, SafeFileNameIsOneComponentAndNeverADotName)
         const char* name;
         const char* safe;
     } cases[] = {
-        {"My Help", "My Help"}, {"", "help"},   {".", "help"},       {"..", "help"},
-        {"...", "..."},         {"a/b", "a_b"}, {"../x", ".._x"},    {".hidden", ".hidden"},
+        {"My Help", "My Help"}, {"", "help"},   {".", "help"},    {"..", "help"},
+        {"...", "..."},         {"a/b", "a_b"}, {"../x", ".._x"}, {".hidden", ".hidden"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SafeFileName(QString::fromUtf8(c.name), fallback), QString::fromUtf8(c.safe)) << c.name;
@@ -110,20 +111,20 @@ TEST(Paths, MakeRelativePathExpressesAFileFromTheCollectionsFolder)
         const char* file;
         const char* expected;
     } cases[] = {
-        {"/data/help/coll.qhc", "/data/help/a.qch", "a.qch"},                // same folder
-        {"/data/help/coll.qhc", "/data/help/sub/b.qch", "./sub/b.qch"},      // below
+        {"/data/help/coll.qhc", "/data/help/a.qch", "a.qch"},           // same folder
+        {"/data/help/coll.qhc", "/data/help/sub/b.qch", "./sub/b.qch"}, // below
         {"/data/help/coll.qhc", "/data/help/sub/deep/b.qch", "./sub/deep/b.qch"},
-        {"/data/help/coll.qhc", "/data/other/c.qch", "../other/c.qch"},      // above
+        {"/data/help/coll.qhc", "/data/other/c.qch", "../other/c.qch"}, // above
         {"/data/help/coll.qhc", "/data/c.qch", "../c.qch"},
-        {"/data/help/coll.qhc", "/c.qch", "/c.qch"},                         // only the root in common
-        {"/data/help/coll.qhc", "/opt/x/d.qch", "/opt/x/d.qch"},             // another tree
-        {"/data/help/coll.qhc", "/data/help/../help/a.qch", "a.qch"},        // compared as the file system sees it
-        {"/coll.qhc", "/opt/x/d.qch", "./opt/x/d.qch"},                      // everything is below the root
-        {"", "/data/help/a.qch", "/data/help/a.qch"},                        // no collection yet
+        {"/data/help/coll.qhc", "/c.qch", "/c.qch"},                  // only the root in common
+        {"/data/help/coll.qhc", "/opt/x/d.qch", "/opt/x/d.qch"},      // another tree
+        {"/data/help/coll.qhc", "/data/help/../help/a.qch", "a.qch"}, // compared as the file system sees it
+        {"/coll.qhc", "/opt/x/d.qch", "./opt/x/d.qch"},               // everything is below the root
+        {"", "/data/help/a.qch", "/data/help/a.qch"},                 // no collection yet
         {" \t", "/data/help/a.qch", "/data/help/a.qch"},
         {"/data/help/coll.qhc", "", ""},
         {"/data/help/coll.qhc", " \r\n", ""},
-        {"/data/help/coll.qhc", "%HELP%/a.qch", "%HELP%/a.qch"},             // placeholders of other tools
+        {"/data/help/coll.qhc", "%HELP%/a.qch", "%HELP%/a.qch"}, // placeholders of other tools
         {"/data/help/coll.qhc", "<%HELP%>/a.qch", "<%HELP%>/a.qch"},
     };
     for (const auto& c : cases)
@@ -138,8 +139,10 @@ TEST(Paths, MakeRelativePathResolvesRelativeNamesAgainstTheWorkingFolder)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     // The same folder written two ways, then a file below it named as the user typed it.
-    EXPECT_EQ(MakeRelativePath(QStringLiteral("coll.qhc"), dir.filePath(QStringLiteral("a.qch"))), QStringLiteral("a.qch"));
+    EXPECT_EQ(MakeRelativePath(QStringLiteral("coll.qhc"), dir.filePath(QStringLiteral("a.qch"))),
+              QStringLiteral("a.qch"));
     EXPECT_EQ(MakeRelativePath(QStringLiteral("coll.qhc"), QStringLiteral("sub/b.qch")), QStringLiteral("./sub/b.qch"));
-    EXPECT_EQ(MakeRelativePath(dir.filePath(QStringLiteral("x/coll.qhc")), QStringLiteral("c.qch")), QStringLiteral("../c.qch"));
+    EXPECT_EQ(MakeRelativePath(dir.filePath(QStringLiteral("x/coll.qhc")), QStringLiteral("c.qch")),
+              QStringLiteral("../c.qch"));
     QDir::setCurrent(before);
 }

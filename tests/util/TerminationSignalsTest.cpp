@@ -13,7 +13,7 @@ TEST(TerminationSignals, ASignalIsNotedAndWakesTheLoopButAnIgnoredOneStaysIgnore
     // As under nohup: whoever started us ignores SIGHUP.
     std::signal(SIGHUP, SIG_IGN);
     TerminationSignals::install();
-    struct sigaction hup{};
+    struct sigaction hup {};
     ::sigaction(SIGHUP, nullptr, &hup);
     EXPECT_EQ(hup.sa_handler, SIG_IGN);
 

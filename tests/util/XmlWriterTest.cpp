@@ -52,18 +52,18 @@ TEST(XmlWriter, WritesTheProjectLayout)
     inner->appendChild(QStringLiteral("leaf"))->setText(u8("é"));
 
     EXPECT_EQ(doc.toBytes(), fileOf({
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        "<Root version=\"1.0\" b=\"2\">",
-        "  <text>value</text>",
-        "  <empty/>",
-        "  <list>",
-        "    <item z=\"last set first\" a=\"x\"/>",
-        "    <item>",
-        "      <leaf>\xC3\xA9</leaf>",
-        "    </item>",
-        "  </list>",
-        "</Root>",
-    }));
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                 "<Root version=\"1.0\" b=\"2\">",
+                                 "  <text>value</text>",
+                                 "  <empty/>",
+                                 "  <list>",
+                                 "    <item z=\"last set first\" a=\"x\"/>",
+                                 "    <item>",
+                                 "      <leaf>\xC3\xA9</leaf>",
+                                 "    </item>",
+                                 "  </list>",
+                                 "</Root>",
+                             }));
 }
 
 TEST(XmlWriter, AnEmptyRootIsSelfClosed)
@@ -108,8 +108,7 @@ TEST(XmlWriter, EscapesTheFiveCharactersOnly)
     const QByteArray head = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     for (const Case& c : cases) {
         EXPECT_EQ(XmlDocument::escape(u8(c.in)).toUtf8(), QByteArray(c.out)) << c.in;
-        EXPECT_EQ(documentBytes(u8(c.in)),
-                  head + "<r v=\"" + c.out + "\">\r\n  <t>" + c.out + "</t>\r\n</r>\r\n")
+        EXPECT_EQ(documentBytes(u8(c.in)), head + "<r v=\"" + c.out + "\">\r\n  <t>" + c.out + "</t>\r\n</r>\r\n")
             << c.in;
     }
 
@@ -121,7 +120,8 @@ TEST(XmlWriter, EscapesTheFiveCharactersOnly)
     lone.append(QChar(0xD83D));
     lone.append(QChar(0xDE00));
     EXPECT_EQ(XmlDocument::escape(lone), QStringView(u"a\uFFFDb\uFFFD\uFFFD\U0001F600"));
-    const QByteArray loneBytes = "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80";
+    const QByteArray loneBytes = "a\xEF\xBF\xBD"
+                                 "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80";
     EXPECT_EQ(documentBytes(lone), head + "<r v=\"" + loneBytes + "\">\r\n  <t>" + loneBytes + "</t>\r\n</r>\r\n");
 }
 

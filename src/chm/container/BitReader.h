@@ -127,11 +127,11 @@ private:
     ByteSource* m_source;
     qint64 m_begin;
     qint64 m_end;
-    qint64 m_pos;              // next byte to load
-    quint64 m_buf = 0;         // buffered bits, next bit at the top
+    qint64 m_pos;      // next byte to load
+    quint64 m_buf = 0; // buffered bits, next bit at the top
     int m_bits = 0;
     bool m_failed = false;
-    std::vector<uchar> m_window;   // source bytes [m_windowStart, m_windowStart + m_windowLen)
+    std::vector<uchar> m_window; // source bytes [m_windowStart, m_windowStart + m_windowLen)
     qint64 m_windowStart = 0;
     qint64 m_windowLen = 0;
 };

@@ -39,7 +39,7 @@ bool FileSource::open(const QString& path, QString* error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *error = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");

@@ -12,16 +12,16 @@ constexpr qint64 kFrame = LzxDecoder::kFrameSize;
 constexpr int kJumpsBeforeSweeping = 8;
 // Frames one search for sweeping work looks at.
 constexpr int kSweepScan = 256;
-}
+} // namespace
 
 CompressedSection::CompressedSection(ByteSource* source, qint64 contentStart, qint64 contentEnd,
                                      const LzxParameters& params, ResetTable table, qint64 uncompressedLength,
                                      const std::vector<std::pair<qint64, qint64>>& files, const Options& options)
-    : m_length(uncompressedLength),
-      m_frameCount((uncompressedLength + kFrame - 1) / kFrame),
+    : m_length(uncompressedLength), m_frameCount((uncompressedLength + kFrame - 1) / kFrame),
       // One counter per frame costs less than the compressed data that backs it.
       m_demand(files, m_frameCount, std::max<qint64>(4096, contentEnd - contentStart)),
-      m_cache(options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); }, options.spillFolder)
+      m_cache(
+          options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); }, options.spillFolder)
 {
     // Frames decoded ahead of the last one read: up to 64, and no more than half of
     // what the memory cache holds.
@@ -291,18 +291,19 @@ bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::uni
     QString why;
     bool ok = false;
     try {
-        ok = producer->produce(job.from, job.through,
-                               [&](qint64 f, const QByteArray& b) {
-                                   std::lock_guard<std::mutex> guard(m_lock);
-                                   keep(f, b);
-                                   lastKept = f;
-                                   if (job.sweep)
-                                       --m_sweepAllowance;
-                                   // A sweep with nothing left of its allowance waits
-                                   // for the next read, unless a reader waits for it.
-                                   return !m_stop && !(job.sweep && m_sweepAllowance <= 0 && m_request < 0);
-                               },
-                               &why);
+        ok = producer->produce(
+            job.from, job.through,
+            [&](qint64 f, const QByteArray& b) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                keep(f, b);
+                lastKept = f;
+                if (job.sweep)
+                    --m_sweepAllowance;
+                // A sweep with nothing left of its allowance waits
+                // for the next read, unless a reader waits for it.
+                return !m_stop && !(job.sweep && m_sweepAllowance <= 0 && m_request < 0);
+            },
+            &why);
     } catch (const std::exception&) {
         why = QStringLiteral("there is not enough memory to decode it");
     }

@@ -33,8 +33,8 @@ class CompressedSection {
 public:
     struct Options {
         qint64 cacheBudget = 24 * 1024 * 1024; // decoded frames kept in memory
-        int workers = 2;                        // threads decoding ahead; 0 decodes on the reading thread
-        QString spillFolder;                    // for frames pushed out of memory; empty: the system's
+        int workers = 2;                       // threads decoding ahead; 0 decodes on the reading thread
+        QString spillFolder;                   // for frames pushed out of memory; empty: the system's
     };
     // Takes the bytes of a read piece by piece; returning false stops the read.
     using Sink = std::function<bool(const char* data, qint64 size)>;
@@ -87,28 +87,28 @@ private:
     FrameDemand m_demand;
     FrameCache m_cache;
     std::vector<std::unique_ptr<FrameProducer>> m_producers;
-    bool m_threaded = false;           // the producers belong to worker threads
+    bool m_threaded = false; // the producers belong to worker threads
     // The reading thread's own producer: a frame no worker is busy with is decoded
     // at once by the thread that waits for it.
     std::unique_ptr<FrameProducer> m_readerProducer;
 
     std::mutex m_lock;
-    std::condition_variable m_wake;    // to the workers: a request or more room ahead
-    std::condition_variable m_done;    // to the reader: a frame arrived or failed
+    std::condition_variable m_wake; // to the workers: a request or more room ahead
+    std::condition_variable m_done; // to the reader: a frame arrived or failed
     std::vector<std::thread> m_workers;
     bool m_stop = false;
-    std::vector<Job> m_active;         // jobs being decoded
-    qint64 m_request = -1;             // frame the reader waits for
-    qint64 m_deliveredIndex = -1;      // that frame once decoded, held for the reader
+    std::vector<Job> m_active;    // jobs being decoded
+    qint64 m_request = -1;        // frame the reader waits for
+    qint64 m_deliveredIndex = -1; // that frame once decoded, held for the reader
     QByteArray m_delivered;
     qint64 m_lastRead = -1;
-    int m_jumps = 0;                   // reads that did not go forward
-    bool m_sweeping = false;           // reads jump about: decode every wanted frame in order
-    qint64 m_sweep = 0;                // frames before this one are decoded or not wanted
-    qint64 m_sweepAllowance = 0;       // frames the sweep may still decode before the next read
-    qint64 m_aheadLimit = -1;          // decode ahead up to this frame
-    qint64 m_aheadFrames = 1;          // how far: within what the memory cache holds
-    int m_workerNice = 0;              // how much the workers raise their nice value
+    int m_jumps = 0;             // reads that did not go forward
+    bool m_sweeping = false;     // reads jump about: decode every wanted frame in order
+    qint64 m_sweep = 0;          // frames before this one are decoded or not wanted
+    qint64 m_sweepAllowance = 0; // frames the sweep may still decode before the next read
+    qint64 m_aheadLimit = -1;    // decode ahead up to this frame
+    qint64 m_aheadFrames = 1;    // how far: within what the memory cache holds
+    int m_workerNice = 0;        // how much the workers raise their nice value
     // Restart point -> first frame after it that could not be decoded, and why.
     std::map<qint64, std::pair<qint64, QString>> m_failed;
 };

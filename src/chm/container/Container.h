@@ -74,13 +74,13 @@ private:
     ItsfHeader m_header;
     Directory m_directory;
     std::unique_ptr<CompressedSection> m_section1;
-    std::vector<bool> m_readOnce;   // per entry: a read of its compressed bytes began
+    std::vector<bool> m_readOnce; // per entry: a read of its compressed bytes began
     bool m_section1Tried = false;
     QString m_section1Error;
-    qint64 m_section1Claimed = -1;  // the length the section claims, when more than it can hold
+    qint64 m_section1Claimed = -1; // the length the section claims, when more than it can hold
     qint64 m_section1Compressed = 0;
-    qint64 m_spillLimit = -1;       // set before the section was opened
-    int m_decodeNice = 0;           // likewise
+    qint64 m_spillLimit = -1; // set before the section was opened
+    int m_decodeNice = 0;     // likewise
 };
 
 } // namespace tarvel::chm

@@ -11,16 +11,16 @@
 namespace tarvel::chm {
 
 struct DirectoryEntry {
-    QByteArray name;      // UTF-8, "/" between levels; "::" names are the container's own
-    qint64 section = 0;   // 0 uncompressed, 1 compressed
+    QByteArray name;    // UTF-8, "/" between levels; "::" names are the container's own
+    qint64 section = 0; // 0 uncompressed, 1 compressed
     qint64 offset = 0;
     qint64 length = 0;
 };
 
 struct Directory {
     std::vector<DirectoryEntry> entries;
-    qint64 chunkAreaEnd = 0;  // where the chunks end: the content of version 2 files starts there
-    QStringList problems;     // damage that was stepped over
+    qint64 chunkAreaEnd = 0; // where the chunks end: the content of version 2 files starts there
+    QStringList problems;    // damage that was stepped over
 };
 
 // Appends the entries of one listing chunk. False when the chunk is damaged; the

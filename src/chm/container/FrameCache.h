@@ -62,11 +62,11 @@ private:
     qint64 m_budget;
     std::function<bool(qint64)> m_wanted;
     qint64 m_memoryBytes = 0;
-    std::list<qint64> m_uses;   // most recent first
+    std::list<qint64> m_uses; // most recent first
     std::unordered_map<qint64, Slot> m_memory;
     std::unordered_map<qint64, Spilled> m_spilled;
     QString m_spillFolder;
-    int m_file = -1;   // descriptor of the temporary file
+    int m_file = -1; // descriptor of the temporary file
     qint64 m_fileSize = 0;
     qint64 m_fileLimit = -1; // -1: not set yet
     bool m_fileFailed = false;

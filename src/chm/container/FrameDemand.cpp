@@ -19,8 +19,7 @@ bool frameRange(qint64 offset, qint64 length, qint64 frameCount, qint64& first, 
 }
 } // namespace
 
-FrameDemand::FrameDemand(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 frameCount,
-                         qint64 maxFrames)
+FrameDemand::FrameDemand(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 frameCount, qint64 maxFrames)
 {
     if (frameCount <= 0 || frameCount > maxFrames)
         return;

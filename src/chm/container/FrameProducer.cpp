@@ -10,13 +10,8 @@ constexpr qint64 kFrame = LzxDecoder::kFrameSize;
 
 FrameProducer::FrameProducer(std::unique_ptr<ByteSource> source, qint64 contentStart, qint64 contentEnd,
                              const LzxParameters& params, ResetTable table, qint64 length)
-    : m_source(std::move(source)),
-      m_contentStart(contentStart),
-      m_params(params),
-      m_table(std::move(table)),
-      m_length(length),
-      m_frameCount((length + kFrame - 1) / kFrame),
-      m_decoder(params.windowBits),
+    : m_source(std::move(source)), m_contentStart(contentStart), m_params(params), m_table(std::move(table)),
+      m_length(length), m_frameCount((length + kFrame - 1) / kFrame), m_decoder(params.windowBits),
       m_input(m_source.get(), contentStart, contentEnd)
 {
     // Offsets past the compressed stream name no frame; the frames after them are

@@ -51,8 +51,8 @@ private:
     qint64 m_frameCount;
     LzxDecoder m_decoder;
     BitReader m_input;
-    qint64 m_nextFrame = -1;             // -1: the next frame needs a restart
-    std::map<qint64, qint64> m_badFrom;  // reset point -> first frame after it that failed
+    qint64 m_nextFrame = -1;            // -1: the next frame needs a restart
+    std::map<qint64, qint64> m_badFrom; // reset point -> first frame after it that failed
     std::map<qint64, QString> m_badWhy;
     std::atomic<qint64> m_framesDecoded{0};
 };

@@ -60,13 +60,13 @@ private:
     // A code longer than the fast table's index, from the next 16 bits.
     int decodeLong(quint32 bits, int& length) const;
 
-    int m_fastBits = 1;                                   // index bits of m_fast: the longest code, at most kFastBits
-    int m_fastShift = 63;                                 // 64 - m_fastBits
+    int m_fastBits = 1;   // index bits of m_fast: the longest code, at most kFastBits
+    int m_fastShift = 63; // 64 - m_fastBits
     std::vector<quint16> m_fast = std::vector<quint16>(2);
-    std::array<quint32, kMaxCodeLength + 1> m_first{};   // first code of each length
-    std::array<quint32, kMaxCodeLength + 1> m_count{};   // codes of each length
-    std::array<quint32, kMaxCodeLength + 1> m_offset{};  // index in m_sorted of the first such code
-    std::vector<quint16> m_sorted;                        // symbols by (length, symbol)
+    std::array<quint32, kMaxCodeLength + 1> m_first{};  // first code of each length
+    std::array<quint32, kMaxCodeLength + 1> m_count{};  // codes of each length
+    std::array<quint32, kMaxCodeLength + 1> m_offset{}; // index in m_sorted of the first such code
+    std::vector<quint16> m_sorted;                      // symbols by (length, symbol)
 };
 
 } // namespace tarvel::chm

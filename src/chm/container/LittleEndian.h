@@ -13,8 +13,8 @@ inline quint16 le16(const uchar* p)
 
 inline quint32 le32(const uchar* p)
 {
-    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8)
-           | (static_cast<quint32>(p[2]) << 16) | (static_cast<quint32>(p[3]) << 24);
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
+           | (static_cast<quint32>(p[3]) << 24);
 }
 
 inline quint64 le64(const uchar* p)
@@ -22,6 +22,9 @@ inline quint64 le64(const uchar* p)
     return static_cast<quint64>(le32(p)) | (static_cast<quint64>(le32(p + 4)) << 32);
 }
 
-inline const uchar* bytesOf(const char* p) { return reinterpret_cast<const uchar*>(p); }
+inline const uchar* bytesOf(const char* p)
+{
+    return reinterpret_cast<const uchar*>(p);
+}
 
 } // namespace tarvel::chm

@@ -11,7 +11,10 @@ namespace {
 constexpr qint64 kFrame = LzxDecoder::kFrameSize;
 
 // Largest count a 64-bit value may have and still be a length or offset.
-bool fitsLength(quint64 v) { return v <= static_cast<quint64>(std::numeric_limits<qint64>::max() / 2); }
+bool fitsLength(quint64 v)
+{
+    return v <= static_cast<quint64>(std::numeric_limits<qint64>::max() / 2);
+}
 } // namespace
 
 bool ParseControlData(const QByteArray& bytes, LzxParameters& out, QString* error)

@@ -12,7 +12,7 @@ namespace tarvel::chm {
 
 struct LzxParameters {
     int windowBits = 0;
-    qint64 resetIntervalFrames = 0;   // the decoder starts afresh every this many 32 KiB frames
+    qint64 resetIntervalFrames = 0; // the decoder starts afresh every this many 32 KiB frames
 };
 
 struct ResetTable {

@@ -36,13 +36,15 @@ struct SlotTables {
 };
 constexpr SlotTables kSlots;
 
-QString damaged(const char* what) { return QStringLiteral("damaged compressed data (%1)").arg(QLatin1String(what)); }
+QString damaged(const char* what)
+{
+    return QStringLiteral("damaged compressed data (%1)").arg(QLatin1String(what));
+}
 
 } // namespace
 
 LzxDecoder::LzxDecoder(int windowBits)
-    : m_windowSize(1 << windowBits),
-      m_mainSymbols(kNumChars + 8 * kPositionSlots[windowBits - kMinWindowBits]),
+    : m_windowSize(1 << windowBits), m_mainSymbols(kNumChars + 8 * kPositionSlots[windowBits - kMinWindowBits]),
       m_window(static_cast<size_t>(1) << windowBits),
       m_mainLengths(static_cast<size_t>(kNumChars + 8 * kMaxPositionSlots))
 {
@@ -211,8 +213,7 @@ bool LzxDecoder::readLengths(BitReader& in, quint8* lengths, int first, int last
     return !in.pastEnd();
 }
 
-bool LzxDecoder::decodeSymbols(BitReader& in, int frameStart, int& produced, int want, int limit,
-                               QString* error)
+bool LzxDecoder::decodeSymbols(BitReader& in, int frameStart, int& produced, int want, int limit, QString* error)
 {
     Run run{frameStart + produced, produced, m_blockRemaining, m_r0, m_r1, m_r2};
     bool ok = true;

@@ -39,18 +39,15 @@ public:
         int parent;
         bool storage;
         QString name;
-        bool operator==(const Key& o) const
-        {
-            return parent == o.parent && storage == o.storage && name == o.name;
-        }
+        bool operator==(const Key& o) const { return parent == o.parent && storage == o.storage && name == o.name; }
     };
 
 private:
     int addChild(int parent, const QString& name, bool storage, int entry);
 
     std::vector<Node> m_nodes;
-    QHash<Key, int> m_exact;   // first child with that name and kind
-    QHash<Key, int> m_folded;  // the same with the name in ASCII lower case
+    QHash<Key, int> m_exact;  // first child with that name and kind
+    QHash<Key, int> m_folded; // the same with the name in ASCII lower case
 };
 
 inline size_t qHash(const StorageTree::Key& k, size_t seed = 0)

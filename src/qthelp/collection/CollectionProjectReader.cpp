@@ -17,8 +17,8 @@ namespace {
 // deeply nested file needs no recursion.
 struct Element {
     QString name;
-    QString text;        // the element's own character data
-    qsizetype end = 0;   // one past its last descendant
+    QString text;      // the element's own character data
+    qsizetype end = 0; // one past its last descendant
 };
 
 bool parse(const QByteArray& bytes, std::vector<Element>& elements, QString* error)

@@ -9,13 +9,13 @@
 namespace tarvel {
 
 struct CollectionSettings {
-    QString EdQHC;                  // the collection file (.qhc) to produce
-    QStringList lbCollectionFiles;  // the .qch files, normally relative to EdQHC's folder
-    QString EdQtHelpGenerator;      // path of qhelpgenerator
+    QString EdQHC;                 // the collection file (.qhc) to produce
+    QStringList lbCollectionFiles; // the .qch files, normally relative to EdQHC's folder
+    QString EdQtHelpGenerator;     // path of qhelpgenerator
     QString edTitle;
     QString edIcon;
     QString edAboutMenuText;
-    QString edAboutDialogText;      // a text file shown in Assistant's About box
+    QString edAboutDialogText; // a text file shown in Assistant's About box
     QString edStartPageUrl;
     QString edHomePageUrl;
     QString edCacheDirectory;

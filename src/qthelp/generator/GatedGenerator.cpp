@@ -105,15 +105,16 @@ bool GatedGenerator::readsAsWritten(const QString& fileText)
     for (const QChar c : fileText)
         if (c == u'*' || c == u'?' || c == u'[' || c == u']')
             return false;
-    return !fileText.isEmpty() && QDir::cleanPath(fileText) == fileText && !fileText.startsWith(u'/') &&
-           fileText != QLatin1String("..") && !fileText.startsWith(QLatin1String("../"));
+    return !fileText.isEmpty() && QDir::cleanPath(fileText) == fileText && !fileText.startsWith(u'/')
+           && fileText != QLatin1String("..") && !fileText.startsWith(QLatin1String("../"));
 }
 
 bool GatedGenerator::start(const QString& application, const QStringList& arguments, const QString& workingFolder,
                            const QString& runtimeParent, QString* why)
 {
     m_pipes.OnAllWritten = [this] {
-        QMetaObject::invokeMethod(m_receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
     };
     if (!m_pipes.create(why))
         return false;
@@ -163,7 +164,8 @@ void GatedGenerator::post(Event event)
         std::lock_guard<std::mutex> lock(m_lock);
         m_incoming.push_back(std::move(event));
     }
-    QMetaObject::invokeMethod(m_receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void GatedGenerator::deliver()

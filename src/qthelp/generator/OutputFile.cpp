@@ -51,8 +51,8 @@ bool createTemporaryBeside(const QString& output, QString* created, int* error)
         for (int i = 0; i < 6; ++i)
             tag += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
         const QString path = info.absolutePath() + QStringLiteral("/.") + base + QStringLiteral(".tarvel-") + tag + ext;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              0666);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             ::close(fd);
             *created = path;
@@ -73,9 +73,8 @@ bool OutputFile::canReplace() const
 {
     const QFileInfo output(m_path);
     const QByteArray folder = QFile::encodeName(output.absolutePath());
-    struct stat st{};
-    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-        || ::access(folder.constData(), W_OK | X_OK) != 0)
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(folder.constData(), W_OK | X_OK) != 0)
         return false;
     const QByteArray path = QFile::encodeName(m_path);
     if (::lstat(path.constData(), &st) != 0)
@@ -122,7 +121,7 @@ bool OutputFile::commit(QString* error)
     }
     const QByteArray finished = QFile::encodeName(temporaryPath());
     const QByteArray output = QFile::encodeName(m_path);
-    struct stat st{};
+    struct stat st = {};
     // The file beside the output exists from the start, empty until written.
     if (::lstat(finished.constData(), &st) != 0 || !S_ISREG(st.st_mode)
         || (m_staging == Staging::BesideOutput && st.st_size == 0)) {

@@ -25,15 +25,16 @@ constexpr qint64 kMaxWaitingBytes = 8 * 1024 * 1024;
 qint64 nowMs()
 {
     // Never 0, which means "not waiting".
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count() +
-           1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count()
+           + 1;
 }
 
 } // namespace
 
-PipedFiles::PipedFiles(QStringList paths) : m_paths(std::move(paths)) {}
+PipedFiles::PipedFiles(QStringList paths) : m_paths(std::move(paths))
+{
+}
 
 PipedFiles::~PipedFiles()
 {
@@ -113,8 +114,7 @@ void PipedFiles::stop()
     // either it sees the stop or its open finds this reader.
     const qsizetype opening = m_opening.load();
     if (opening >= 0 && m_readerStandIn < 0)
-        m_readerStandIn =
-            ::open(QFile::encodeName(m_paths[opening]).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_readerStandIn = ::open(QFile::encodeName(m_paths[opening]).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id())
         m_writer.join();
     if (m_readerStandIn >= 0 && !m_writer.joinable()) {

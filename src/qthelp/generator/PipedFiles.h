@@ -79,10 +79,10 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_writerEnded{false};
     std::atomic<bool> m_allWritten{false};
-    std::atomic<qsizetype> m_opening{-1};     // the file whose pipe the writer opens or writes
-    std::atomic<qint64> m_waitingSince{0};    // steady clock ms, 0 when not waiting
-    int m_wake = -1;                          // eventfd: wakes a writer that waits in poll
-    int m_readerStandIn = -1;                 // a read end we opened to release a blocked open
+    std::atomic<qsizetype> m_opening{-1};  // the file whose pipe the writer opens or writes
+    std::atomic<qint64> m_waitingSince{0}; // steady clock ms, 0 when not waiting
+    int m_wake = -1;                       // eventfd: wakes a writer that waits in poll
+    int m_readerStandIn = -1;              // a read end we opened to release a blocked open
     std::mutex m_stopLock;
 };
 

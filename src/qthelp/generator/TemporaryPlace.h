@@ -11,7 +11,7 @@ namespace tarvel {
 
 // What the choice asks of the system; tests answer with fake folders and figures.
 struct TemporaryPlaceProbe {
-    std::function<QString(const char* name)> environment;     // "" when not set
+    std::function<QString(const char* name)> environment;       // "" when not set
     std::function<bool(const QString& folder)> isRamFileSystem; // tmpfs or ramfs
     std::function<qint64(const QString& folder)> freeBytes;     // -1: unknown
     std::function<qint64()> memAvailable;                       // bytes, -1: unknown

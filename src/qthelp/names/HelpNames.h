@@ -20,11 +20,11 @@ QStringList SplitFilterAttributes(const QString& text);
 // The file rule applied to one internal path of the help file ("\" between
 // folder levels).
 struct ProjectFile {
-    bool listed = false;   // belongs in the Qt help: extracted and listed
-    QString name;          // after the case rule
-    QString folder;        // after the case rule, "/" between levels; empty at the top
-    QString extension;     // of the name, dot included
-    QString fileText;      // text of the project's "file" element: folder "/" name
+    bool listed = false; // belongs in the Qt help: extracted and listed
+    QString name;        // after the case rule
+    QString folder;      // after the case rule, "/" between levels; empty at the top
+    QString extension;   // of the name, dot included
+    QString fileText;    // text of the project's "file" element: folder "/" name
 };
 
 class HelpNames {

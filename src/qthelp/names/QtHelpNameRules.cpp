@@ -50,8 +50,8 @@ bool takesVirtualFolder(const QString& folder)
 bool isHostCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-           || u == u'_' || u == u'.';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_'
+           || u == u'.';
 }
 
 // How a character is named in a message: invisible ones by their code.
@@ -105,7 +105,8 @@ QString VirtualFolderProblem(const QString& virtualFolder)
     for (const QChar c : virtualFolder) {
         if (refused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
             return QStringLiteral("it holds ") + shown(c)
-                   + QStringLiteral(" (a folder name may hold no control character and none of / \\ # % ? \" < > ^ ` { | })");
+                   + QStringLiteral(
+                       " (a folder name may hold no control character and none of / \\ # % ? \" < > ^ ` { | })");
     }
     return QStringLiteral("it does not read as itself in a URL");
 }

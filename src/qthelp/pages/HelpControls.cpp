@@ -52,13 +52,15 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
     const auto& elements = page.elements;
     for (size_t i = 0; i < elements.size(); ++i) {
         const PageElement& e = elements[i];
-        if (e.tag != u"object" || !e.attribute(QStringLiteral("classid")).contains(kHelpControlClass, Qt::CaseInsensitive))
+        if (e.tag != u"object"
+            || !e.attribute(QStringLiteral("classid")).contains(kHelpControlClass, Qt::CaseInsensitive))
             continue;
         // Its parameters: the PARAM elements among its children (the first child
         // follows it, the others are its siblings), each looked at once.
         QMap<QString, QString> params;
         const bool hasChildren = i + 1 < elements.size() && elements[i + 1].parent == static_cast<int>(i);
-        for (int j = hasChildren ? static_cast<int>(i + 1) : -1; j >= 0; j = elements[static_cast<size_t>(j)].nextSibling) {
+        for (int j = hasChildren ? static_cast<int>(i + 1) : -1; j >= 0;
+             j = elements[static_cast<size_t>(j)].nextSibling) {
             const PageElement& p = elements[static_cast<size_t>(j)];
             if (p.tag != u"param")
                 continue;

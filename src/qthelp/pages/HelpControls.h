@@ -18,14 +18,14 @@ namespace tarvel {
 enum class HelpControlKind { ALink, KLink, RelatedTopics };
 
 struct HelpControl {
-    int element = -1;   // the OBJECT element
+    int element = -1; // the OBJECT element
     HelpControlKind kind = HelpControlKind::ALink;
-    QString id;         // the id attribute; may be empty
-    QString caption;    // ALink, KLink: Item1
-    QStringList keywords; // ALink, KLink: Item2 split at ";", trimmed, empty ones left out
+    QString id;                           // the id attribute; may be empty
+    QString caption;                      // ALink, KLink: Item1
+    QStringList keywords;                 // ALink, KLink: Item2 split at ";", trimmed, empty ones left out
     QList<QPair<QString, QString>> items; // Related Topics: ItemN as (title, file), in N order
-    bool hidden = false; // the control or a block around it is not shown
-    qsizetype begin = 0; // the control's text, start tag to end tag included
+    bool hidden = false;                  // the control or a block around it is not shown
+    qsizetype begin = 0;                  // the control's text, start tag to end tag included
     qsizetype end = 0;
 };
 

@@ -48,9 +48,9 @@ struct PageElement {
 // or the address of a style sheet that a link element names (rel="stylesheet").
 struct PageStyleSource {
     bool isLink = false;
-    QString text;   // the style element's text
-    QString href;   // the link's address as written
-    QString media;  // the media attribute of the style or link element
+    QString text;  // the style element's text
+    QString href;  // the link's address as written
+    QString media; // the media attribute of the style or link element
 };
 
 struct PageDocument {

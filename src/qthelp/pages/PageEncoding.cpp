@@ -14,8 +14,8 @@ constexpr qsizetype kScanLimit = 64 * 1024;
 bool isLabelChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-           || u == u'_' || u == u'.' || u == u':';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_'
+           || u == u'.' || u == u':';
 }
 
 // The charset label inside one <meta ...> tag's text, or length 0.

@@ -37,17 +37,18 @@ bool isHeading(const QString& tag)
 bool closesParagraph(const QString& tag)
 {
     return isHeading(tag)
-           || isIn(tag, {u"address", u"article", u"aside", u"blockquote", u"center", u"dd", u"details", u"dialog",
-                         u"dir", u"div", u"dl", u"dt", u"fieldset", u"figcaption", u"figure", u"footer", u"form",
-                         u"header", u"hgroup", u"hr", u"li", u"listing", u"main", u"menu", u"nav", u"ol", u"p",
-                         u"plaintext", u"pre", u"section", u"summary", u"ul", u"xmp"});
+           || isIn(tag, {u"address", u"article", u"aside",   u"blockquote", u"center", u"dd",       u"details",
+                         u"dialog",  u"dir",     u"div",     u"dl",         u"dt",     u"fieldset", u"figcaption",
+                         u"figure",  u"footer",  u"form",    u"header",     u"hgroup", u"hr",       u"li",
+                         u"listing", u"main",    u"menu",    u"nav",        u"ol",     u"p",        u"plaintext",
+                         u"pre",     u"section", u"summary", u"ul",         u"xmp"});
 }
 
 // Elements a search for an open paragraph does not look past.
 bool isParagraphScopeBoundary(const QString& tag)
 {
-    return isIn(tag, {u"applet", u"button", u"caption", u"html", u"marquee", u"object", u"table", u"td", u"th",
-                      u"template"});
+    return isIn(
+        tag, {u"applet", u"button", u"caption", u"html", u"marquee", u"object", u"table", u"td", u"th", u"template"});
 }
 
 // Elements that stop the search for an open list item or definition term.
@@ -56,12 +57,13 @@ bool stopsListItemSearch(const QString& tag)
     if (tag == u"address" || tag == u"div" || tag == u"p")
         return false;
     return isHeading(tag) || isVoid(tag)
-           || isIn(tag, {u"applet", u"article", u"aside", u"blockquote", u"body", u"button", u"caption", u"center",
-                         u"colgroup", u"dd", u"details", u"dir", u"dl", u"dt", u"fieldset", u"figcaption",
-                         u"figure", u"footer", u"form", u"frameset", u"head", u"header", u"html", u"iframe", u"li",
-                         u"main", u"marquee", u"menu", u"nav", u"object", u"ol", u"pre", u"section", u"select",
-                         u"table", u"tbody", u"td", u"template", u"textarea", u"tfoot", u"th", u"thead", u"tr",
-                         u"ul"});
+           || isIn(tag, {u"applet",   u"article",    u"aside",    u"blockquote", u"body",    u"button",   u"caption",
+                         u"center",   u"colgroup",   u"dd",       u"details",    u"dir",     u"dl",       u"dt",
+                         u"fieldset", u"figcaption", u"figure",   u"footer",     u"form",    u"frameset", u"head",
+                         u"header",   u"html",       u"iframe",   u"li",         u"main",    u"marquee",  u"menu",
+                         u"nav",      u"object",     u"ol",       u"pre",        u"section", u"select",   u"table",
+                         u"tbody",    u"td",         u"template", u"textarea",   u"tfoot",   u"th",       u"thead",
+                         u"tr",       u"ul"});
 }
 
 bool isTableSection(const QString& tag)
@@ -283,9 +285,9 @@ QString DecodeCharacterReferences(QStringView raw)
     if (!raw.contains(u'&'))
         return raw.toString();
     static const QHash<QString, char16_t> named = {
-        {QStringLiteral("amp"), u'&'},     {QStringLiteral("lt"), u'<'},      {QStringLiteral("gt"), u'>'},
-        {QStringLiteral("quot"), u'"'},    {QStringLiteral("apos"), u'\''},   {QStringLiteral("nbsp"), 0xA0},
-        {QStringLiteral("copy"), 0xA9},    {QStringLiteral("reg"), 0xAE},
+        {QStringLiteral("amp"), u'&'},  {QStringLiteral("lt"), u'<'},    {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'}, {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("copy"), 0xA9}, {QStringLiteral("reg"), 0xAE},
     };
     QString out;
     out.reserve(raw.size());
@@ -353,8 +355,8 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
     THTMLParser scanner;
     scanner.setCheckDeclaration(false);
     scanner.Memory.resize(text.size());
-    const qsizetype markup = narrowToAscii(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
-                                           scanner.Memory.data());
+    const qsizetype markup =
+        narrowToAscii(reinterpret_cast<const char16_t*>(text.constData()), text.size(), scanner.Memory.data());
     if (markup > limits.maxMarkup) {
         out.bound = PageBound::TooManyTags;
         return out;
@@ -419,7 +421,8 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
                         ++span.valueEnd;
                 }
                 covered = span.valueEnd;
-                a.value = DecodeCharacterReferences(QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin));
+                a.value =
+                    DecodeCharacterReferences(QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin));
             }
             // A span must lie inside its tag, or the writer could not splice it.
             if (span.nameBegin <= e.tagBegin || (span.valueEnd >= 0 && span.valueEnd >= e.tagEnd))

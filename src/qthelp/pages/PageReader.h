@@ -28,7 +28,7 @@ struct PageAttributeSpan {
     qsizetype nameEnd = 0;
     qsizetype valueBegin = -1; // the value without its quotes; -1 without "="
     qsizetype valueEnd = -1;
-    QChar quote;               // '"', '\'' or null for an unquoted value
+    QChar quote; // '"', '\'' or null for an unquoted value
 };
 
 struct PageReading {

@@ -406,9 +406,8 @@ QString RelativeFromTop(const QStringList& base, const QString& path)
     return out + target.mid(shared).join(u'/');
 }
 
-std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
-                                               const PageReading& page, const QString& helpFileName,
-                                               int* deadLinks)
+std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
+                                               const QString& helpFileName, int* deadLinks)
 {
     std::vector<PageTextEdit> edits;
     const QString& text = page.document.text;
@@ -453,7 +452,8 @@ std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QSt
                 QString escaped = repaired;
                 escaped.replace(u'&', QStringLiteral("&amp;"));
                 if (!span.quote.isNull())
-                    escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
+                    escaped.replace(span.quote,
+                                    span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
                 edits.push_back({span.valueBegin, span.valueEnd, escaped});
             } else {
                 edits.push_back({span.valueBegin, span.valueEnd, repaired});

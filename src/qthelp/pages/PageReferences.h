@@ -59,9 +59,8 @@ QString RelativeFromTop(const QStringList& base, const QString& path);
 // become relative links. deadLinks, when given, receives the number of links
 // (a, area, frame, iframe) that name no stored file after the repair, links
 // into other help files included.
-std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base,
-                                               const PageReading& page, const QString& helpFileName = QString(),
-                                               int* deadLinks = nullptr);
+std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
+                                               const QString& helpFileName = QString(), int* deadLinks = nullptr);
 
 // The internal path that a reference names, resolved against `base` (folder
 // levels), percent escapes decoded, "." and ".." levels removed; empty for a

@@ -136,9 +136,9 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         return false;
     };
     if (!replaced.empty())
-        edits.erase(std::remove_if(edits.begin(), edits.end(),
-                                   [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
-                    edits.end());
+        edits.erase(
+            std::remove_if(edits.begin(), edits.end(), [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
+            edits.end());
     edits.insert(edits.end(), controlEdits.begin(), controlEdits.end());
 
     std::vector<PageAttributeChange> changes;
@@ -150,7 +150,9 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         QString reason;
         changes = m_options.inlineStyles(
             page.document,
-            [this, &chmPath](const QString& url, const QString& sheet) { return HtmlViewerGetURL(chmPath, url, sheet); },
+            [this, &chmPath](const QString& url, const QString& sheet) {
+                return HtmlViewerGetURL(chmPath, url, sheet);
+            },
             &reason);
         if (!reason.isEmpty())
             result.note = QStringLiteral("Page \"%1\": %2; written with its references repaired, without inline styles")
@@ -161,11 +163,12 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                 c.value = ApplyTextEdits(c.value, RepairStyleReferences(m_names, base, c.value));
         // Nothing changes inside a control that a list replaced.
         if (!replaced.empty())
-            changes.erase(std::remove_if(changes.begin(), changes.end(),
-                                         [&](const PageAttributeChange& c) {
-                                             return c.element >= 0
-                                                    && inReplaced(page.document.elements[static_cast<size_t>(c.element)].tagBegin);
-                                         }),
+            changes.erase(std::remove_if(
+                              changes.begin(), changes.end(),
+                              [&](const PageAttributeChange& c) {
+                                  return c.element >= 0
+                                         && inReplaced(page.document.elements[static_cast<size_t>(c.element)].tagBegin);
+                              }),
                           changes.end());
     }
     if (edits.empty() && changes.empty()) {

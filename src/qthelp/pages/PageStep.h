@@ -54,7 +54,7 @@ struct PageStepOptions {
 // A page that the conversion adds to the help: the topics of a help control that
 // leads to several, for the links that pointed at the control.
 struct AddedPage {
-    QString chmPath; // internal path, "\\" between levels, beside the page of the control
+    QString chmPath;  // internal path, "\\" between levels, beside the page of the control
     QByteArray bytes; // UTF-8
 };
 
@@ -105,7 +105,7 @@ private:
     QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
     QString m_helpFileName;                   // links by address into it become relative
     qint64 m_deadLinks = 0;
-    QSet<QString> m_addedNames; // lower-cased internal paths of the added pages
+    QSet<QString> m_addedNames;       // lower-cased internal paths of the added pages
     QHash<QString, QString> m_titles; // titles read so far, by internal path
 };
 

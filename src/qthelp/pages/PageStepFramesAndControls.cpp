@@ -86,7 +86,8 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)
     const PageDocument& d = page.document;
     bool frameset = false;
     for (const PageElement& e : d.elements)
-        if (e.tag == u"frameset" && !inside(d, e, QStringLiteral("body")) && !inside(d, e, QStringLiteral("noframes"))) {
+        if (e.tag == u"frameset" && !inside(d, e, QStringLiteral("body"))
+            && !inside(d, e, QStringLiteral("noframes"))) {
             frameset = true;
             break;
         }
@@ -215,9 +216,8 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                 }
             }
         } else {
-            const QHash<QString, QStringList>& keywords = control.kind == HelpControlKind::ALink
-                                                              ? m_options.associativeKeywords
-                                                              : m_options.indexKeywords;
+            const QHash<QString, QStringList>& keywords =
+                control.kind == HelpControlKind::ALink ? m_options.associativeKeywords : m_options.indexKeywords;
             for (const QString& keyword : control.keywords)
                 for (const QString& path : keywords.value(keyword.toCaseFolded())) {
                     Topic t;
@@ -253,9 +253,9 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                                "content=\"text/html; charset=utf-8\"><title>%1</title>%2</head>\n<body>\n"
                                "<h1>%1</h1>\n<ul class=\"topics\">\n%3</ul>\n</body></html>\n")
                     .arg(title,
-                         firstSheet.isEmpty() ? QString()
-                                              : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">")
-                                                    .arg(escapeHtml(firstSheet)),
+                         firstSheet.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(escapeHtml(firstSheet)),
                          list);
             added.push_back({folder + name, text.toUtf8()});
         }

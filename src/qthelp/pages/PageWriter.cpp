@@ -103,7 +103,8 @@ QString SplicePage(const PageReading& page, const std::vector<PageAttributeChang
             values.emplace_back(r.begin, r.end);
     std::sort(values.begin(), values.end());
     std::erase_if(edits, [&](const PageTextEdit& edit) {
-        auto it = std::upper_bound(values.begin(), values.end(), std::make_pair(edit.begin, std::numeric_limits<qsizetype>::max()));
+        auto it = std::upper_bound(values.begin(), values.end(),
+                                   std::make_pair(edit.begin, std::numeric_limits<qsizetype>::max()));
         if (it == values.begin())
             return false;
         --it;

@@ -31,7 +31,9 @@ TDateTime nowAsDateTime()
     return kUnixEpochDay + static_cast<double>(utcMs + offsetMs.load(std::memory_order_relaxed)) / 86400000.0;
 }
 
-TZvVTree::TZvVTree() : m_root(new TVirtualNode) {}
+TZvVTree::TZvVTree() : m_root(new TVirtualNode)
+{
+}
 
 TZvVTree::~TZvVTree()
 {

@@ -18,9 +18,9 @@ TDateTime nowAsDateTime();
 
 // Kinds of entry held in TZvNodeData::DataType.
 enum TZvDataType : qint32 {
-    kDataHeading = 0,    // no target of its own
-    kDataTopic = 1,      // page inside this help file
-    kDataOtherHelp = 2,  // page of another help file ("other.chm::\page.htm")
+    kDataHeading = 0,   // no target of its own
+    kDataTopic = 1,     // page inside this help file
+    kDataOtherHelp = 2, // page of another help file ("other.chm::\page.htm")
     kDataWebAddress = 4,
     kDataMergedHelp = 9, // merged help file that was not expanded
 };
@@ -30,9 +30,9 @@ struct TZvNodeData {
     qint64 ID = 0;
     TDateTime LastEdited = 0;
     TDateTime Created = 0;
-    QString Text;       // caption
+    QString Text; // caption
     qint32 DataType = 0;
-    QString DataString; // target: path in the help file, "#" and anchor when there is one
+    QString DataString;     // target: path in the help file, "#" and anchor when there is one
     QString Utf8DataString; // the same target read as UTF-8 where its bytes are UTF-8; else null
     qint32 Image = 0;
     QString BuildTag;

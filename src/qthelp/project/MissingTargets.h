@@ -17,7 +17,6 @@ constexpr int kMaxMissingTargetLines = 20;
 // "keywords" and "files"). deadPageLinks: links of the written pages that name
 // no stored file. Contents entries into a merged help file ("other.chm::/x.htm")
 // are counted by merged file, one line each. Empty when nothing is missing.
-QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks,
-                               int maxLines = kMaxMissingTargetLines);
+QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, int maxLines = kMaxMissingTargetLines);
 
 } // namespace tarvel

@@ -17,14 +17,13 @@
 
 #include <utility>
 
-
 namespace tarvel {
 
 // The Qt help settings of a conversion, used exactly as the user typed them.
 struct QtHelpProjectHead {
     QString nameSpace;
     QString virtualFolder;
-    QString customFilterName;  // no custom filter when empty
+    QString customFilterName;     // no custom filter when empty
     QStringList filterAttributes; // from SplitFilterAttributes
 };
 

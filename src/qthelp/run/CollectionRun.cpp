@@ -66,8 +66,7 @@ void CollectionRun::btnCreateCollectionClick()
     DoCreateCollection(m_settings.EdQHC, list.text(), false, true);
 }
 
-void CollectionRun::DoCreateCollection(const QString& qhcFile, const QString& FileList, bool Silent,
-                                       bool ClearMessages)
+void CollectionRun::DoCreateCollection(const QString& qhcFile, const QString& FileList, bool Silent, bool ClearMessages)
 {
     m_errorReported = false;
     m_stopped = false;
@@ -157,6 +156,5 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
     }
     return true;
 }
-
 
 } // namespace tarvel

@@ -77,7 +77,8 @@ PageStepOptions HelpControlKeywords(const std::vector<KeywordTreeEntry>& associa
             const QString path = listCodec.text(target.text);
             const QString utf8 = Utf8Reading(target.text);
             for (const auto& keyword : target.object.entries())
-                offer(keywords.indexKeywords[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
+                offer(keywords.indexKeywords
+                          [listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
                       path, utf8);
         }
     }
@@ -258,7 +259,8 @@ void ConversionRun::work()
     const QString projectFile = projectPath();
     QString saveError;
     if (!project->save(projectFile, &saveError))
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
     if (!m_startReported)
         report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
     runGenerator(projectFile);
@@ -360,9 +362,9 @@ void ConversionRun::startEarlyGenerator(QtHelpProject& project)
     m_output = std::make_unique<OutputFile>(m_settings.EdQCH);
     auto early = std::make_unique<GatedGenerator>(std::move(plan), m_tempFolder);
     QString why;
-    if (!project.save(projectFile) || !m_output->prepare(&why) ||
-        !early->start(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
-                      m_tempFolder, m_runFolder, &why)) {
+    if (!project.save(projectFile) || !m_output->prepare(&why)
+        || !early->start(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
+                         m_tempFolder, m_runFolder, &why)) {
         early.reset();
         m_output.reset();
         project.clearFiles();
@@ -513,7 +515,8 @@ bool ConversionRun::extract(QtHelpProject& project, PageStepOptions keywords)
             } else if (isStyleSheet(entry.text) && entry.object <= kMaxTranscodedPage) {
                 written = writeBytes(pages.repairStyleSheet(entry.text, CHM->GetFile(entry.text)));
             } else { // never whole in memory
-                written = WriteNewFile(target, [&](QIODevice& f) { return CHM->CopyFileTo(entry.text, f); }, &why);
+                written = WriteNewFile(
+                    target, [&](QIODevice& f) { return CHM->CopyFileTo(entry.text, f); }, &why);
             }
         } catch (const ECHMFileError& e) {
             giveUpEarlyGenerator();
@@ -617,7 +620,7 @@ void ConversionRun::reportMissingTargets(const QtHelpProject& project)
 }
 
 std::vector<qsizetype> ConversionRun::extractionOrder(const TStringList& files, const HelpNames& names,
-                                                     bool* nameClash) const
+                                                      bool* nameClash) const
 {
     std::vector<qsizetype> order;
     // Where two files of the help would land on the same name, or a file where

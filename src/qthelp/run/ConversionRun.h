@@ -94,13 +94,13 @@ private:
 
     ConversionSettings m_settings;
     std::unique_ptr<TCHMReader> CHM;
-    std::unique_ptr<OutputFile> m_output; // while the generator writes
+    std::unique_ptr<OutputFile> m_output;    // while the generator writes
     std::unique_ptr<GatedGenerator> m_early; // a generator started before the extraction
-    TZvVTree m_tree; // TreeTOC
-    qint64 m_listedBytes = 0; // listedBytes() of the open help
+    TZvVTree m_tree;                         // TreeTOC
+    qint64 m_listedBytes = 0;                // listedBytes() of the open help
     QString m_runFolder;
     QString m_tempFolder;
-    qint64 m_deadPageLinks = 0; // links of the written pages that name no stored file
+    qint64 m_deadPageLinks = 0;     // links of the written pages that name no stored file
     bool m_generatingShown = false; // the host was told of the generator's stage
     bool m_startReported = false;   // the log said "Start" for the generator
 };

@@ -8,16 +8,16 @@
 namespace tarvel {
 
 struct ConversionSettings {
-    QString edCHM;                    // source .chm
-    QString EdQCH;                    // output .qch
-    QString EdQtHelpGenerator;        // path of qhelpgenerator
+    QString edCHM;             // source .chm
+    QString EdQCH;             // output .qch
+    QString EdQtHelpGenerator; // path of qhelpgenerator
     QString edNamespace;
     QString edVirtualFolder;
     QString edCustomFilterName;
     QString edCustomFilterAttributes;
-    bool cbCreateInlineCSS = true;    // rewrite pages, lower-case file names
-    bool cbKeepTemp = false;          // keep the temporary folder
-    QString LogFileName;              // batch log file; empty: standard output
+    bool cbCreateInlineCSS = true; // rewrite pages, lower-case file names
+    bool cbKeepTemp = false;       // keep the temporary folder
+    QString LogFileName;           // batch log file; empty: standard output
 };
 
 } // namespace tarvel

@@ -51,10 +51,8 @@ TEST(CollectionFileListTest, RemoveSelectsTheEntryNowAtItsPlaceOrTheNewLast)
         QStringList after;
         int selectedAfter;
     } cases[] = {
-        {"middle", {"a", "b", "c"}, 1, {"a", "c"}, 1},
-        {"first", {"a", "b", "c"}, 0, {"b", "c"}, 0},
-        {"last", {"a", "b", "c"}, 2, {"a", "b"}, 1},
-        {"only", {"a"}, 0, {}, -1},
+        {"middle", {"a", "b", "c"}, 1, {"a", "c"}, 1},        {"first", {"a", "b", "c"}, 0, {"b", "c"}, 0},
+        {"last", {"a", "b", "c"}, 2, {"a", "b"}, 1},          {"only", {"a"}, 0, {}, -1},
         {"nothing selected", {"a", "b"}, -1, {"a", "b"}, -1},
     };
     for (const Case& c : cases) {
@@ -75,10 +73,8 @@ TEST(CollectionFileListTest, MoveByTagKeepsTheEntrySelectedAndStopsAtTheEnds)
         QStringList after;
         int selectedAfter;
     } cases[] = {
-        {"down from second-to-last", 1, 1, {"a", "c", "b"}, 2},
-        {"up from second", 1, -1, {"b", "a", "c"}, 0},
-        {"up from first", 0, -1, {"a", "b", "c"}, 0},
-        {"down from last", 2, 1, {"a", "b", "c"}, 2},
+        {"down from second-to-last", 1, 1, {"a", "c", "b"}, 2}, {"up from second", 1, -1, {"b", "a", "c"}, 0},
+        {"up from first", 0, -1, {"a", "b", "c"}, 0},           {"down from last", 2, 1, {"a", "b", "c"}, 2},
         {"nothing selected", -1, 1, {"a", "b", "c"}, -1},
     };
     for (const Case& c : cases) {
@@ -98,10 +94,8 @@ TEST(CollectionFileListTest, ButtonsFollowTheSelectionAndTheList)
         int selected;
         bool remove, up, down;
     } cases[] = {
-        {"first of three", {"a", "b", "c"}, 0, true, false, true},
-        {"middle", {"a", "b", "c"}, 1, true, true, true},
-        {"last", {"a", "b", "c"}, 2, true, true, false},
-        {"only", {"a"}, 0, true, false, false},
+        {"first of three", {"a", "b", "c"}, 0, true, false, true}, {"middle", {"a", "b", "c"}, 1, true, true, true},
+        {"last", {"a", "b", "c"}, 2, true, true, false},           {"only", {"a"}, 0, true, false, false},
         {"nothing selected", {"a", "b"}, -1, false, false, false},
     };
     for (const Case& c : cases) {

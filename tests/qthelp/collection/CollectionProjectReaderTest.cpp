@@ -91,9 +91,8 @@ TEST_F(CollectionProjectReaderTest, FindsElementsAnywhereBelowAssistantWithoutRe
 TEST_F(CollectionProjectReaderTest, AboutTextsNeedTheirParentElement)
 {
     CollectionSettings s = before;
-    ASSERT_TRUE(load("<text>stray</text><file>stray.txt</file><aboutDialog><icon>i.png</icon></aboutDialog>"
-                         + kAllFlagsTrue,
-                     s));
+    ASSERT_TRUE(load(
+        "<text>stray</text><file>stray.txt</file><aboutDialog><icon>i.png</icon></aboutDialog>" + kAllFlagsTrue, s));
     EXPECT_EQ(s.edAboutMenuText, before.edAboutMenuText);
     EXPECT_EQ(s.edAboutDialogText, before.edAboutDialogText);
     EXPECT_EQ(s.edIcon, before.edIcon) << "the about box's icon is not read back";
@@ -134,8 +133,8 @@ TEST_F(CollectionProjectReaderTest, AFlagThatIsNoBooleanIsAnError)
         SCOPED_TRACE(text.toStdString());
         CollectionSettings s = before;
         QString error;
-        EXPECT_FALSE(load("<title>new</title><enableDocumentationManager>" + text + "</enableDocumentationManager>",
-                          s, &error));
+        EXPECT_FALSE(
+            load("<title>new</title><enableDocumentationManager>" + text + "</enableDocumentationManager>", s, &error));
         EXPECT_EQ(error, QStringLiteral("Cannot convert value to bool"));
         EXPECT_EQ(s.edTitle, QStringLiteral("new")) << "what was read before stays";
     }
@@ -174,7 +173,7 @@ TEST_F(CollectionProjectReaderTest, NothingChangesWithoutAProjectOrWithAnotherDo
 TEST_F(CollectionProjectReaderTest, AProjectThatIsNoXmlIsAnErrorAndChangesNothing)
 {
     for (const QByteArray& content : {QByteArray("<QHelpCollectionProject><assistant><title>x</title>"),
-                                     QByteArray("not xml at all"), QByteArray("\xEF\xBB\xBF")}) {
+                                      QByteArray("not xml at all"), QByteArray("\xEF\xBB\xBF")}) {
         SCOPED_TRACE(content.toStdString());
         writeFile(m_dir.filePath(QStringLiteral("c.qhcp")), content);
         CollectionSettings s = before;
@@ -205,10 +204,10 @@ TEST(ReadBoolTest, ReadsTheFirstCharacter)
         const char* text;
         bool ok;
         bool value;
-    } cases[] = {{"true", true, true},  {"TRUE", true, true},   {"t", true, true},   {"Yes", true, true},
-                 {"y", true, true},     {"1", true, true},      {"10", true, true},  {"false", true, false},
-                 {"f", true, false},    {"No", true, false},    {"0", true, false},  {"nonsense", true, false},
-                 {"", false, false},    {"2", false, false},    {" 1", false, false}, {"on", false, false}};
+    } cases[] = {{"true", true, true}, {"TRUE", true, true}, {"t", true, true},    {"Yes", true, true},
+                 {"y", true, true},    {"1", true, true},    {"10", true, true},   {"false", true, false},
+                 {"f", true, false},   {"No", true, false},  {"0", true, false},   {"nonsense", true, false},
+                 {"", false, false},   {"2", false, false},  {" 1", false, false}, {"on", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bool ok = !c.ok;

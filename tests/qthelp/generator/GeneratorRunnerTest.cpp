@@ -40,9 +40,9 @@ TEST(GeneratorRunner, LinesEndAtCrOrLfAndBothChannelsArrive)
     QTemporaryDir dir;
     GeneratorRunner runner;
     Events ev;
-    const int code = run(runner, ev,
-                         "printf 'one\\r\\ntwo\\rthree\\n\\n'; pwd; printf 'käse\\n' >&2; printf 'last'; exit 3",
-                         dir.path());
+    const int code =
+        run(runner, ev, "printf 'one\\r\\ntwo\\rthree\\n\\n'; pwd; printf 'käse\\n' >&2; printf 'last'; exit 3",
+            dir.path());
     EXPECT_EQ(code, 3);
     EXPECT_EQ(ev.lines, QStringList({"one", "two", "three", dir.path(), QStringLiteral("käse"), "last"}));
     EXPECT_TRUE(ev.errors.isEmpty());

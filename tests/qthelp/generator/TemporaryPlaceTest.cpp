@@ -18,7 +18,7 @@ using namespace tarvel;
 
 namespace {
 
-constexpr qint64 kSize = 800;   // the help's files
+constexpr qint64 kSize = 800;    // the help's files
 constexpr qint64 kNeeded = 1000; // plus a quarter
 
 struct FakeSystem {
@@ -84,11 +84,7 @@ TEST(TemporaryPlace, ChoosesRamOnlyWhenTheHelpFitsAndHonoursTmpdir)
         {"available memory exactly enough", [](FakeSystem& s) { s.memory = kNeeded; }, Xdg},
         {"available memory one byte short", [](FakeSystem& s) { s.memory = kNeeded - 1; }, Disk},
         {"available memory unknown", [](FakeSystem& s) { s.memory = -1; }, Disk},
-        {"neither is RAM",
-         [&](FakeSystem& s) {
-             s.ram.clear();
-         },
-         Disk},
+        {"neither is RAM", [&](FakeSystem& s) { s.ram.clear(); }, Disk},
         {"TMPDIR set: honoured though RAM fits",
          [](FakeSystem& s) { s.env[QStringLiteral("TMPDIR")] = QStringLiteral("user/./tmp/"); }, UserTmp},
     };

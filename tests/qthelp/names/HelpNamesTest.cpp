@@ -108,16 +108,16 @@ TEST(HelpNames, MakeHelpRefDecodesEscapesAndSeparators)
         {"HTML\\Intro.htm", true, "html/intro.htm"},
         {"HTML\\Intro.htm", false, "HTML/Intro.htm"},
         {"My%20Page.htm", false, "My Page.htm"},
-        {"%C3%A4rger.htm", false, "ärger.htm"},                 // UTF-8 bytes form one character
+        {"%C3%A4rger.htm", false, "ärger.htm"}, // UTF-8 bytes form one character
         {"%e2%82%ac.htm", false, "€.htm"},
         {"%F0%9F%98%80.htm", false, "\xF0\x9F\x98\x80.htm"},
-        {"caf%E9.htm", false, "café.htm"},                       // not UTF-8: the byte's character
-        {"%C3%28.htm", false, "\xC3\x83(.htm"},                  // broken sequence: byte by byte
-        {"%C0%AF.htm", false, "\xC3\x80\xC2\xAF.htm"},           // overlong form is no UTF-8
-        {"%zz.htm", false, " .htm"},                             // not hexadecimal: a blank
-        {"a%4", false, "a\x04"},                                 // one digit left at the end
+        {"caf%E9.htm", false, "café.htm"},             // not UTF-8: the byte's character
+        {"%C3%28.htm", false, "\xC3\x83(.htm"},        // broken sequence: byte by byte
+        {"%C0%AF.htm", false, "\xC3\x80\xC2\xAF.htm"}, // overlong form is no UTF-8
+        {"%zz.htm", false, " .htm"},                   // not hexadecimal: a blank
+        {"a%4", false, "a\x04"},                       // one digit left at the end
         {"a%", false, "a "},
-        {"%5C.htm", false, "\\.htm"},                            // an escaped "\" stays
+        {"%5C.htm", false, "\\.htm"},                                // an escaped "\" stays
         {"Dir\\Page.HTM#Section_B", true, "dir/page.htm#Section_B"}, // anchors keep their case
         {"Page.htm#A%20B", true, "page.htm#A B"},
         {"Page.htm#", true, "page.htm#"},
@@ -131,19 +131,19 @@ TEST(HelpNames, MakeHelpRefDecodesEscapesAndSeparators)
 TEST(HelpNames, MakeHelpRefTakesTheSpellingOfAListedFile)
 {
     HelpNames names(false);
-    names.setFileList(fileList({"#SYSTEM", "HTML\\Intro.htm", "Caf\xC3\xA9.htm", "$WWKeywordLinks\\BTree",
-                                "Readme.txt", "Images\\Logo.GIF", "A\\B.htm"}));
+    names.setFileList(fileList({"#SYSTEM", "HTML\\Intro.htm", "Caf\xC3\xA9.htm", "$WWKeywordLinks\\BTree", "Readme.txt",
+                                "Images\\Logo.GIF", "A\\B.htm"}));
     struct Case {
         const char* path;
         const char* ref;
     } cases[] = {
         {"html\\INTRO.HTM", "HTML/Intro.htm"},
         {"html/intro.htm#Top", "HTML/Intro.htm#Top"},
-        {"/html/intro.htm", "HTML/Intro.htm"},       // a leading "/" names the root
+        {"/html/intro.htm", "HTML/Intro.htm"}, // a leading "/" names the root
         {"CAF%C3%A9.HTM", "Caf\xC3\xA9.htm"},
-        {"caf%E9.htm", "Caf\xC3\xA9.htm"},           // Latin-1 escape of the same name
-        {"CAF\xC3\x89.htm", "CAF\xC3\x89.htm"},      // only ASCII letters match without case
-        {"readme.txt", "readme.txt"},                // not listed: stays as written
+        {"caf%E9.htm", "Caf\xC3\xA9.htm"},      // Latin-1 escape of the same name
+        {"CAF\xC3\x89.htm", "CAF\xC3\x89.htm"}, // only ASCII letters match without case
+        {"readme.txt", "readme.txt"},           // not listed: stays as written
         {"images\\logo.gif", "Images/Logo.GIF"},
         {"a\\b.htm", "A/B.htm"},
         {"missing.htm#X", "missing.htm#X"},

@@ -140,12 +140,12 @@ TEST(QtHelpNameRules, TheRealGeneratorAgrees)
     QString output;
     for (const Case& c : namespaceCases()) {
         const bool takes = generatorTakes(c.value, QStringLiteral("doc"), &output);
-        EXPECT_EQ(takes, c.problem.isEmpty()) << "namespace \"" << c.value.toStdString() << "\": "
-                                              << output.toStdString();
+        EXPECT_EQ(takes, c.problem.isEmpty())
+            << "namespace \"" << c.value.toStdString() << "\": " << output.toStdString();
     }
     for (const Case& c : virtualFolderCases()) {
         const bool takes = generatorTakes(QStringLiteral("org.example"), c.value, &output);
-        EXPECT_EQ(takes, c.problem.isEmpty()) << "virtual folder \"" << c.value.toStdString() << "\": "
-                                              << output.toStdString();
+        EXPECT_EQ(takes, c.problem.isEmpty())
+            << "virtual folder \"" << c.value.toStdString() << "\": " << output.toStdString();
     }
 }

@@ -6,16 +6,19 @@
 using namespace tarvel;
 
 // Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 using T = TCSSTokenType;
 
 namespace {
 
 QString describe(const TCSSTokens& tokens)
 {
-    static const char* names[] = {"ident", "string", "hash", "number", "percentage", "dimension", "uri", "function",
-                                  "at", "{", "}", ":", ";", ",", "(", ")", "[", "]", "delim", "unknown", "cdo",
-                                  "cdc", "space", "comment"};
+    static const char* names[] = {"ident", "string", "hash",  "number",  "percentage", "dimension", "uri",   "function",
+                                  "at",    "{",      "}",     ":",       ";",          ",",         "(",     ")",
+                                  "[",     "]",      "delim", "unknown", "cdo",        "cdc",       "space", "comment"};
     QString out;
     for (const TCSSToken& t : tokens) {
         if (!out.isEmpty())

@@ -32,16 +32,16 @@ TEST(PageEncoding, PagesBecomeUtf8WithOnlyTheDeclarationChanged)
         QByteArray expected;
     } cases[] = {
         {"declared windows-1251",
-         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xcf\xf0\xe8\xe2\xe5\xf2"),
+         QByteArray(
+             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xcf\xf0\xe8\xe2\xe5\xf2"),
          1252, QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">") + "Привет"},
-        {"undeclared: the help file's code page",
-         QByteArray("<p>caf\xe9 \x80</p>"), 1252, QByteArray("<p>café €</p>")},
+        {"undeclared: the help file's code page", QByteArray("<p>caf\xe9 \x80</p>"), 1252, QByteArray("<p>café €</p>")},
         {"undeclared Shift-JIS help", QByteArray("<p>\x93\xfa\x96\x7b</p>"), 932, QByteArray("<p>日本</p>")},
-        {"UTF-8 byte-order mark wins over the code page",
-         QByteArray("\xef\xbb\xbf<p>\xc3\xa9</p>"), 1251, QByteArray("<p>é</p>")},
+        {"UTF-8 byte-order mark wins over the code page", QByteArray("\xef\xbb\xbf<p>\xc3\xa9</p>"), 1251,
+         QByteArray("<p>é</p>")},
         {"UTF-16 byte-order mark", QByteArray("\xff\xfe<\0p\0>\0\xe9\0", 10), 1252, QByteArray("<p>é")},
-        {"an unknown label falls back to the code page",
-         QByteArray("<meta charset=\"x-unknown\">\xe9"), 1252, QByteArray("<meta charset=\"utf-8\">é")},
+        {"an unknown label falls back to the code page", QByteArray("<meta charset=\"x-unknown\">\xe9"), 1252,
+         QByteArray("<meta charset=\"utf-8\">é")},
         {"already UTF-8", QByteArray("<meta charset=\"UTF-8\"><i>\xc3\xa9</i>"), 1252,
          QByteArray("<meta charset=\"UTF-8\"><i>é</i>")},
     };

@@ -35,8 +35,10 @@ HelpNames helpNames(bool lowercase)
     HelpNames names(lowercase);
     TStringList files;
     for (const char* p : {"index.htm", "Sub\\Page.htm", "local\\Procedure.gif", "Glossary.js", "My Files\\A b.htm",
-                          "Bilder\\\xC3\x84rger.gif", "Bilder\\\xF0\x9F\x98\x80" "Face.gif", "Styles\\Main.css",
-                          "notes.txt"})
+                          "Bilder\\\xC3\x84rger.gif",
+                          "Bilder\\\xF0\x9F\x98\x80"
+                          "Face.gif",
+                          "Styles\\Main.css", "notes.txt"})
         files.Add(u8(p));
     names.setFileList(files);
     return names;
@@ -199,32 +201,35 @@ TEST(PageReferences, StyleSheetAddresses)
                            "p { background: url(LOCAL/procedure.gif) } /* url(local/procedure.gif) */\n"
                            "q { content: \"url(local/procedure.gif)\"; background: URL( \"Local/Procedure.GIF\" ) }\n"
                            "r { background: url(local\\procedure.gif) url(http://x/Local.gif) url(Missing.gif) }");
-    const QString expected = u8("@import \"Styles/Main.css\";\n@import url('Styles/Main.css') print;\n"
-                                "p { background: url(local/Procedure.gif) } /* url(local/procedure.gif) */\n"
-                                "q { content: \"url(local/procedure.gif)\"; background: URL( \"local/Procedure.gif\" ) }\n"
-                                "r { background: url(local\\procedure.gif) url(http://x/Local.gif) url(Missing.gif) }");
+    const QString expected =
+        u8("@import \"Styles/Main.css\";\n@import url('Styles/Main.css') print;\n"
+           "p { background: url(local/Procedure.gif) } /* url(local/procedure.gif) */\n"
+           "q { content: \"url(local/procedure.gif)\"; background: URL( \"local/Procedure.gif\" ) }\n"
+           "r { background: url(local\\procedure.gif) url(http://x/Local.gif) url(Missing.gif) }");
     EXPECT_EQ(ApplyTextEdits(css, RepairStyleReferences(names, {}, css)), expected);
 }
 
 TEST(PageReferences, PageAttributesStyleAttributesAndStyleElements)
 {
     const HelpNames names = helpNames(true);
-    const QString page = u8("<html><head><link rel=stylesheet href=\"../STYLES/main.css\">"
-                            "<script src='../Glossary.JS'></script>"
-                            "<style>td { background: url(../LOCAL/x.gif) url(../Local/Procedure.GIF) }</style></head>"
-                            "<body background=../LOCAL/PROCEDURE.GIF><a href=\"Page.htm#Part\" title=\"Page.htm\">x</a>"
-                            "<p style=\"background:url('../local/Procedure.gif')\">"
-                            "<img src=\"../INDEX.HTM\" alt=\"../INDEX.HTM\"><a href=\"../My Files/A B.htm?a=1&amp;b=2\">"
-                            "<form action=\"../INDEX.HTM\"></form></body></html>");
+    const QString page =
+        u8("<html><head><link rel=stylesheet href=\"../STYLES/main.css\">"
+           "<script src='../Glossary.JS'></script>"
+           "<style>td { background: url(../LOCAL/x.gif) url(../Local/Procedure.GIF) }</style></head>"
+           "<body background=../LOCAL/PROCEDURE.GIF><a href=\"Page.htm#Part\" title=\"Page.htm\">x</a>"
+           "<p style=\"background:url('../local/Procedure.gif')\">"
+           "<img src=\"../INDEX.HTM\" alt=\"../INDEX.HTM\"><a href=\"../My Files/A B.htm?a=1&amp;b=2\">"
+           "<form action=\"../INDEX.HTM\"></form></body></html>");
     const PageReading r = ReadPage(page);
     const QString out = ApplyTextEdits(page, RepairPageReferences(names, {u8("Sub")}, r));
-    const QString expected = u8("<html><head><link rel=stylesheet href=\"../styles/main.css\">"
-                                "<script src='../glossary.js'></script>"
-                                "<style>td { background: url(../LOCAL/x.gif) url(../local/procedure.gif) }</style></head>"
-                                "<body background=../local/procedure.gif><a href=\"page.htm#Part\" title=\"Page.htm\">x</a>"
-                                "<p style=\"background:url('../local/procedure.gif')\">"
-                                "<img src=\"../index.htm\" alt=\"../INDEX.HTM\"><a href=\"../my files/a b.htm?a=1&amp;b=2\">"
-                                "<form action=\"../INDEX.HTM\"></form></body></html>");
+    const QString expected =
+        u8("<html><head><link rel=stylesheet href=\"../styles/main.css\">"
+           "<script src='../glossary.js'></script>"
+           "<style>td { background: url(../LOCAL/x.gif) url(../local/procedure.gif) }</style></head>"
+           "<body background=../local/procedure.gif><a href=\"page.htm#Part\" title=\"Page.htm\">x</a>"
+           "<p style=\"background:url('../local/procedure.gif')\">"
+           "<img src=\"../index.htm\" alt=\"../INDEX.HTM\"><a href=\"../my files/a b.htm?a=1&amp;b=2\">"
+           "<form action=\"../INDEX.HTM\"></form></body></html>");
     EXPECT_EQ(out, expected);
 }
 
@@ -298,7 +303,7 @@ TEST(PageWriter, SplicesOnlyChangedStartTags)
         {td1, u8("nowrap"), u8("nowrap")},
         {td2, u8("width"), u8("10px")},
         {plain, u8("style"), u8("")}, // on an element without attributes, nothing
-        {img, u8("style"), u8("")}, // an element with attributes gets it, empty
+        {img, u8("style"), u8("")},   // an element with attributes gets it, empty
     };
     // A repair inside a value that a change replaces gives way to the change.
     const qsizetype color = page.indexOf(u8("color:red"));

@@ -90,8 +90,8 @@ TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
                 asked << load(s.href, QString()).address;
         for (size_t i = 0; i < page.elements.size(); ++i)
             if (page.elements[i].tag == u"p")
-                changes.push_back({static_cast<int>(i), QStringLiteral("style"),
-                                   QStringLiteral("background:url('../LOGO.GIF');")});
+                changes.push_back(
+                    {static_cast<int>(i), QStringLiteral("style"), QStringLiteral("background:url('../LOGO.GIF');")});
         return changes;
     };
     PageStep step(m_reader, m_names, 1252, options);
@@ -132,7 +132,8 @@ TEST_F(PageStepTest, APageBeyondTheBoundsIsWrittenTranscodedWithALogLine)
     options.limits.maxDepth = 3;
     PageStep deep(m_reader, m_names, 1252, options);
     inlinerCalled = false;
-    const PageStepResult d = deep.rewritePage(QStringLiteral("Sub\\Deep.htm"), "<div><div><div><div><img src=../LOGO.gif>");
+    const PageStepResult d =
+        deep.rewritePage(QStringLiteral("Sub\\Deep.htm"), "<div><div><div><div><img src=../LOGO.gif>");
     EXPECT_TRUE(d.note.contains(u"nested too deeply")) << d.note.toStdString();
     EXPECT_EQ(d.bytes, QByteArray("<div><div><div><div><img src=../Logo.gif>"));
     EXPECT_FALSE(inlinerCalled);
@@ -214,28 +215,28 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
 
         const QByteArray hidden =
             "<div style=\"Display: None\">"
-            + control("hhobj_1", "", param("Command", "ALink,MENU") + param("Item1", "Other.CHM")
-                                          + param("Item2", "first; Second"))
+            + control("hhobj_1", "",
+                      param("Command", "ALink,MENU") + param("Item1", "Other.CHM") + param("Item2", "first; Second"))
             + control("hhobj_2", "", param("Command", "KLink") + param("Item1", "") + param("Item2", "NAV"))
             + control("hhobj_5", "", param("Command", "KLink") + param("Item2", "nothing"))
             + control("hhobj_6", "", param("Command", "Shortcut") + param("Item1", ",notepad.exe,")) + "</div>";
         const QByteArray visible = control("hhobj_3", " width=100 height=20",
                                            param("Command", "Related Topics") + param("Item1", "Nav page;nav.htm")
                                                + param("Item2", "The one;../Topics/ONE.htm"));
-        const QByteArray links = "<p><a href=\"JavaScript:HHObj_1.Click()\">A</a> <a href='javascript:hhobj_2.click();'>K</a>"
-                                 " <a href=\"javascript:hhobj_3.Click()\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
-                                 " <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
+        const QByteArray links =
+            "<p><a href=\"JavaScript:HHObj_1.Click()\">A</a> <a href='javascript:hhobj_2.click();'>K</a>"
+            " <a href=\"javascript:hhobj_3.Click()\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
+            " <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
         const QByteArray page = "<link rel=\"stylesheet\" href=\"../STYLES.css\">" + links + hidden + visible;
         const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
 
-        const QByteArray expected =
-            "<link rel=\"stylesheet\" href=\"../Styles.css\">"
-            "<p><a href=\"Help-hhobj_1.htm\">A</a> <a href='Nav.htm#top'>K</a>"
-            " <a href=\"Help-hhobj_3.htm\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
-            " <a href=\"javascript:hhobj_6.Click()\">S</a></p>"
-            + hidden
-            + "<ul class=\"topics\"><li><a href=\"Nav.htm\">Nav page</a></li>"
-              "<li><a href=\"../Topics/One.htm\">The one</a></li></ul>";
+        const QByteArray expected = "<link rel=\"stylesheet\" href=\"../Styles.css\">"
+                                    "<p><a href=\"Help-hhobj_1.htm\">A</a> <a href='Nav.htm#top'>K</a>"
+                                    " <a href=\"Help-hhobj_3.htm\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
+                                    " <a href=\"javascript:hhobj_6.Click()\">S</a></p>"
+                                    + hidden
+                                    + "<ul class=\"topics\"><li><a href=\"Nav.htm\">Nav page</a></li>"
+                                      "<li><a href=\"../Topics/One.htm\">The one</a></li></ul>";
         EXPECT_EQ(QString::fromUtf8(r.bytes), QString::fromUtf8(expected)) << rewrite;
         EXPECT_EQ(step.deadLinks(), 1); // the KLink that leads nowhere
 
@@ -251,8 +252,10 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
                                  "<li><a href=\"../Topics/Three.htm\">Three.htm</a></li>\n"
                                  "</ul>\n</body></html>\n"));
         EXPECT_EQ(r.addedPages[1].chmPath, QStringLiteral("Sub\\Help-hhobj_3.htm"));
-        EXPECT_TRUE(QString::fromUtf8(r.addedPages[1].bytes)
-                        .contains(u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
+        EXPECT_TRUE(
+            QString::fromUtf8(r.addedPages[1].bytes)
+                .contains(
+                    u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
 
         // A page without help controls, or with a visible control that no link
         // clicks, gets no added page; a caption names the list page.

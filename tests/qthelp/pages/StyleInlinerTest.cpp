@@ -7,7 +7,10 @@
 using namespace tarvel;
 
 // Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -138,8 +141,8 @@ TEST(StyleInliner, OnlyParagraphsDivisionsHeadingsAndSpansReceiveRules)
 {
     PageBuilder b;
     b.style(QStringLiteral("* { color: red }"));
-    const char* tags[] = {"html", "body", "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "span",
-                          "td", "li", "a", "table", "h7", "font"};
+    const char* tags[] = {"html", "body", "p",  "div", "h1", "h2",    "h3", "h4",  "h5",
+                          "h6",   "span", "td", "li",  "a",  "table", "h7", "font"};
     for (const char* tag : tags)
         b.add(QString::fromLatin1(tag), -1, {attr("id", "i")});
     QStringList expected;
@@ -206,8 +209,7 @@ TEST(StyleInliner, SelectorsMatchThroughTheTree)
     EXPECT_EQ(styles[div], QString());
     EXPECT_EQ(styles[h1], QString());
     EXPECT_EQ(styles[p1], QStringLiteral("a:child;b:desc;c:adjacent;d:sibling;j:dash;k:word;"));
-    EXPECT_EQ(styles[p2],
-              QStringLiteral("a:child;b:desc;d:sibling;i:has;f:last;g:odd;h:not;l:ops;"));
+    EXPECT_EQ(styles[p2], QStringLiteral("a:child;b:desc;d:sibling;i:has;f:last;g:odd;h:not;l:ops;"));
     EXPECT_EQ(styles[span], QStringLiteral("m:span;"));
     EXPECT_EQ(styles[p3], QStringLiteral("b:desc;e:first;f:last;g:odd;h:not;"));
 }
@@ -222,16 +224,32 @@ TEST(StyleInliner, TableAttributesAndWidths)
         const char* changes;
     } cases[] = {
         {"nothing set", "", {}, {}, ""},
-        {"attributes stay as written", "", {attr("cellspacing", "0"), attr("width", "50%"), attr("border", "1")}, {}, ""},
-        {"spacing, padding and border from CSS", "table { border-spacing: 3px 5px; padding: 4px; border: 2px solid }",
-         {}, {}, "0.cellspacing=5 0.cellpadding=4 0.border=2"},
+        {"attributes stay as written",
+         "",
+         {attr("cellspacing", "0"), attr("width", "50%"), attr("border", "1")},
+         {},
+         ""},
+        {"spacing, padding and border from CSS",
+         "table { border-spacing: 3px 5px; padding: 4px; border: 2px solid }",
+         {},
+         {},
+         "0.cellspacing=5 0.cellpadding=4 0.border=2"},
         {"a border without style is none", "table { border-width: 2px }", {}, {}, ""},
-        {"CSS spacing 0 and no border leave the attributes", "table { border-spacing: 0; border: none }",
-         {attr("cellspacing", "4"), attr("border", "1")}, {}, ""},
-        {"CSS over the attributes", "table { border-spacing: 1px; border: 3px solid }",
-         {attr("cellspacing", "4"), attr("border", "1")}, {}, "0.cellspacing=1 0.border=3"},
+        {"CSS spacing 0 and no border leave the attributes",
+         "table { border-spacing: 0; border: none }",
+         {attr("cellspacing", "4"), attr("border", "1")},
+         {},
+         ""},
+        {"CSS over the attributes",
+         "table { border-spacing: 1px; border: 3px solid }",
+         {attr("cellspacing", "4"), attr("border", "1")},
+         {},
+         "0.cellspacing=1 0.border=3"},
         {"widths", "table { width: 50% } td { width: 2in }", {}, {}, "0.width=50% 1.width=192px"},
-        {"width attributes act as style", "", {attr("width", "600")}, {attr("width", "10.5%")},
+        {"width attributes act as style",
+         "",
+         {attr("width", "600")},
+         {attr("width", "10.5%")},
          "0.width=600px 1.width=10%"},
         {"em widths follow the font size", "table { font-size: 20px; width: 10em }", {}, {}, "0.width=200px"},
         {"automatic width", "table { width: 50% } .a { width: auto }", {attr("class", "a")}, {}, ""},
@@ -261,7 +279,8 @@ TEST(StyleInliner, StyleSheetsComeThroughTheLoaderInPageOrder)
     const StyleSheetLoader load = [&asked](const QString& url, const QString& base) {
         asked << base + u'|' + url;
         if (url == u"../Styles.css")
-            return LoadedStyleSheet{true, QStringLiteral("styles.css"), QStringLiteral("@import 'more.css'; p { a: 1 }")};
+            return LoadedStyleSheet{true, QStringLiteral("styles.css"),
+                                    QStringLiteral("@import 'more.css'; p { a: 1 }")};
         if (url == u"more.css" && base == u"styles.css")
             return LoadedStyleSheet{true, QStringLiteral("more.css"), QStringLiteral("p { m: 0 }")};
         return LoadedStyleSheet();

@@ -115,8 +115,8 @@ TEST_F(ContentsLoader, PruningRemovesWebAddressesMergesAndEmptyHeadings)
 
 TEST_F(ContentsLoader, WithoutSitemapEveryPageIsATopLevelNodeInSortedOrder)
 {
-    TCHMReader& chm = open({{"b\\Zeta.HTM", "z"}, {"a.xhtm", "x"}, {"a\\beta.html", "b"}, {"Alpha.xhtml", "a"},
-                            {"style.css", "c"}});
+    TCHMReader& chm =
+        open({{"b\\Zeta.HTM", "z"}, {"a.xhtm", "x"}, {"a\\beta.html", "b"}, {"Alpha.xhtml", "a"}, {"style.css", "c"}});
     TZvVTree tree;
     LoadTOCTree(tree, chm);
     const auto n = nodes(tree);
@@ -132,7 +132,8 @@ TEST_F(ContentsLoader, TheNamedSitemapMustBeListed)
 {
     // #SYSTEM names a contents file that is not in the help file.
     QByteArray system("\x03\0\0\0\0\0\x0b\0missing.hhc", 19);
-    TCHMReader& chm = open({{"#SYSTEM", system}, {"second.hhc", "<UL>" + entry("two", "b.htm") + "</UL>"},
+    TCHMReader& chm = open({{"#SYSTEM", system},
+                            {"second.hhc", "<UL>" + entry("two", "b.htm") + "</UL>"},
                             {"first.hhc", "<UL>" + entry("one", "a.htm") + "</UL>"}});
     EXPECT_EQ(chm.BaseHHC(), "missing.hhc");
     EXPECT_EQ(GetHHCName(chm), u"first.hhc") << "the first listed .hhc file instead";
@@ -159,7 +160,8 @@ TEST_F(ContentsLoader, CharactersOutsideTheCodePageSurvive)
 {
     QByteArray system("\x03\0\0\0\x04\0\x24\0\x09\x04\0\0", 12);
     system += QByteArray(32, '\0');
-    const QByteArray hhc = "<UL>" + entry("&#x4E2D;&#25991; caf\xE9", "&#x4E2D;.htm") + entry("Plain", "a%20b.htm") + "</UL>";
+    const QByteArray hhc =
+        "<UL>" + entry("&#x4E2D;&#25991; caf\xE9", "&#x4E2D;.htm") + entry("Plain", "a%20b.htm") + "</UL>";
     TCHMReader& chm = open({{"#SYSTEM", system}, {"toc.hhc", hhc}});
     ASSERT_EQ(chm.CodePage(), 1252);
     TZvVTree tree;

@@ -90,16 +90,13 @@ TEST(ContentsTree, DeleteNodeTakesTheSubtree)
         const char* remaining;
         qint64 count;
     } cases[] = {
-        {"b", "a:0 e:1 f:0 g:1 h:2", 5},
-        {"a", "f:0 g:1 h:2", 3},
-        {"f", "a:0 b:1 c:2 d:2 e:1", 5},
-        {"d", "a:0 b:1 c:2 e:1 f:0 g:1 h:2", 7},
+        {"b", "a:0 e:1 f:0 g:1 h:2", 5},         {"a", "f:0 g:1 h:2", 3},
+        {"f", "a:0 b:1 c:2 d:2 e:1", 5},         {"d", "a:0 b:1 c:2 e:1 f:0 g:1 h:2", 7},
         {"c", "a:0 b:1 d:2 e:1 f:0 g:1 h:2", 7},
     };
     for (const Case& c : cases) {
         Sample s;
-        const QHash<QString, PVirtualNode> byName{{"a", s.a}, {"b", s.b}, {"c", s.c}, {"d", s.d},
-                                                   {"f", s.f}};
+        const QHash<QString, PVirtualNode> byName{{"a", s.a}, {"b", s.b}, {"c", s.c}, {"d", s.d}, {"f", s.f}};
         s.tree.DeleteNode(byName.value(QString::fromLatin1(c.deleted)));
         EXPECT_EQ(preOrder(s.tree), QString::fromLatin1(c.remaining)) << c.deleted;
         EXPECT_EQ(s.tree.TotalCount(), c.count) << c.deleted;

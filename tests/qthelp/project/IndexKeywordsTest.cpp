@@ -29,7 +29,8 @@ std::vector<std::string> render(const TIndexList& list)
     std::vector<std::string> out;
     for (const auto& target : list.entries())
         for (const auto& keyword : target.object.entries())
-            out.push_back(target.text.toStdString() + ": " + QByteArray(keyword.text).replace('\t', " > ").toStdString());
+            out.push_back(target.text.toStdString() + ": "
+                          + QByteArray(keyword.text).replace('\t', " > ").toStdString());
     return out;
 }
 
@@ -49,14 +50,14 @@ TEST(IndexKeywords, TreePairsMissingFromTheSitemapAreAdded)
         pair("Smith, John", "c.htm"),         // one level, comma and all
         pair("Orphan, Leaf", "c.htm", 1, 8),  // parent from the text before the last level
         pair("Caf\xC3\xA9 \xE4\xB8\xAD", "a.htm"),
-        pair("R?sum?", "r.htm"),              // the sitemap's, written with "?" outside ASCII
+        pair("R?sum?", "r.htm"), // the sitemap's, written with "?" outside ASCII
         pair("What?", "r.htm"),
     };
     index.AddObject("r.htm", keywords({"r\xE9sum\xE9"}));
     const TIndexList extra = KeywordsMissingFromIndex(index, tree, HelpCodec());
-    EXPECT_EQ(render(extra), (std::vector<std::string>{"b.htm: Beta", "b.htm: Parent > Other", "c.htm: Smith, John",
-                                                       "c.htm: Orphan > Leaf", "a.htm: Caf\xC3\xA9 \xE4\xB8\xAD",
-                                                       "r.htm: What?"}));
+    EXPECT_EQ(render(extra),
+              (std::vector<std::string>{"b.htm: Beta", "b.htm: Parent > Other", "c.htm: Smith, John",
+                                        "c.htm: Orphan > Leaf", "a.htm: Caf\xC3\xA9 \xE4\xB8\xAD", "r.htm: What?"}));
 }
 
 TEST(IndexKeywords, SitemapAndTreeThatAgreeAddNothing)

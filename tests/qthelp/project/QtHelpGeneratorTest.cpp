@@ -35,10 +35,10 @@ QString u8(const char* s)
 TStringList helpFiles()
 {
     TStringList files;
-    for (const char* p : {"#SYSTEM", "$WWKeywordLinks\\BTree", "Contents.hhc", "Index.htm",
-                          "HTML\\\xC3\x84rger & Co.htm", "HTML\\Sub\\Caf\xC3\xA9 \xC3\x9C.htm",
-                          "\xE6\x97\xA5\xE6\x9C\xAC\\\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.htm",
-                          "Latin\\Na\xC3\xAFve.htm", "images\\Logo.GIF", "notes.txt"})
+    for (const char* p :
+         {"#SYSTEM", "$WWKeywordLinks\\BTree", "Contents.hhc", "Index.htm", "HTML\\\xC3\x84rger & Co.htm",
+          "HTML\\Sub\\Caf\xC3\xA9 \xC3\x9C.htm", "\xE6\x97\xA5\xE6\x9C\xAC\\\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.htm",
+          "Latin\\Na\xC3\xAFve.htm", "images\\Logo.GIF", "notes.txt"})
         files.Add(u8(p));
     return files;
 }
@@ -127,8 +127,8 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
             if (!f.listed)
                 continue;
             project.addFile(f.fileText);
-            tarvel::test::writeFile(dir.filePath(f.fileText), "<html><head><title>" + f.name.toUtf8()
-                                                                   + "</title></head><body></body></html>");
+            tarvel::test::writeFile(dir.filePath(f.fileText),
+                                    "<html><head><title>" + f.name.toUtf8() + "</title></head><body></body></html>");
             written.insert(f.fileText);
         }
         ASSERT_EQ(written.size(), 6);
@@ -168,7 +168,8 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
             {1, u8("Guide"), name("HTML/\xC3\x84rger & Co.htm") + u8("#Top")},
             {2, u8("\xC3\x84rger"), name("HTML/\xC3\x84rger & Co.htm") + u8("#Top")},
             {2, u8("Caf\xC3\xA9"), name("HTML/Sub/Caf\xC3\xA9 \xC3\x9C.htm")},
-            {1, u8("\xE6\x97\xA5\xE6\x9C\xAC"), u8("\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.htm")},
+            {1, u8("\xE6\x97\xA5\xE6\x9C\xAC"),
+             u8("\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.htm")},
             {1, u8("Na\xC3\xAFve"), name("Latin/Na\xC3\xAFve.htm") + u8("#Sec")},
         };
         ASSERT_EQ(qch.contents.size(), contents.size());

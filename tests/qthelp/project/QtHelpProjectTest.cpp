@@ -89,112 +89,117 @@ TEST(QtHelpProject, HeadWithoutCustomFilter)
 {
     QtHelpProject project(head("", {QStringLiteral("qt"), QStringLiteral("6.4")}), HelpNames());
     EXPECT_EQ(project.toBytes(), fileOf({
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        "<QtHelpProject version=\"1.0\">",
-        "  <namespace>org.example.help</namespace>",
-        "  <virtualFolder>doc</virtualFolder>",
-        "  <filterSection>",
-        "    <filterAttribute>qt</filterAttribute>",
-        "    <filterAttribute>6.4</filterAttribute>",
-        "    <toc/>",
-        "    <keywords/>",
-        "    <files/>",
-        "  </filterSection>",
-        "</QtHelpProject>",
-    }));
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                     "<QtHelpProject version=\"1.0\">",
+                                     "  <namespace>org.example.help</namespace>",
+                                     "  <virtualFolder>doc</virtualFolder>",
+                                     "  <filterSection>",
+                                     "    <filterAttribute>qt</filterAttribute>",
+                                     "    <filterAttribute>6.4</filterAttribute>",
+                                     "    <toc/>",
+                                     "    <keywords/>",
+                                     "    <files/>",
+                                     "  </filterSection>",
+                                     "</QtHelpProject>",
+                                 }));
 }
 
 TEST(QtHelpProject, HeadWithCustomFilter)
 {
     QtHelpProject withAttributes(head("My & \"Filter\"", {QStringLiteral("a<b"), QStringLiteral("c")}), HelpNames());
     EXPECT_EQ(withAttributes.toBytes(), fileOf({
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        "<QtHelpProject version=\"1.0\">",
-        "  <namespace>org.example.help</namespace>",
-        "  <virtualFolder>doc</virtualFolder>",
-        "  <customFilter name=\"My &amp; &quot;Filter&quot;\">",
-        "    <filterAttribute>a&lt;b</filterAttribute>",
-        "    <filterAttribute>c</filterAttribute>",
-        "  </customFilter>",
-        "  <filterSection>",
-        "    <filterAttribute>a&lt;b</filterAttribute>",
-        "    <filterAttribute>c</filterAttribute>",
-        "    <toc/>",
-        "    <keywords/>",
-        "    <files/>",
-        "  </filterSection>",
-        "</QtHelpProject>",
-    }));
+                                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                            "<QtHelpProject version=\"1.0\">",
+                                            "  <namespace>org.example.help</namespace>",
+                                            "  <virtualFolder>doc</virtualFolder>",
+                                            "  <customFilter name=\"My &amp; &quot;Filter&quot;\">",
+                                            "    <filterAttribute>a&lt;b</filterAttribute>",
+                                            "    <filterAttribute>c</filterAttribute>",
+                                            "  </customFilter>",
+                                            "  <filterSection>",
+                                            "    <filterAttribute>a&lt;b</filterAttribute>",
+                                            "    <filterAttribute>c</filterAttribute>",
+                                            "    <toc/>",
+                                            "    <keywords/>",
+                                            "    <files/>",
+                                            "  </filterSection>",
+                                            "</QtHelpProject>",
+                                        }));
 
     // A name of blanks counts as a name; with no attributes the element is empty;
     // an empty virtual folder is written as it is.
-    QtHelpProject blankName(QtHelpProjectHead{QStringLiteral("ns"), QString(), QStringLiteral(" "), {}},
-                            HelpNames());
+    QtHelpProject blankName(QtHelpProjectHead{QStringLiteral("ns"), QString(), QStringLiteral(" "), {}}, HelpNames());
     EXPECT_EQ(blankName.toBytes(), fileOf({
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        "<QtHelpProject version=\"1.0\">",
-        "  <namespace>ns</namespace>",
-        "  <virtualFolder/>",
-        "  <customFilter name=\" \"/>",
-        "  <filterSection>",
-        "    <toc/>",
-        "    <keywords/>",
-        "    <files/>",
-        "  </filterSection>",
-        "</QtHelpProject>",
-    }));
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                       "<QtHelpProject version=\"1.0\">",
+                                       "  <namespace>ns</namespace>",
+                                       "  <virtualFolder/>",
+                                       "  <customFilter name=\" \"/>",
+                                       "  <filterSection>",
+                                       "    <toc/>",
+                                       "    <keywords/>",
+                                       "    <files/>",
+                                       "  </filterSection>",
+                                       "</QtHelpProject>",
+                                   }));
 }
 
 TEST(QtHelpProject, OneTopLevelNodeNeedsNoWrapper)
 {
     TZvVTree tree;
     fillTree(tree, {
-        {0, "Start", kDataTopic, "Start.htm"},
-        {1, "Child \"one\" & more", kDataTopic, "Sub\\One.htm#Part"},
-    });
+                       {0, "Start", kDataTopic, "Start.htm"},
+                       {1, "Child \"one\" & more", kDataTopic, "Sub\\One.htm#Part"},
+                   });
     QtHelpProject project(head(), HelpNames(true));
     project.addContents(tree, QStringLiteral("Title"), QStringLiteral("Start.htm"));
-    EXPECT_EQ(project.toBytes(), withBody({
-        "      <section ref=\"start.htm\" title=\"Start\">",
-        "        <section ref=\"sub/one.htm#Part\" title=\"Child &quot;one&quot; &amp; more\"/>",
-        "      </section>",
-    }, {}));
+    EXPECT_EQ(project.toBytes(),
+              withBody(
+                  {
+                      "      <section ref=\"start.htm\" title=\"Start\">",
+                      "        <section ref=\"sub/one.htm#Part\" title=\"Child &quot;one&quot; &amp; more\"/>",
+                      "      </section>",
+                  },
+                  {}));
 }
 
 TEST(QtHelpProject, SeveralTopLevelNodesGoIntoTheTitleSection)
 {
     TZvVTree tree;
     fillTree(tree, {
-        {0, "A", kDataTopic, "a.htm"},
-        {0, "B", kDataTopic, "b.htm"},
-        {1, "B1", kDataTopic, "b1.htm"},
-        {0, "C", kDataTopic, "c.htm"},
-    });
+                       {0, "A", kDataTopic, "a.htm"},
+                       {0, "B", kDataTopic, "b.htm"},
+                       {1, "B1", kDataTopic, "b1.htm"},
+                       {0, "C", kDataTopic, "c.htm"},
+                   });
     HelpNames names(false);
     TStringList files;
     files.Add(QStringLiteral("HTML\\Welcome.htm"));
     names.setFileList(files);
     QtHelpProject project(head(), names);
     project.addContents(tree, u8("Tom & Jerry's \"Guide\""), QStringLiteral("html\\welcome.htm"));
-    EXPECT_EQ(project.toBytes(), withBody({
-        "      <section ref=\"HTML/Welcome.htm\" title=\"Tom &amp; Jerry&apos;s &quot;Guide&quot;\">",
-        "        <section ref=\"a.htm\" title=\"A\"/>",
-        "        <section ref=\"b.htm\" title=\"B\">",
-        "          <section ref=\"b1.htm\" title=\"B1\"/>",
-        "        </section>",
-        "        <section ref=\"c.htm\" title=\"C\"/>",
-        "      </section>",
-    }, {}));
+    EXPECT_EQ(project.toBytes(),
+              withBody(
+                  {
+                      "      <section ref=\"HTML/Welcome.htm\" title=\"Tom &amp; Jerry&apos;s &quot;Guide&quot;\">",
+                      "        <section ref=\"a.htm\" title=\"A\"/>",
+                      "        <section ref=\"b.htm\" title=\"B\">",
+                      "          <section ref=\"b1.htm\" title=\"B1\"/>",
+                      "        </section>",
+                      "        <section ref=\"c.htm\" title=\"C\"/>",
+                      "      </section>",
+                  },
+                  {}));
 }
 
 TEST(QtHelpProject, TheTitleSectionOpensTheFirstPageWithoutADefaultTopic)
 {
     TZvVTree tree;
     fillTree(tree, {
-        {0, "Heading", kDataHeading, ""},
-        {1, "First", kDataTopic, "first.htm"},
-        {0, "Second", kDataTopic, "second.htm"},
-    });
+                       {0, "Heading", kDataHeading, ""},
+                       {1, "First", kDataTopic, "first.htm"},
+                       {0, "Second", kDataTopic, "second.htm"},
+                   });
     HelpNames names(false);
     TStringList files;
     files.Add(QStringLiteral("first.htm"));
@@ -202,49 +207,55 @@ TEST(QtHelpProject, TheTitleSectionOpensTheFirstPageWithoutADefaultTopic)
     names.setFileList(files);
     QtHelpProject project(head(), names);
     project.addContents(tree, QStringLiteral("T"), QString());
-    EXPECT_EQ(project.toBytes(), withBody({
-        "      <section ref=\"first.htm\" title=\"T\">",
-        "        <section ref=\"first.htm\" title=\"Heading\">",
-        "          <section ref=\"first.htm\" title=\"First\"/>",
-        "        </section>",
-        "        <section ref=\"second.htm\" title=\"Second\"/>",
-        "      </section>",
-    }, {}));
+    EXPECT_EQ(project.toBytes(), withBody(
+                                     {
+                                         "      <section ref=\"first.htm\" title=\"T\">",
+                                         "        <section ref=\"first.htm\" title=\"Heading\">",
+                                         "          <section ref=\"first.htm\" title=\"First\"/>",
+                                         "        </section>",
+                                         "        <section ref=\"second.htm\" title=\"Second\"/>",
+                                         "      </section>",
+                                     },
+                                     {}));
 }
 
 TEST(QtHelpProject, HeadingsTakeTheNextTarget)
 {
     TZvVTree tree;
     fillTree(tree, {
-        {0, "Book", kDataHeading, "ignored.htm"},
-        {1, "Chapter", kDataHeading, ""},
-        {2, "Page", kDataTopic, "Deep\\Page.htm#Anchor"},
-        {2, "Other", kDataOtherHelp, "other.chm#:\\x.htm"},
-        {1, "Sibling", kDataTopic, "s.htm"},
-    });
+                       {0, "Book", kDataHeading, "ignored.htm"},
+                       {1, "Chapter", kDataHeading, ""},
+                       {2, "Page", kDataTopic, "Deep\\Page.htm#Anchor"},
+                       {2, "Other", kDataOtherHelp, "other.chm#:\\x.htm"},
+                       {1, "Sibling", kDataTopic, "s.htm"},
+                   });
     QtHelpProject project(head(), HelpNames(true));
     project.addContents(tree, QStringLiteral("T"), QStringLiteral("s.htm"));
-    EXPECT_EQ(project.toBytes(), withBody({
-        "      <section ref=\"deep/page.htm#Anchor\" title=\"Book\">",
-        "        <section ref=\"deep/page.htm#Anchor\" title=\"Chapter\">",
-        "          <section ref=\"deep/page.htm#Anchor\" title=\"Page\"/>",
-        "          <section ref=\"other.chm#:/x.htm\" title=\"Other\"/>",
-        "        </section>",
-        "        <section ref=\"s.htm\" title=\"Sibling\"/>",
-        "      </section>",
-    }, {}));
+    EXPECT_EQ(project.toBytes(), withBody(
+                                     {
+                                         "      <section ref=\"deep/page.htm#Anchor\" title=\"Book\">",
+                                         "        <section ref=\"deep/page.htm#Anchor\" title=\"Chapter\">",
+                                         "          <section ref=\"deep/page.htm#Anchor\" title=\"Page\"/>",
+                                         "          <section ref=\"other.chm#:/x.htm\" title=\"Other\"/>",
+                                         "        </section>",
+                                         "        <section ref=\"s.htm\" title=\"Sibling\"/>",
+                                         "      </section>",
+                                     },
+                                     {}));
 
     // Only a tree that was never pruned can end in a heading: it gets no target.
     TZvVTree unpruned;
     fillTree(unpruned, {{0, "Page", kDataTopic, "p.htm"}, {0, "Empty", kDataHeading, ""}});
     QtHelpProject second(head(), HelpNames());
     second.addContents(unpruned, QStringLiteral("T"), QStringLiteral("p.htm"));
-    EXPECT_EQ(second.toBytes(), withBody({
-        "      <section ref=\"p.htm\" title=\"T\">",
-        "        <section ref=\"p.htm\" title=\"Page\"/>",
-        "        <section ref=\"\" title=\"Empty\"/>",
-        "      </section>",
-    }, {}));
+    EXPECT_EQ(second.toBytes(), withBody(
+                                    {
+                                        "      <section ref=\"p.htm\" title=\"T\">",
+                                        "        <section ref=\"p.htm\" title=\"Page\"/>",
+                                        "        <section ref=\"\" title=\"Empty\"/>",
+                                        "      </section>",
+                                    },
+                                    {}));
 
     TZvVTree empty;
     QtHelpProject third(head(), HelpNames());
@@ -284,24 +295,24 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
     QtHelpProject project(head(), names);
     project.addIndexKeywords(index, HelpCodec());
     EXPECT_EQ(project.toBytes(), withBody({}, {
-        "      <keyword name=\"Parent\" ref=\"parent.htm\"/>",
-        "      <keyword name=\"Parent; Child\" ref=\"parent.htm\"/>",
-        "      <keyword name=\"Group\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Group; First\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Other\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
-        "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Group\" ref=\"three.htm\"/>",
-        "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
-        "      <keyword name=\"Late\" ref=\"late.htm\"/>",
-        "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
-        "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
-        "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
-        "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
-        "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
-        "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
-    }));
+                                                  "      <keyword name=\"Parent\" ref=\"parent.htm\"/>",
+                                                  "      <keyword name=\"Parent; Child\" ref=\"parent.htm\"/>",
+                                                  "      <keyword name=\"Group\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Group; First\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Other\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Group\" ref=\"three.htm\"/>",
+                                                  "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
+                                                  "      <keyword name=\"Late\" ref=\"late.htm\"/>",
+                                                  "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
+                                                  "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
+                                                  "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
+                                                  "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
+                                                  "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
+                                                  "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
+                                              }));
 }
 
 TEST(QtHelpProject, IdentifiersFromAssociativeKeywords)
@@ -320,11 +331,11 @@ TEST(QtHelpProject, IdentifiersFromAssociativeKeywords)
     const QByteArray cut = QString(255, u'p').toUtf8();
     const QByteArray longLine = "      <keyword id=\"IDH_LONG\" ref=\"" + cut + "\"/>";
     EXPECT_EQ(project.toBytes(), withBody({}, {
-        "      <keyword id=\"$TOPICID_Intro\" ref=\"intro.htm\"/>",
-        longLine.constData(),
-        "      <keyword id=\"IDH_X\" ref=\"html/x.htm#Top\tmore\"/>",
-        "      <keyword id=\"$topicid\" ref=\"short.htm\"/>",
-    }));
+                                                  "      <keyword id=\"$TOPICID_Intro\" ref=\"intro.htm\"/>",
+                                                  longLine.constData(),
+                                                  "      <keyword id=\"IDH_X\" ref=\"html/x.htm#Top\tmore\"/>",
+                                                  "      <keyword id=\"$topicid\" ref=\"short.htm\"/>",
+                                              }));
 }
 
 TEST(QtHelpProject, FilesInTheOrderAdded)
@@ -336,10 +347,11 @@ TEST(QtHelpProject, FilesInTheOrderAdded)
         if (f.listed)
             project.addFile(f.fileText);
     }
-    EXPECT_EQ(project.toBytes(), withBody({}, {}, {
-        "      <file>index.htm</file>",
-        "      <file>html/sub/a&amp;b.htm</file>",
-    }));
+    EXPECT_EQ(project.toBytes(), withBody({}, {},
+                                          {
+                                              "      <file>index.htm</file>",
+                                              "      <file>html/sub/a&amp;b.htm</file>",
+                                          }));
 }
 
 TEST(QtHelpProject, SavesTheDocument)

@@ -38,8 +38,8 @@ QByteArray gbkSystem(const QByteArray& defaultTopic)
 
 QByteArray sitemapEntry(const QByteArray& name, const QByteArray& local)
 {
-    return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + name + "\"><param name=\"Local\" value=\""
-           + local + "\"></OBJECT>\n";
+    return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + name
+           + "\"><param name=\"Local\" value=\"" + local + "\"></OBJECT>\n";
 }
 
 } // namespace

@@ -140,7 +140,8 @@ protected:
 
     QStringList collFolder() const
     {
-        return QDir(m_dir.filePath(QStringLiteral("coll"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(m_dir.filePath(QStringLiteral("coll")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     int argc = 0;
@@ -166,8 +167,8 @@ TEST_F(CollectionRunTest, TwoConvertedHelpFilesBecomeOneCollection)
 
     RecordingHost host;
     CollectionRun run(m_settings, host);
-    run.DoCreateCollection(qhc, QStringLiteral("../docs/one.qch\r\n\r\n") + m_dir.filePath(QStringLiteral("docs/two.qch")),
-                           true, false);
+    run.DoCreateCollection(
+        qhc, QStringLiteral("../docs/one.qch\r\n\r\n") + m_dir.filePath(QStringLiteral("docs/two.qch")), true, false);
     ASSERT_EQ(run.resultCode(), 0) << host.texts().join(u'\n').toStdString();
     EXPECT_EQ(host.texts().value(0), QStringLiteral("Start qhelpgenerator"));
     EXPECT_TRUE(host.texts().contains(QStringLiteral("qhelpgenerator: Creating collection file...")))
@@ -237,8 +238,9 @@ TEST_F(CollectionRunTest, AFailedGeneratorLeavesTheOldCollectionAndShowsTheMessa
         int resultCode;
         QString lastLine;
     } cases[] = {
-        {"fails after a partial write", "printf partial > \"$3\"\necho 'Cannot open documentation file x.qch.'\nexit 1\n",
-         1, QStringLiteral("E: qhelpgenerator ended with exit code 1")},
+        {"fails after a partial write",
+         "printf partial > \"$3\"\necho 'Cannot open documentation file x.qch.'\nexit 1\n", 1,
+         QStringLiteral("E: qhelpgenerator ended with exit code 1")},
         {"fails without writing", "exit 3\n", 3, QStringLiteral("E: qhelpgenerator ended with exit code 3")},
         {"crashes after a partial write", "printf partial > \"$3\"\nkill -SEGV $$\n", 1,
          QStringLiteral("E: qhelpgenerator: the generator ended abnormally")},
@@ -256,7 +258,8 @@ TEST_F(CollectionRunTest, AFailedGeneratorLeavesTheOldCollectionAndShowsTheMessa
         CollectionRun run(m_settings, host);
         run.btnCreateCollectionClick();
         EXPECT_EQ(run.resultCode(), c.resultCode);
-        EXPECT_TRUE(host.texts().last().startsWith(QString(c.lastLine).replace(QStringLiteral("%1"), qhc))) << host.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(host.texts().last().startsWith(QString(c.lastLine).replace(QStringLiteral("%1"), qhc)))
+            << host.texts().join(u'\n').toStdString();
         EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(qhc)));
         EXPECT_EQ(host.clears, 0) << "the generator's lines say what went wrong";
         EXPECT_TRUE(host.assistants.isEmpty());
@@ -274,7 +277,8 @@ TEST_F(CollectionRunTest, WithoutClearMessagesTheFailureIsAnErrorLine)
     run.DoCreateCollection(qhc, QStringLiteral("a.qch"), true, false);
     EXPECT_EQ(run.resultCode(), 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(host.texts().value(1).startsWith(QStringLiteral("E: qhelpgenerator: "))) << host.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(host.texts().value(1).startsWith(QStringLiteral("E: qhelpgenerator: ")))
+        << host.texts().join(u'\n').toStdString();
     EXPECT_EQ(host.texts().last(), QStringLiteral("E: Cannot create collection file \"%1\"").arg(qhc));
     EXPECT_FALSE(QFile::exists(qhc));
     EXPECT_EQ(collFolder(), QStringList({"help.qhcp"}));
@@ -283,7 +287,8 @@ TEST_F(CollectionRunTest, WithoutClearMessagesTheFailureIsAnErrorLine)
 TEST_F(CollectionRunTest, ACollectionPathWithoutAnExistingFolderTouchesNothing)
 {
     useFakeGenerator(": > \"$3\"\n");
-    const QStringList paths = {QString(), QStringLiteral("help.qhc"), m_dir.filePath(QStringLiteral("missing/help.qhc"))};
+    const QStringList paths = {QString(), QStringLiteral("help.qhc"),
+                               m_dir.filePath(QStringLiteral("missing/help.qhc"))};
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -291,8 +296,9 @@ TEST_F(CollectionRunTest, ACollectionPathWithoutAnExistingFolderTouchesNothing)
         CollectionRun run(m_settings, host);
         run.DoCreateCollection(path, QStringLiteral("a.qch"), false, true);
         EXPECT_EQ(run.resultCode(), 1);
-        EXPECT_EQ(host.messages,
-                  QStringList(QStringLiteral("Collection file \"%1\" is not specified or directory not exists.").arg(path)));
+        EXPECT_EQ(
+            host.messages,
+            QStringList(QStringLiteral("Collection file \"%1\" is not specified or directory not exists.").arg(path)));
         EXPECT_TRUE(host.lines.isEmpty());
         EXPECT_TRUE(host.assistants.isEmpty());
         EXPECT_FALSE(generatorRan());
@@ -324,7 +330,8 @@ TEST_F(CollectionRunTest, AProjectThatCannotBeWrittenOrIsTheCollectionStopsTheRu
         CollectionRun run(m_settings, host);
         run.DoCreateCollection(c.qhcFile, QStringLiteral("a.qch"), false, true);
         EXPECT_EQ(run.resultCode(), 1);
-        EXPECT_TRUE(host.texts().value(0).startsWith(QString(c.errorLine).replace(QStringLiteral("%1"), c.qhcFile))) << host.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(host.texts().value(0).startsWith(QString(c.errorLine).replace(QStringLiteral("%1"), c.qhcFile)))
+            << host.texts().join(u'\n').toStdString();
         EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(c.qhcFile)));
         EXPECT_FALSE(generatorRan());
         EXPECT_EQ(collFolder(), QStringList({"help.qhcp"}));

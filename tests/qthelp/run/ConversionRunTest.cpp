@@ -75,10 +75,9 @@ protected:
     ConversionRunTest()
     {
         m_settings.edCHM = m_dir.filePath(QStringLiteral("help.chm"));
-        writeFile(m_settings.edCHM, WriteChm({{"#SYSTEM", "s"},
-                                              {"a.htm", "<p>a</p>"},
-                                              {"b.htm", "<p>b</p>"},
-                                              {"img/c.png", "png", true}}));
+        writeFile(
+            m_settings.edCHM,
+            WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {"b.htm", "<p>b</p>"}, {"img/c.png", "png", true}}));
         m_settings.EdQCH = m_dir.filePath(QStringLiteral("out/help.qch"));
         QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
         m_settings.edNamespace = QStringLiteral("org.example.help");
@@ -104,10 +103,14 @@ protected:
         const QByteArray page =
             "<html><head><title>Page</title></head><body>"
             "<a href=\"javascript:hhobj_1.Click()\">see also</a> <a href=\"JavaScript:HHOBJ_2.Click()\">k</a>"
-            "<object id=hhobj_1 " + control + "><param name=Command value=ALink>"
-            "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
-            "<object id=hhobj_2 " + control + "><param name=Command value=KLink>"
-            "<param name=Item2 value=\"kay\"></object></body></html>";
+            "<object id=hhobj_1 "
+            + control
+            + "><param name=Command value=ALink>"
+              "<param name=Item1 value=\"\"><param name=Item2 value=\"Alpha;beta\"></object>"
+              "<object id=hhobj_2 "
+            + control
+            + "><param name=Command value=KLink>"
+              "<param name=Item2 value=\"kay\"></object></body></html>";
         return WriteChm({{"#SYSTEM", "s"},
                          {"#URLSTR", lookup.urlstr},
                          {"#URLTBL", lookup.urltbl},
@@ -233,15 +236,16 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
 // information: the run still succeeds.
 TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
 {
-    writeFile(m_settings.edCHM,
-              WriteChm({{"#SYSTEM", "s"},
-                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
-                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
-                        {"b.htm", "<p>b</p>"},
-                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
-                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
-                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
-                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    writeFile(
+        m_settings.edCHM,
+        WriteChm({{"#SYSTEM", "s"},
+                  {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                            "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
+                  {"b.htm", "<p>b</p>"},
+                  {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
     useGenerator(": > \"$3\"\n");
     RecordingHost host;
     ConversionRun run(m_settings, host);
@@ -250,7 +254,8 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
     EXPECT_TRUE(host.errorLines().isEmpty());
     EXPECT_TRUE(host.hasLine(
         QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
-    EXPECT_FALSE(host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
+    EXPECT_FALSE(
+        host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
     // gone.htm and the link into other.chm.
     EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
 }
@@ -269,10 +274,12 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
     ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
     const QString folder = run.tempFolder();
     const QString written = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page.htm")));
-    EXPECT_TRUE(written.contains(u"<a href=\"page-hhobj_1.htm\">see also</a> <a href=\"c.htm\">k</a>")) << written.toStdString();
+    EXPECT_TRUE(written.contains(u"<a href=\"page-hhobj_1.htm\">see also</a> <a href=\"c.htm\">k</a>"))
+        << written.toStdString();
     const QString list = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page-hhobj_1.htm")));
     EXPECT_TRUE(list.contains(u"<li><a href=\"a.htm\">A</a></li>\n<li><a href=\"b.htm\">B</a></li>\n"
-                              u"<li><a href=\"c.htm\">C</a></li>\n")) << list.toStdString();
+                              u"<li><a href=\"c.htm\">C</a></li>\n"))
+        << list.toStdString();
     const QString qhp = QString::fromUtf8(readFile(folder + QStringLiteral("/help.qhp")));
     EXPECT_TRUE(qhp.contains(u"<file>html/page-hhobj_1.htm</file>"));
     // Nothing leads nowhere: the added page is a stored file of the Qt help.
@@ -310,11 +317,13 @@ TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinished
     };
     const QString runs = m_dir.filePath(QStringLiteral("runs"));
     const QString lastProject = m_dir.filePath(QStringLiteral("last.qhp"));
-    useGenerator("echo run >> '" + runs.toUtf8() + "'\n" +
-                 "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
-                 "while IFS= read -r f; do if [ -p \"$f\" ]; then cat \"$f\" > /dev/null; else [ -e \"$f\" ] || exit 9; fi; "
-                 "done || exit 9\n"
-                 "cp \"$1\" '" + lastProject.toUtf8() + "'\n: > \"$3\"\n");
+    useGenerator(
+        "echo run >> '" + runs.toUtf8() + "'\n"
+        + "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
+          "while IFS= read -r f; do if [ -p \"$f\" ]; then cat \"$f\" > /dev/null; else [ -e \"$f\" ] || exit 9; fi; "
+          "done || exit 9\n"
+          "cp \"$1\" '"
+        + lastProject.toUtf8() + "'\n: > \"$3\"\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(runs);

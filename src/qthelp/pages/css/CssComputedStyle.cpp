@@ -23,10 +23,11 @@ std::optional<Number> numberOf(const TCSSToken& token)
         n.unit = QStringLiteral("%");
     } else if (token.CType == T::ctDimension) {
         qsizetype k = 0;
-        while (k < text.size() && (text[k].isDigit() || text[k] == u'.' || text[k] == u'+' || text[k] == u'-'
-                                   || ((text[k] == u'e' || text[k] == u'E') && k + 1 < text.size()
-                                       && (text[k + 1].isDigit() || text[k + 1] == u'+' || text[k + 1] == u'-')
-                                       && k > 0 && text[k - 1].isDigit())))
+        while (k < text.size()
+               && (text[k].isDigit() || text[k] == u'.' || text[k] == u'+' || text[k] == u'-'
+                   || ((text[k] == u'e' || text[k] == u'E') && k + 1 < text.size()
+                       && (text[k + 1].isDigit() || text[k + 1] == u'+' || text[k + 1] == u'-') && k > 0
+                       && text[k - 1].isDigit())))
             ++k;
         n.unit = text.mid(k).toLower();
         text.truncate(k);
@@ -73,14 +74,17 @@ bool isIdent(const TCSSToken& token, QStringView name)
     return token.CType == T::ctIdent && token.Name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
-bool isInherit(const TCSSValue& v) { return v.Value.size() == 1 && isIdent(v.Value[0], u"inherit"); }
+bool isInherit(const TCSSValue& v)
+{
+    return v.Value.size() == 1 && isIdent(v.Value[0], u"inherit");
+}
 
 std::optional<double> fontSizePx(const TCSSToken& token, double parentSize, double rootSize)
 {
     static const struct {
         const char16_t* name;
         double px;
-    } keywords[] = {{u"xx-small", 9}, {u"x-small", 10}, {u"small", 13},  {u"medium", 16},
+    } keywords[] = {{u"xx-small", 9}, {u"x-small", 10}, {u"small", 13},    {u"medium", 16},
                     {u"large", 18},   {u"x-large", 24}, {u"xx-large", 32}, {u"xxx-large", 48}};
     if (token.CType == T::ctIdent) {
         for (const auto& k : keywords)
@@ -166,7 +170,7 @@ void applyFont(TBaseElementStyle& style, const TBaseElementStyle* parent, const 
     for (size_t k = 0; k < v.Value.size(); ++k) {
         const TCSSToken& token = v.Value[k];
         const bool sizeLike = token.CType == T::ctDimension || token.CType == T::ctPercentage
-            || (token.CType == T::ctIdent && fontSizePx(token, parentSize, style.rootFontSize));
+                              || (token.CType == T::ctIdent && fontSizePx(token, parentSize, style.rootFontSize));
         if (!sizeLike)
             continue;
         const std::optional<double> size = fontSizePx(token, parentSize, style.rootFontSize);
@@ -197,7 +201,10 @@ void applyBorder(TBaseElementStyle& style, const TCSSValue& v)
 
 } // namespace
 
-int TBaseElementStyle::topBorderPixels() const { return borderTopVisible ? WholePixels(borderTopWidth) : 0; }
+int TBaseElementStyle::topBorderPixels() const
+{
+    return borderTopVisible ? WholePixels(borderTopWidth) : 0;
+}
 
 int WholePixels(float px)
 {

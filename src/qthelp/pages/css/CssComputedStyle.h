@@ -16,15 +16,15 @@ struct TMeasure {
 };
 
 struct TBaseElementStyle {
-    float fontSize = 16;     // px; "medium"
-    float rootFontSize = 16; // px; what rem counts in
-    TMeasure LineHeight;     // px, em, rem, percent or number, as declared
-    TMeasure Width;          // px or percent
+    float fontSize = 16;      // px; "medium"
+    float rootFontSize = 16;  // px; what rem counts in
+    TMeasure LineHeight;      // px, em, rem, percent or number, as declared
+    TMeasure Width;           // px or percent
     float borderTopWidth = 3; // px, before the style is taken into account
     bool borderTopVisible = false;
-    float HCellSpacing = 0;  // px
+    float HCellSpacing = 0; // px
     float VCellSpacing = 0;
-    float paddingTop = 0;    // px
+    float paddingTop = 0; // px
 
     // The top border's width in whole pixels: 0 unless it has a visible style.
     int topBorderPixels() const;

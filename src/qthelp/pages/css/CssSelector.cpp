@@ -6,7 +6,10 @@ namespace {
 
 using T = TCSSTokenType;
 
-bool isDelim(const TCSSToken& t, char16_t c) { return t.CType == T::ctDelimiter && t.Name.size() == 1 && t.Name[0] == c; }
+bool isDelim(const TCSSToken& t, char16_t c)
+{
+    return t.CType == T::ctDelimiter && t.Name.size() == 1 && t.Name[0] == c;
+}
 
 class SelectorParser {
 public:
@@ -284,8 +287,8 @@ QStringList splitOnSpace(const QString& s)
     QStringList out;
     qsizetype begin = -1;
     for (qsizetype k = 0; k <= s.size(); ++k) {
-        const bool space = k == s.size() || s[k] == u' ' || s[k] == u'\t' || s[k] == u'\n' || s[k] == u'\r'
-            || s[k] == u'\f';
+        const bool space =
+            k == s.size() || s[k] == u' ' || s[k] == u'\t' || s[k] == u'\n' || s[k] == u'\r' || s[k] == u'\f';
         if (space && begin >= 0) {
             out.append(s.mid(begin, k - begin));
             begin = -1;
@@ -395,7 +398,7 @@ bool CssMatcher::matchFrom(const CssSelector& selector, int compound, int elemen
         return elements[element].parent >= 0 && matchFrom(selector, compound - 1, elements[element].parent);
     case u'+':
         return elements[element].previousSibling >= 0
-            && matchFrom(selector, compound - 1, elements[element].previousSibling);
+               && matchFrom(selector, compound - 1, elements[element].previousSibling);
     case u'~':
         for (int s = elements[element].previousSibling; s >= 0 && m_stepsLeft >= 0; s = elements[s].previousSibling)
             if (matchFrom(selector, compound - 1, s))

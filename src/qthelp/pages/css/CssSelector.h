@@ -16,8 +16,8 @@
 namespace tarvel {
 
 struct CssAttributeTest {
-    QString name;         // lower case
-    char16_t op = 0;      // 0 (present), '=', '~', '|', '^', '$', '*'
+    QString name;    // lower case
+    char16_t op = 0; // 0 (present), '=', '~', '|', '^', '$', '*'
     QString value;
     bool ignoreCase = false;
 };
@@ -33,7 +33,7 @@ struct CssPseudoClass {
 };
 
 struct CssCompound {
-    QString tag; // lower case; empty for any element
+    QString tag;         // lower case; empty for any element
     QStringList ids;     // ASCII lower case: help pages are matched as browsers in quirks mode do
     QStringList classes; // ASCII lower case, as ids
     std::vector<CssAttributeTest> attributes;
@@ -63,7 +63,9 @@ std::vector<CssElementKeys> ElementKeys(const PageDocument& page);
 class CssMatcher {
 public:
     CssMatcher(const PageDocument& page, const std::vector<CssElementKeys>& keys, qint64 maxSteps)
-        : m_page(page), m_keys(keys), m_stepsLeft(maxSteps) {}
+        : m_page(page), m_keys(keys), m_stepsLeft(maxSteps)
+    {
+    }
     bool matches(const CssSelector& selector, int element);
     bool exhausted() const { return m_stepsLeft < 0; }
 

@@ -6,12 +6,18 @@ namespace {
 
 using T = TCSSTokenType;
 
-bool isOpener(T type) { return type == T::ctOpenPar || type == T::ctOpenBr || type == T::ctBlockStart; }
+bool isOpener(T type)
+{
+    return type == T::ctOpenPar || type == T::ctOpenBr || type == T::ctBlockStart;
+}
 T closerOf(T opener)
 {
     return opener == T::ctOpenPar ? T::ctClosePar : opener == T::ctOpenBr ? T::ctCloseBr : T::ctBlockEnd;
 }
-bool skippable(T type) { return type == T::ctSpace || type == T::ctComment; }
+bool skippable(T type)
+{
+    return type == T::ctSpace || type == T::ctComment;
+}
 
 // The index of the token that closes the block opened at `open`, or `end`. A closer
 // of another kind is an ordinary token inside the block, as CSS parsing says.
@@ -35,7 +41,7 @@ bool isNameChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
-        || u >= 0x80;
+           || u >= 0x80;
 }
 
 QString escapeName(const QString& name)
@@ -196,7 +202,9 @@ class CssSheetParser {
 public:
     CssSheetParser(TCSSStyleSheet& sheet, const TCSSTokens& tokens, const QString& base, const StyleSheetLoader& load,
                    int importDepth)
-        : m_sheet(sheet), t(tokens), m_base(base), m_load(load), m_importDepth(importDepth) {}
+        : m_sheet(sheet), t(tokens), m_base(base), m_load(load), m_importDepth(importDepth)
+    {
+    }
 
     void ruleList(qsizetype i, qsizetype end, int nesting)
     {
@@ -246,8 +254,8 @@ private:
         if (open >= end)
             return end;
         const qsizetype close = matching(t, open, end);
-        std::vector<CssSelector> selectors
-            = ParseSelectorList(TCSSTokens(t.begin() + i, t.begin() + open), m_sheet.m_limits.maxCompounds);
+        std::vector<CssSelector> selectors =
+            ParseSelectorList(TCSSTokens(t.begin() + i, t.begin() + open), m_sheet.m_limits.maxCompounds);
         if (!selectors.empty()) {
             if (int(m_sheet.m_rules.size()) >= m_sheet.m_limits.maxRules) {
                 overLimit(QStringLiteral("more than %1 style rules").arg(m_sheet.m_limits.maxRules));

@@ -16,15 +16,15 @@ namespace tarvel {
 // Bounds on the CSS work of one page. A page whose styles exceed one of them is
 // not rewritten at all: half its rules would style it wrongly.
 struct CssLimits {
-    qsizetype maxTokens = 500000;      // over all style sheets of the page
+    qsizetype maxTokens = 500000; // over all style sheets of the page
     int maxRules = 20000;
     int maxSelectors = 20000;
-    int maxCompounds = 32;             // per selector
-    int maxNesting = 16;               // nested @media blocks
+    int maxCompounds = 32; // per selector
+    int maxNesting = 16;   // nested @media blocks
     int maxImportDepth = 8;
     int maxImports = 64;
-    qint64 maxMatchSteps = 20000000;   // selector matching over the page
-    qint64 maxStyleChars = 16000000;   // inline style text written into the page
+    qint64 maxMatchSteps = 20000000; // selector matching over the page
+    qint64 maxStyleChars = 16000000; // inline style text written into the page
 };
 
 // One declaration: property name (lower case), value tokens without white space

@@ -9,8 +9,14 @@ bool isNameStart(QChar c)
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
 }
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-bool isName(QChar c) { return isNameStart(c) || isDigit(c) || c == u'-'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+bool isName(QChar c)
+{
+    return isNameStart(c) || isDigit(c) || c == u'-';
+}
 bool isHex(QChar c)
 {
     const char16_t u = c.unicode();
@@ -23,7 +29,10 @@ uint hexValue(QChar c)
         return u - '0';
     return (u | 0x20) - 'a' + 10;
 }
-bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
 
 // The text after the usual input preprocessing: every line end is "\n", NUL is U+FFFD.
 QString preprocess(QStringView in)
@@ -311,15 +320,33 @@ private:
                 single(out, TCSSTokenType::ctDelimiter);
             }
             return;
-        case '(': single(out, TCSSTokenType::ctOpenPar); return;
-        case ')': single(out, TCSSTokenType::ctClosePar); return;
-        case '[': single(out, TCSSTokenType::ctOpenBr); return;
-        case ']': single(out, TCSSTokenType::ctCloseBr); return;
-        case '{': single(out, TCSSTokenType::ctBlockStart); return;
-        case '}': single(out, TCSSTokenType::ctBlockEnd); return;
-        case ',': single(out, TCSSTokenType::ctComma); return;
-        case ':': single(out, TCSSTokenType::ctColon); return;
-        case ';': single(out, TCSSTokenType::ctSemicolon); return;
+        case '(':
+            single(out, TCSSTokenType::ctOpenPar);
+            return;
+        case ')':
+            single(out, TCSSTokenType::ctClosePar);
+            return;
+        case '[':
+            single(out, TCSSTokenType::ctOpenBr);
+            return;
+        case ']':
+            single(out, TCSSTokenType::ctCloseBr);
+            return;
+        case '{':
+            single(out, TCSSTokenType::ctBlockStart);
+            return;
+        case '}':
+            single(out, TCSSTokenType::ctBlockEnd);
+            return;
+        case ',':
+            single(out, TCSSTokenType::ctComma);
+            return;
+        case ':':
+            single(out, TCSSTokenType::ctColon);
+            return;
+        case ';':
+            single(out, TCSSTokenType::ctSemicolon);
+            return;
         case '+':
         case '.':
             if (startsNumber(pos))

@@ -10,15 +10,15 @@
 namespace tarvel {
 
 enum class TCSSTokenType {
-    ctIdent,       // the identifier, escapes resolved
-    ctString,      // the content without its quotes, escapes resolved
-    ctHash,        // the text after "#"
-    ctNumber,      // the number as written
-    ctPercentage,  // the number followed by "%"
-    ctDimension,   // the number followed by its unit, as written
-    ctURI,         // the address inside url( ), without quotes; a quoted one is followed by its ")"
-    ctFunction,    // the function name; its "(" follows as a token of its own
-    ctAtKeyword,   // "@" and the name, as written
+    ctIdent,      // the identifier, escapes resolved
+    ctString,     // the content without its quotes, escapes resolved
+    ctHash,       // the text after "#"
+    ctNumber,     // the number as written
+    ctPercentage, // the number followed by "%"
+    ctDimension,  // the number followed by its unit, as written
+    ctURI,        // the address inside url( ), without quotes; a quoted one is followed by its ")"
+    ctFunction,   // the function name; its "(" follows as a token of its own
+    ctAtKeyword,  // "@" and the name, as written
     ctBlockStart,
     ctBlockEnd,
     ctColon,
@@ -28,12 +28,12 @@ enum class TCSSTokenType {
     ctClosePar,
     ctOpenBr,
     ctCloseBr,
-    ctDelimiter,   // any other single character
-    ctUnknown,     // a string broken by a line end, a malformed url(): the text as written
-    ctCDO,         // "<!--"
-    ctCDC,         // "-->"
-    ctSpace,       // white space
-    ctComment,     // a comment, with its delimiters
+    ctDelimiter, // any other single character
+    ctUnknown,   // a string broken by a line end, a malformed url(): the text as written
+    ctCDO,       // "<!--"
+    ctCDC,       // "-->"
+    ctSpace,     // white space
+    ctComment,   // a comment, with its delimiters
 };
 
 struct TCSSToken {

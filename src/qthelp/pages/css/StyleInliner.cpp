@@ -33,9 +33,9 @@ void applyDefaultFontSize(const QString& tag, TBaseElementStyle& style, const TB
     static const struct {
         const char16_t* tag;
         const char16_t* size;
-    } defaults[] = {{u"h1", u"2em"},     {u"h2", u"1.5em"},   {u"h3", u"1.17em"},  {u"h5", u"0.83em"},
-                    {u"h6", u"0.67em"},  {u"small", u"smaller"}, {u"big", u"larger"}, {u"sub", u"smaller"},
-                    {u"sup", u"smaller"}};
+    } defaults[] = {{u"h1", u"2em"},     {u"h2", u"1.5em"},    {u"h3", u"1.17em"},
+                    {u"h5", u"0.83em"},  {u"h6", u"0.67em"},   {u"small", u"smaller"},
+                    {u"big", u"larger"}, {u"sub", u"smaller"}, {u"sup", u"smaller"}};
     for (const auto& d : defaults) {
         if (tag != d.tag)
             continue;
@@ -189,7 +189,8 @@ public:
                 if (style.Width.fMUnit == TMeasureUnit::muPercent)
                     set(changes, k, QStringLiteral("width"), QString::number(roundHalfEven(style.Width.fValue)) + u'%');
                 else
-                    set(changes, k, QStringLiteral("width"), QString::number(WholePixels(style.Width.fValue)) + QStringLiteral("px"));
+                    set(changes, k, QStringLiteral("width"),
+                        QString::number(WholePixels(style.Width.fValue)) + QStringLiteral("px"));
             }
             if (isBlockOrSpan(e.tag)) {
                 QString text;
@@ -199,7 +200,8 @@ public:
                     text += AsInlineString(own);
                 styleChars += text.size();
                 if (styleChars > m_sheet.limits().maxStyleChars) {
-                    reason = QStringLiteral("more than %1 characters of inline style").arg(m_sheet.limits().maxStyleChars);
+                    reason =
+                        QStringLiteral("more than %1 characters of inline style").arg(m_sheet.limits().maxStyleChars);
                     return false;
                 }
                 // As attributes are set on a page: an empty value is not added to a

@@ -17,8 +17,7 @@ namespace tarvel {
 // styles or the page exceed a bound of limits the result is empty and *reason
 // (when given) says which bound; otherwise *reason is left empty.
 std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
-                                                      QString* reason = nullptr,
-                                                      const CssLimits& limits = CssLimits());
+                                                      QString* reason = nullptr, const CssLimits& limits = CssLimits());
 
 // One matched declaration as inline style text, for an element of the given
 // computed style; empty when the declaration is left out.
