@@ -66,7 +66,8 @@ void TCHMReader::ReadWindows()
 {
     fWindows.Clear();
     if (const auto windows = ReadIfListed(QStringLiteral("#WINDOWS")))
-        ReadWindowDefinitions(*windows, fStrings, WideValue(fMainWindow), Codec(), fBaseHHC, fBaseHHK, fWindows);
+        ReadWindowDefinitions(*windows, fStrings, WideValue(fMainWindow), Codec(), fBaseHHC, fBaseHHK, fWindows,
+                              &m_notes);
 }
 
 } // namespace tarvel

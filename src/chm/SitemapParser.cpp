@@ -57,18 +57,25 @@ SitemapTag classify(const THTMLTag& tag)
     return out;
 }
 
-// Runs the tag scanner over a sitemap and calls visit for every tag.
+// Runs the tag scanner over a sitemap as its pieces come and calls visit for
+// every tag. Item by item: neither the sitemap nor its items are ever held whole.
 template <typename Visit>
-void forEachSitemapTag(const QByteArray& sitemap, Visit visit)
+SitemapReading forEachSitemapTag(const SitemapSource& sitemap, Visit visit)
 {
     THTMLParser scanner;
-    scanner.setCheckDeclaration(false);
-    scanner.Memory = sitemap;
-    // Item by item: an index of many thousand keywords is never held as a list.
-    scanner.Execute([&visit](const THTMLParsedItem& item) {
+    const std::function<void(const THTMLParsedItem&)> each = [&visit](const THTMLParsedItem& item) {
         if (const auto* tag = std::get_if<THTMLTag>(&item))
             visit(classify(*tag));
+    };
+    SitemapReading reading;
+    reading.readWhole = sitemap([&](const char* data, qint64 size) {
+        // Pieces are a frame or a few hundred KiB: they fit a qsizetype.
+        scanner.Feed(data, qsizetype(size), each);
+        return true;
     });
+    scanner.Finish(each);
+    reading.leftOutMarkup = scanner.LeftOutMarkup();
+    return reading;
 }
 
 QByteArray replaceSlashes(QByteArray s)
@@ -100,6 +107,8 @@ public:
         : m_list(list), m_context(context), m_codec(context.codec)
     {
     }
+
+    qint64 leftOut() const { return m_leftOut; }
 
     void visit(const SitemapTag& tag)
     {
@@ -170,9 +179,16 @@ private:
 
     void produceEntry()
     {
+        if (m_merge.isEmpty() && m_name.isEmpty())
+            return;
+        // Past the bound nothing more is made, and no merged help file is opened.
+        if (m_context.maxEntries >= 0 && qint64(m_list.size()) >= m_context.maxEntries) {
+            ++m_leftOut;
+            return;
+        }
         if (!m_merge.isEmpty())
             produceMergeEntry();
-        else if (!m_name.isEmpty())
+        else
             produceTopicEntry();
     }
 
@@ -257,13 +273,16 @@ private:
     QByteArray m_windowName;
     // Parameters seen before the first OBJECT also make an entry.
     bool m_pending = true;
+    qint64 m_leftOut = 0;
 };
 
 class IndexReader {
 public:
     // expectedEntries: about how many keywords and targets the sitemap has, so
     // that the lookups are made large enough once.
-    IndexReader(TIndexList& list, const HelpCodec& codec, qsizetype expectedEntries) : m_list(list), m_codec(codec)
+    // maxKeywords: how many more keywords may be filed (-1: any number).
+    IndexReader(TIndexList& list, const HelpCodec& codec, qsizetype expectedEntries, qint64 maxKeywords)
+        : m_list(list), m_codec(codec), m_maxKeywords(maxKeywords)
     {
         m_targetIndex.reserve(m_list.Count() + expectedEntries);
         m_keywordIds.reserve(expectedEntries);
@@ -343,13 +362,24 @@ private:
         if (m_depth > 1 && !m_nameHasTab && !m_parent.isEmpty() && !sameAsParent())
             setName(composedParent() + '\t' + m_name);
 
+        // Past the bound a keyword is counted, and neither it nor a new target is kept.
+        if (m_maxKeywords >= 0 && m_keywordsFiled >= m_maxKeywords) {
+            ++m_leftOut;
+            return;
+        }
         const int targetIndex = findOrAddTarget(target);
         fileExistingKeywords(targetIndex);
         const int id = nameId();
-        if (!alreadyFiled(targetIndex, id))
+        if (!alreadyFiled(targetIndex, id)) {
             m_list.Objects(targetIndex).Add(m_name);
+            ++m_keywordsFiled;
+        }
     }
 
+public:
+    qint64 leftOut() const { return m_leftOut; }
+
+private:
     bool sameAsParent()
     {
         if (!m_sameAsParent)
@@ -430,18 +460,35 @@ private:
     // Pairs of target and keyword id already filed, and the targets met so far.
     QSet<quint64> m_filed;
     std::vector<bool> m_targetMet;
+    const qint64 m_maxKeywords;
+    qint64 m_keywordsFiled = 0;
+    qint64 m_leftOut = 0; // keyword/target pairs met past the bound
 };
 
 } // namespace
 
-void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context)
+SitemapSource SitemapBytes(const QByteArray& sitemap)
 {
+    return
+        [sitemap](const SitemapSink& sink) { return sitemap.isEmpty() || sink(sitemap.constData(), sitemap.size()); };
+}
+
+SitemapReading ParseContents(const SitemapSource& sitemap, ContentsEntries& list, const ContentsContext& context)
+{
+    SitemapReading reading;
     try {
         ContentsReader reader(list, context);
-        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading = forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading.leftOutEntries = reader.leftOut();
     } catch (const std::exception&) {
         // The lines made so far stay.
     }
+    return reading;
+}
+
+void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context)
+{
+    ParseContents(SitemapBytes(sitemap), list, context);
 }
 
 QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec)
@@ -461,15 +508,27 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
     return line;
 }
 
-void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
+SitemapReading ParseIndex(const SitemapSource& sitemap, TIndexList& list, const HelpCodec& codec, qint64 size,
+                          qint64 maxKeywords)
 {
+    SitemapReading reading;
     try {
         // An index entry takes a hundred bytes or more of its sitemap.
-        IndexReader reader(list, codec, std::min<qsizetype>(sitemap.size() / 128, 1 << 20));
-        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        qint64 expected = std::min<qint64>(size / 128, 1 << 20);
+        if (maxKeywords >= 0)
+            expected = std::min(expected, maxKeywords);
+        IndexReader reader(list, codec, qsizetype(expected), maxKeywords);
+        reading = forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading.leftOutEntries = reader.leftOut();
     } catch (const std::exception&) {
         // The targets filed so far stay.
     }
+    return reading;
+}
+
+void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
+{
+    ParseIndex(SitemapBytes(sitemap), list, codec, sitemap.size(), -1);
 }
 
 } // namespace tarvel

@@ -285,13 +285,13 @@ TEST(SitemapContents, DeepNestingIsBounded)
 // repeat it once per end tag.
 TEST(SitemapContents, RepeatedEndTagsDoNotRepeatHugeEntries)
 {
-    QByteArray body = "<OBJECT>" + param("Name", QByteArray(1024 * 1024, 'n'));
+    QByteArray body = "<OBJECT>" + param("Name", QByteArray(512 * 1024, 'n'));
     for (int i = 0; i < 100000; ++i)
         body += "</OBJECT>";
     ContentsEntries list;
     ParseContents(body, list, context());
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].name.size(), 1024 * 1024);
+    EXPECT_EQ(list[0].name.size(), 512 * 1024);
 }
 
 } // namespace
