@@ -7,6 +7,7 @@
 #include "app/HelpConfiguration.h"
 #include "app/SettingsStore.h"
 #include "qthelp/run/ConversionRun.h"
+#include "util/LogQuote.h"
 #include "util/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ int RunBatch(int argc, char** argv)
     for (const QString& warning : BatchCommandLineWarnings(args))
         host.ReportError(warning, false);
     if (helpFileMissing(settings.edCHM)) {
-        host.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(settings.edCHM), true);
+        host.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(QuoteForLog(settings.edCHM)), true);
         return finish(1);
     }
 
