@@ -83,6 +83,25 @@ QByteArray replaceSlashes(QByteArray s)
     return s.replace('/', '\\');
 }
 
+// A target is percent-decoded twice, with character references decoded in
+// between, which turn CR and LF into blanks. A CR or LF written as an escape
+// names a character of a stored file name: it is escaped once more, so that the
+// second decoding makes it.
+QByteArray keepEscapedLineBreaks(const QByteArray& local)
+{
+    if (!local.contains('%'))
+        return local;
+    QByteArray out;
+    out.reserve(local.size());
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        out += local[i];
+        if (local[i] == '%' && i + 2 < local.size() && local[i + 1] == '0'
+            && (local[i + 2] == 'd' || local[i + 2] == 'D' || local[i + 2] == 'a' || local[i + 2] == 'A'))
+            out += "25";
+    }
+    return out;
+}
+
 // The line format reserves TAB (fields) and CR/LF (lines); such characters inside a
 // decoded field become blanks so that they cannot shift fields or split a line.
 QByteArray flattenField(QByteArray field)
@@ -173,9 +192,14 @@ private:
     // Character references, then percent escapes.
     static QString fullyDecoded(const QString& text, const HelpCodec& codec)
     {
-        return flattenField(percentDecoded(DecodeEntities(text), codec));
+        return flattenField(decodedTarget(text, codec));
     }
     QString fullyDecoded(const QString& text) const { return fullyDecoded(text, m_codec); }
+    // A target keeps its TABs, CRs and LFs: a stored name may hold them.
+    static QString decodedTarget(const QString& text, const HelpCodec& codec)
+    {
+        return percentDecoded(DecodeEntities(text), codec);
+    }
 
     void produceEntry()
     {
@@ -234,7 +258,7 @@ private:
         QByteArray target = m_local;
         // Web addresses keep their "/"; paths inside help files use "\".
         if (!target.isEmpty() && LowerAscii(target.left(5)) != "http:")
-            target = DecodePercentEscapes(replaceSlashes(target));
+            target = DecodePercentEscapes(replaceSlashes(keepEscapedLineBreaks(target)));
         int type = kContentsHeading;
         if (target.contains("::\\"))
             type = kContentsOtherHelp;
@@ -249,11 +273,11 @@ private:
         QString prefix;
         if (type == kContentsTopic && !m_context.prefix.isEmpty())
             prefix = m_context.prefix + QStringLiteral("::\\");
-        entry.local = prefix + fullyDecoded(m_codec.text(target));
+        entry.local = prefix + decodedTarget(m_codec.text(target), m_codec);
         if (type == kContentsTopic && m_codec.codePage() != kCodePageUtf8) {
             const QString utf8 = Utf8Reading(target);
             if (!utf8.isNull())
-                entry.localUtf8 = prefix + fullyDecoded(utf8, HelpCodec(kCodePageUtf8));
+                entry.localUtf8 = prefix + decodedTarget(utf8, HelpCodec(kCodePageUtf8));
         }
         entry.windowName = flattenField(m_windowName);
         entry.imageNumber = flattenField(m_imageNumber);
@@ -496,7 +520,7 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
     QByteArray line(entry.level, '\t');
     line += codec.bytes(entry.name);
     line += '\t';
-    line += codec.bytes(entry.local);
+    line += flattenField(codec.bytes(entry.local));
     if (!entry.windowName.isEmpty()) {
         line += '>';
         line += entry.windowName;

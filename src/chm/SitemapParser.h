@@ -23,7 +23,9 @@ inline constexpr int kContentsWebAddress = 4; // an "http" address
 inline constexpr int kContentsMergedHelp = 9; // a merged help file not read in place
 
 // One entry of a contents sitemap, its texts decoded (character references,
-// percent escapes, the help file's code page) and TAB, CR and LF made blanks.
+// percent escapes, the help file's code page) and TAB, CR and LF made blanks,
+// except in a topic's target, which names a stored file whatever it holds (the
+// line format flattens it).
 struct ContentsEntry {
     int level = 0; // nesting depth below the top, 0 to kMaxContentsIndent
     QString name;

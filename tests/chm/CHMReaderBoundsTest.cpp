@@ -91,9 +91,10 @@ TEST_F(ReaderBounds, StringPoolsWithoutAnEndAreCutAndTakenWithinABudget)
     EXPECT_EQ(map.Count(), PoolStrings::kDefaultBudget / kMaxPoolString);
     EXPECT_EQ(map[0].size(), kMaxPoolString);
     QStringList notes = r.TakeNotes();
-    EXPECT_TRUE(hasNote(notes, QStringLiteral("The context map \"#IVB\" ties more than 1000000 identifiers to topics, or "
-                                              "more than 32 MiB of paths: the identifiers after the first 512 are "
-                                              "left out")))
+    EXPECT_TRUE(
+        hasNote(notes, QStringLiteral("The context map \"#IVB\" ties more than 1000000 identifiers to topics, or "
+                                      "more than 32 MiB of paths: the identifiers after the first 512 are "
+                                      "left out")))
         << shown(notes);
     EXPECT_TRUE(hasNote(notes, QStringLiteral("topic paths of the context map run on for more than 64 KiB"), true));
 
@@ -106,11 +107,11 @@ TEST_F(ReaderBounds, StringPoolsWithoutAnEndAreCutAndTakenWithinABudget)
     EXPECT_EQ(qsizetype(entries.size()), lines.Count());
     notes = r.TakeNotes();
     for (const char* tree : {"$WWAssociativeLinks\\BTree", "$WWKeywordLinks\\BTree"})
-        EXPECT_TRUE(hasNote(notes,
-                            QStringLiteral("The keyword tree \"%1\" leads to more than 1000000 keyword/topic pairs or "
-                                           "32 MiB of text: the pairs after the first %2 are left out")
-                                .arg(QLatin1String(tree))
-                                .arg(lines.Count())))
+        EXPECT_TRUE(
+            hasNote(notes, QStringLiteral("The keyword tree \"%1\" leads to more than 1000000 keyword/topic pairs or "
+                                          "32 MiB of text: the pairs after the first %2 are left out")
+                               .arg(QLatin1String(tree))
+                               .arg(lines.Count())))
             << shown(notes);
 }
 
@@ -284,15 +285,15 @@ TEST_F(ReaderBounds, ContentsAndIndexKeepTheirBoundAndSaySo)
 TEST_F(ReaderBounds, ATagTooLongToHoldIsLeftOutOfItsSitemapWithALine)
 {
     const QByteArray hhc = sitemap(sitemapItem("A", "a.htm") + "<p title=\""
-                                   + QByteArray(THTMLParser::kMaxPieceMarkup, 'x') + "\">"
-                                   + sitemapItem("B", "b.htm"));
+                                   + QByteArray(THTMLParser::kMaxPieceMarkup, 'x') + "\">" + sitemapItem("B", "b.htm"));
     TCHMReader r;
     ASSERT_TRUE(r.OpenFile(write(WriteChm({{"contents.hhc", hhc, true}})))) << r.ErrorMessage().toStdString();
     const ContentsEntries contents = r.GetContents(QStringLiteral("contents.hhc"), true);
     ASSERT_EQ(contents.size(), 2u);
     EXPECT_EQ(contents[1].name, QStringLiteral("B"));
     const QStringList notes = r.TakeNotes();
-    EXPECT_EQ(notes, QStringList{QStringLiteral("1 tags of the sitemap \"contents.hhc\" are longer than 1 MiB: left out")});
+    EXPECT_EQ(notes,
+              QStringList{QStringLiteral("1 tags of the sitemap \"contents.hhc\" are longer than 1 MiB: left out")});
 }
 
 TEST_F(ReaderBounds, MergedHelpFilesAreReadOnceFromTheFolderTreeAndNoDeeperThanSixteen)
@@ -314,7 +315,8 @@ TEST_F(ReaderBounds, MergedHelpFilesAreReadOnceFromTheFolderTreeAndNoDeeperThanS
     for (int i = 0; i < 20; ++i) {
         const QByteArray n = QByteArray::number(i);
         writeFile(helpDir + QStringLiteral("/c%1.chm").arg(i),
-                  WriteChm({{"c.hhc", sitemap(sitemapItem("Chain " + n, "c.htm") + mergeItem("c" + QByteArray::number(i + 1) + ".chm::/c.hhc"))},
+                  WriteChm({{"c.hhc", sitemap(sitemapItem("Chain " + n, "c.htm")
+                                              + mergeItem("c" + QByteArray::number(i + 1) + ".chm::/c.hhc"))},
                             {"c.htm", "<p>c</p>"}}));
     }
     const QByteArray master =
@@ -335,16 +337,17 @@ TEST_F(ReaderBounds, MergedHelpFilesAreReadOnceFromTheFolderTreeAndNoDeeperThanS
     EXPECT_EQ(read, expected);
     const QStringList notes = r.TakeNotes();
     const QString outsideOf = QStringLiteral("it lies outside the folder of %1/master.chm").arg(helpDir);
-    EXPECT_TRUE(hasNote(notes, QStringLiteral("Merged help file \"%1\" is left out: %2")
-                                   .arg(QString::fromLatin1(viaDescriptor), outsideOf)))
+    EXPECT_TRUE(hasNote(
+        notes,
+        QStringLiteral("Merged help file \"%1\" is left out: %2").arg(QString::fromLatin1(viaDescriptor), outsideOf)))
         << shown(notes);
-    EXPECT_TRUE(hasNote(notes, QStringLiteral("Merged help file \"%1/outside.chm\" is left out: %2")
-                                   .arg(m_dir.path(), outsideOf)))
+    EXPECT_TRUE(hasNote(
+        notes, QStringLiteral("Merged help file \"%1/outside.chm\" is left out: %2").arg(m_dir.path(), outsideOf)))
         << shown(notes);
     EXPECT_TRUE(hasNote(notes, QStringLiteral("pipe.chm\" is left out: it is not a regular file"), true))
         << shown(notes);
-    EXPECT_TRUE(hasNote(notes, QStringLiteral("c15.chm\" is left out: merged help files nest more than 16 deep there"),
-                        true))
+    EXPECT_TRUE(
+        hasNote(notes, QStringLiteral("c15.chm\" is left out: merged help files nest more than 16 deep there"), true))
         << shown(notes);
     EXPECT_EQ(notes.size(), 4) << shown(notes);
 }

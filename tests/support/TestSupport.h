@@ -10,6 +10,13 @@
 
 namespace tarvel::test {
 
+// The extra command-line arguments that select each writer of the .qch: an
+// end-to-end test of a conversion runs once with each.
+inline const QList<QStringList> kWriterArguments = {QStringList{}};
+
+// Qt's help generator, which the end-to-end tests convert with.
+inline const QString kQtHelpGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
+
 QString sourceDir();
 QString binaryDir();
 QString tarvelExe();
