@@ -247,7 +247,7 @@ private:
     quint16 fCharset = 0;
     quint16 fCodePage = 0;
     QByteArray fDumpBuffer; // read buffer of ReadStream
-    QByteArray fStrings;    // copy of "#STRINGS"
+    QByteArray fStrings;    // copy of "#STRINGS" while the metadata is read
     QByteArray fCurrent;    // the internal file read last
 
     // The container stays open from OpenFile to CloseFile, so that its directory is

@@ -76,7 +76,8 @@ void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings
 void TCHMReader::GetContextMap(TStringList& aStrings)
 {
     const QByteArray ivb = ReadIfListed(QStringLiteral("#IVB")).value_or(QByteArray());
-    ReadContextMap(ivb, fStrings, Codec(), aStrings, &m_notes);
+    const QByteArray strings = ReadIfListed(QStringLiteral("#STRINGS")).value_or(QByteArray());
+    ReadContextMap(ivb, strings, Codec(), aStrings, &m_notes);
 }
 
 } // namespace tarvel

@@ -12,7 +12,7 @@
 namespace tarvel {
 
 // A help ties at most this many context identifiers to topics; the rest are left out.
-inline constexpr qint64 kMaxContextMapPairs = 1000000;
+inline constexpr qint64 kMaxContextMapPairs = 300000;
 
 // Clears aStrings, then adds one entry per pair whose path (an offset into
 // "#STRINGS") is not empty: the cleaned path as text, with the context identifier

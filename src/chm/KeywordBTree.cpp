@@ -1,6 +1,7 @@
 #include "chm/KeywordBTree.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tarvel {
@@ -90,8 +91,10 @@ Topic resolveTopic(Reading& reading, quint32 t, QByteArray& path)
     return Topic::Resolved;
 }
 
-bool readEntries(BlockReader& block, quint16 count, Reading& reading, const HelpCodec& codec,
-                 std::vector<KeywordTreeEntry>& out)
+// Takes each pair as it is read.
+using PairSink = std::function<void(KeywordTreeEntry&& entry)>;
+
+bool readEntries(BlockReader& block, quint16 count, Reading& reading, const HelpCodec& codec, const PairSink& out)
 {
     for (quint16 e = 0; e < count; ++e) {
         QString keyword;
@@ -134,12 +137,12 @@ bool readEntries(BlockReader& block, quint16 count, Reading& reading, const Help
                     continue;
                 // Each pair becomes a line of its keyword and its path somewhere.
                 if (reading.paths.spent() || reading.pairs >= kMaxKeywordTreePairs
-                    || !reading.paths.spend(2 * qint64(keyword.size()))) {
+                    || !reading.paths.spend(keyword.size())) {
                     reading.full = true;
                     return true;
                 }
                 ++reading.pairs;
-                out.push_back({keyword, depth, int(lastLevelAt), codec.text(path), path});
+                out({keyword, depth, int(lastLevelAt), codec.text(path), path});
             }
         }
         if (!block.skip(8))
@@ -151,8 +154,7 @@ bool readEntries(BlockReader& block, quint16 count, Reading& reading, const Help
 // Listing blocks are read in file order, 0 to the last listing block named in the
 // header, and never beyond the end of the file: a header or "next" field cannot
 // make the walk run longer than the file is.
-bool walkListingBlocks(const QByteArray& btree, Reading& reading, const HelpCodec& codec,
-                       std::vector<KeywordTreeEntry>& out)
+bool walkListingBlocks(const QByteArray& btree, Reading& reading, const HelpCodec& codec, const PairSink& out)
 {
     const qint64 size = btree.size();
     if (size <= 1)
@@ -202,7 +204,8 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
                             std::vector<KeywordTreeEntry>& out, const QString& treeName, QStringList* notes)
 {
     Reading reading(lookup);
-    const bool complete = walkListingBlocks(btree, reading, codec, out);
+    const bool complete =
+        walkListingBlocks(btree, reading, codec, [&out](KeywordTreeEntry&& e) { out.push_back(std::move(e)); });
     noteReading(reading, treeName, notes);
     return complete;
 }
@@ -211,11 +214,13 @@ bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, 
                      TStringList& aStrings, const QString& treeName, QStringList* notes)
 {
     aStrings.setNameValueSeparator(u'\t');
-    std::vector<KeywordTreeEntry> entries;
-    const bool complete = ReadKeywordTreeEntries(btree, lookup, codec, entries, treeName, notes);
     const QChar tab(u'\t');
-    for (const KeywordTreeEntry& e : entries)
+    Reading reading(lookup);
+    // Each pair becomes its line at once: the pairs themselves are never held.
+    const bool complete = walkListingBlocks(btree, reading, codec, [&](KeywordTreeEntry&& e) {
         aStrings.Add(Reverse ? e.path + tab + e.keyword : e.keyword + tab + e.path);
+    });
+    noteReading(reading, treeName, notes);
     aStrings.Sort();
     return complete;
 }

@@ -34,10 +34,10 @@ struct KeywordTreeEntry {
 
 // A tree leads to at most this many keyword/topic pairs (a large real index has
 // some ten thousand); the text of the pairs (keywords and paths, counted at every
-// pair) to at most PoolStrings::kDefaultBudget bytes. Past either bound the rest
-// of the tree is left out: a tree of 64 MiB could otherwise name one long path
-// sixteen million times.
-inline constexpr qint64 kMaxKeywordTreePairs = 1000000;
+// pair) to at most PoolStrings::kDefaultBudget characters. Past either bound the
+// rest of the tree is left out: a tree of 64 MiB could otherwise name one long
+// path sixteen million times.
+inline constexpr qint64 kMaxKeywordTreePairs = 300000;
 
 // Appends the pairs of the tree to out; false when the tree or a lookup record
 // breaks off (the pairs read before stay). Paths cut at kMaxPoolString, and pairs

@@ -23,10 +23,12 @@ QByteArray ReadStringAt(const QByteArray& stream, qint64 offset, bool* ok = null
 // The strings one reading (the window definitions, the context map, a keyword
 // tree) takes from a pool: each one as ReadStringAt gives it, and all of them
 // together at most `budget` bytes, counted at every reference, so that many
-// references into long strings cannot multiply the pool.
+// references into long strings cannot multiply the pool. A reading holds its
+// strings as bytes and as text, and then in lines: 8 MiB of them (a hundred
+// thousand topic paths) come to some 40 MB.
 class PoolStrings {
 public:
-    static constexpr qint64 kDefaultBudget = 32 * 1024 * 1024;
+    static constexpr qint64 kDefaultBudget = 8 * 1024 * 1024;
 
     explicit PoolStrings(const QByteArray& pool, qint64 budget = kDefaultBudget) : m_pool(pool), m_left(budget) {}
 

@@ -90,15 +90,14 @@ TEST_P(BoundsEndToEnd, MergedHelpFilesAreReadOnceWhateverTheirNames)
               WriteChm({{"o.hhc", sitemap(sitemapItem("Other", "o.htm"))}, {"o.htm", "<p>other</p>"}}));
     ASSERT_TRUE(QFile::link(helpDir + QStringLiteral("/other.chm"), helpDir + QStringLiteral("/alias.chm")));
     QByteArray merges;
-    for (const QByteArray& name : {QByteArray("other.chm"), QByteArray("alias.chm"), QByteArray("ALIAS.CHM"),
-                                   QByteArray("../help/other.chm"), QByteArray("/proc/self/fd/3"),
-                                   QByteArray("/proc/self/fd/4"), QByteArray("/proc/self/fd/5"),
-                                   QFile::encodeName(helpDir) + "/master.chm"})
-        merges += "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"" + name
-                  + "::/o.hhc\"></object>\n";
+    for (const QByteArray& name :
+         {QByteArray("other.chm"), QByteArray("alias.chm"), QByteArray("ALIAS.CHM"), QByteArray("../help/other.chm"),
+          QByteArray("/proc/self/fd/3"), QByteArray("/proc/self/fd/4"), QByteArray("/proc/self/fd/5"),
+          QFile::encodeName(helpDir) + "/master.chm"})
+        merges += "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"" + name + "::/o.hhc\"></object>\n";
     const QString master = helpDir + QStringLiteral("/master.chm");
-    writeFile(master, WriteChm({{"m.hhc", sitemap(sitemapItem("Master", "m.htm") + merges)},
-                                {"m.htm", "<p>master</p>"}}));
+    writeFile(master,
+              WriteChm({{"m.hhc", sitemap(sitemapItem("Master", "m.htm") + merges)}, {"m.htm", "<p>master</p>"}}));
     const TarvelUser::Result r = convert(master);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     QchFile qch;
@@ -151,10 +150,10 @@ TEST_P(BoundsEndToEnd, FileNamesWithControlCharactersAreKeptAndFound)
     // A page whose name holds a CR, linked from another page and from the contents.
     const QByteArray page = "<html><body><p>Broken line</p></body></html>";
     const QByteArray start = "<html><body><a href=\"Line%0DBreak.htm#x\">next</a></body></html>";
-    const QString chm = write(WriteChm({{"Line\rBreak.htm", page},
-                                        {"start.htm", start},
-                                        {"toc.hhc", sitemap(sitemapItem("Start", "start.htm")
-                                                            + sitemapItem("Broken", "Line%0DBreak.htm"))}}));
+    const QString chm = write(WriteChm(
+        {{"Line\rBreak.htm", page},
+         {"start.htm", start},
+         {"toc.hhc", sitemap(sitemapItem("Start", "start.htm") + sitemapItem("Broken", "Line%0DBreak.htm"))}}));
     const TarvelUser::Result r = convert(chm);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     QchFile qch;

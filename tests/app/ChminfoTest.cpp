@@ -377,7 +377,7 @@ TEST(Chminfo, CraftedFilesAnswerWithinTheirBoundsAndSayWhatWasLeftOut)
         qsizetype lines; // of standard output
         const char* error;
     } cases[] = {
-        {pools, QStringLiteral("--contextmap"), 0, 512, "chminfo: The context map \"#IVB\" ties more than "},
+        {pools, QStringLiteral("--contextmap"), 0, 128, "chminfo: The context map \"#IVB\" ties more than "},
         {pools, QStringLiteral("--windows"), 0, -1, "chminfo: 21 strings of the window definitions run on for more "},
         {pools, QStringLiteral("--akeywords"), 0, -1, "chminfo: The keyword tree \"$WWAssociativeLinks\\BTree\" leads"},
         {index, QStringLiteral("--index"), 0, 1, nullptr},

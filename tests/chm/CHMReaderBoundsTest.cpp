@@ -85,15 +85,15 @@ TEST_F(ReaderBounds, StringPoolsWithoutAnEndAreCutAndTakenWithinABudget)
                                                   "in \"#STRINGS\": cut there")))
         << shown(openNotes);
 
-    // A thousand identifiers, each naming a path of 64 KiB: as many as 32 MiB hold.
+    // A thousand identifiers, each naming a path of 64 KiB: as many as 8 MiB hold.
     TStringList map;
     r.GetContextMap(map);
     EXPECT_EQ(map.Count(), PoolStrings::kDefaultBudget / kMaxPoolString);
     EXPECT_EQ(map[0].size(), kMaxPoolString);
     QStringList notes = r.TakeNotes();
     EXPECT_TRUE(
-        hasNote(notes, QStringLiteral("The context map \"#IVB\" ties more than 1000000 identifiers to topics, or "
-                                      "more than 32 MiB of paths: the identifiers after the first 512 are "
+        hasNote(notes, QStringLiteral("The context map \"#IVB\" ties more than 300000 identifiers to topics, or "
+                                      "more than 8 MiB of paths: the identifiers after the first 128 are "
                                       "left out")))
         << shown(notes);
     EXPECT_TRUE(hasNote(notes, QStringLiteral("topic paths of the context map run on for more than 64 KiB"), true));
@@ -102,14 +102,14 @@ TEST_F(ReaderBounds, StringPoolsWithoutAnEndAreCutAndTakenWithinABudget)
     TStringList lines;
     r.GetAKeywords(lines, false);
     const std::vector<KeywordTreeEntry> entries = r.GetKeywordEntries();
-    EXPECT_GT(lines.Count(), 400);
-    EXPECT_LT(lines.Count(), 520);
+    EXPECT_GT(lines.Count(), 100);
+    EXPECT_LT(lines.Count(), 128);
     EXPECT_EQ(qsizetype(entries.size()), lines.Count());
     notes = r.TakeNotes();
     for (const char* tree : {"$WWAssociativeLinks\\BTree", "$WWKeywordLinks\\BTree"})
         EXPECT_TRUE(
-            hasNote(notes, QStringLiteral("The keyword tree \"%1\" leads to more than 1000000 keyword/topic pairs or "
-                                          "32 MiB of text: the pairs after the first %2 are left out")
+            hasNote(notes, QStringLiteral("The keyword tree \"%1\" leads to more than 300000 keyword/topic pairs or "
+                                          "8 MiB of text: the pairs after the first %2 are left out")
                                .arg(QLatin1String(tree))
                                .arg(lines.Count())))
             << shown(notes);
