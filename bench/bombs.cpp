@@ -567,15 +567,16 @@ int writeSeeds(const QString& dir)
                                 + "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"CR\"><param "
                                   "name=\"Local\" value=\"a%0Db.htm\"></object>\n";
     std::vector<std::pair<const char*, QByteArray>> seeds;
-    seeds.emplace_back("bounds-string-pools.chm", EndlessStringPoolChm(4 * kMiB, 3, 200, 300));
+    seeds.emplace_back("bounds-string-pools.chm", EndlessStringPoolChm(kMiB, 3, 30, 30));
     seeds.emplace_back("bounds-overlong-entries.chm", OverlongEntriesChm());
     seeds.emplace_back("bounds-overlapping-stored.chm", OverlappingStoredEntries(2100, 32 * 1024));
     seeds.emplace_back("bounds-overlapping-compressed.chm", OverlappingEntriesBomb(100, 32));
-    const QList<ChmWriterFile> sitemaps{{QStringLiteral("contents.hhc"), {}, true, 0, 3 * kMiB},
-                                        {QStringLiteral("index.hhk"), {}, true, 0, 3 * kMiB}};
+    const QList<ChmWriterFile> sitemaps{{QStringLiteral("contents.hhc"), {}, true, 0, 256 * 1024},
+                                        {QStringLiteral("index.hhk"), {}, true, 0, 256 * 1024}};
     seeds.emplace_back("bounds-large-contents.chm",
-                       WritePeriodicTextChm(sitemaps, kSitemapHead, kContentsItem, 3 * kMiB));
-    seeds.emplace_back("bounds-long-tag.chm", WritePeriodicTextChm(sitemaps.mid(0, 1), longTagHead, "n", 3 * kMiB));
+                       WritePeriodicTextChm(sitemaps, kSitemapHead, kContentsItem, 256 * 1024));
+    const QList<ChmWriterFile> longTag{{QStringLiteral("contents.hhc"), {}, true, 0, 2 * kMiB}};
+    seeds.emplace_back("bounds-long-tag.chm", WritePeriodicTextChm(longTag, longTagHead, "n", 2 * kMiB));
     seeds.emplace_back("bounds-merges.chm", WriteChm({{"contents.hhc", merges + "</ul></body></html>"}}));
     const QList<ChmWriterFile> controlNames{{"a\rb.htm", "<p>CR</p>"},
                                             {"t\tab\x01.htm", "<a href=\"a%0Db.htm\">x</a>"},

@@ -4,6 +4,8 @@
 
 #include "chm/HTMLMiniParser.h"
 
+#include <QByteArrayList>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>

@@ -534,6 +534,11 @@ void THTMLParser::scanPieces(bool atEnd)
         if (!skipLongMarkup())
             return;
     }
+    // A script or style tag at the very end: its end tag is missing all the same.
+    if (atEnd && m_rawText && !m_stopped) {
+        report(LastTagName == RawTextTag::Script ? "</script> not match" : "</style> not match", m_pos);
+        m_stopped = true;
+    }
 }
 
 } // namespace tarvel

@@ -168,6 +168,7 @@ const ScanCase kScanCases[] = {
     {"unclosed server script", "<% x", {}, {{"> not found", "<% x"}}},
     {"script without its end", "<script>var a;", {"<script>"}, {{"</script> not match", "var a;"}}},
     {"style without its end", "<style>p{}", {"<style>"}, {{"</style> not match", "p{}"}}},
+    {"script tag at the very end", "a<script>", {"T[a]", "<script>"}, {{"</script> not match", ""}}},
     {"PARAM with quoted values", "<PARAM name=\"Local\" value=\"a b\">", {"<PARAM|name=Local|value=a b>"}, {}},
     {"blanks around = and single quotes", "<p a = '1' >", {"<p|a=1>"}, {}},
     {"empty quoted value", "<p a=\"\" b=2>", {"<p|a=|b=2>"}, {}},
