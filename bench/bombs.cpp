@@ -75,7 +75,7 @@ QString convert(const QString& chm, const QTemporaryDir& work)
     s.cbCreateInlineCSS = false;
     LastErrorLog log;
     ConversionRun run(s, log);
-    run.btnPublishClick();
+    run.run();
     return run.resultCode() == 0 ? QStringLiteral("converted") : QStringLiteral("refused: ") + log.error;
 }
 

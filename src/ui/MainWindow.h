@@ -118,6 +118,8 @@ public:
     QLineEdit* edCustomFilterAttributes = nullptr;
     QCheckBox* cbCreateInlineCSS = nullptr;
     QCheckBox* cbKeepTemp = nullptr;
+    // Options tab: Qt's qhelpgenerator writes the .qch instead of Tarvel's writer.
+    QCheckBox* cbUseQhelpgenerator = nullptr;
     QPlainTextEdit* MeErrors = nullptr;
     QProgressBar* pbProgress = nullptr;
 

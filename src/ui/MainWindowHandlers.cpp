@@ -11,6 +11,7 @@
 #include "ui/ElipsisEdit.h"
 #include "util/Paths.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,6 +45,7 @@ void TFrmQTMain::wireHandlers()
     connect(edAboutDialogText, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::edAboutDialogTextElipsisClick);
 
     connect(EdQHC, &QLineEdit::textChanged, this, &TFrmQTMain::EdQHCChange);
+    connect(cbUseQhelpgenerator, &QCheckBox::toggled, this, &TFrmQTMain::EnableButtons);
     onExit(EdQCH, &TFrmQTMain::EdQCHExit);
     onExit(EdQHC, &TFrmQTMain::EdQHCExit);
     for (QLineEdit* edit : {edNamespace, edTitle, edAboutMenuText, edStartPageUrl, edHomePageUrl, edCacheDirectory})
@@ -78,8 +80,9 @@ bool TFrmQTMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmQTMain::EnableButtons()
 {
+    // Only a conversion with qhelpgenerator needs it.
     btnPublish->setEnabled(isExistingFile(edCHM->text()) && !EdQCH->text().isEmpty()
-                           && isExistingFile(EdQtHelpGenerator->text()));
+                           && (!cbUseQhelpgenerator->isChecked() || isExistingFile(EdQtHelpGenerator->text())));
     const CollectionFileList list = collectionList();
     btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
     btnRemoveFile->setEnabled(list.canRemove());

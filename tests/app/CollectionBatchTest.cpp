@@ -58,7 +58,7 @@ protected:
         s.edVirtualFolder = name;
         SilentHost host;
         ConversionRun run(s, host);
-        run.btnPublishClick();
+        run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.lines.join(u'\n').toStdString();
     }
 

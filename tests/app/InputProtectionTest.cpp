@@ -88,7 +88,7 @@ TEST_F(InputProtectionTest, AnOutputOrLogThatIsTheHelpFileOrEachOtherIsRefused)
 
     // Different files pass: a log beside an output that does not exist yet.
     TarvelUser user(generator);
-    const TarvelUser::Result fine = user.run({chm, "-o", qch, "-log", path("out.log")});
+    const TarvelUser::Result fine = user.run({chm, "-o", qch, "-log", path("out.log"), "-qhelpgenerator"});
     EXPECT_EQ(fine.exitCode, 0) << readFile(path("out.log")).constData();
     EXPECT_EQ(readFile(qch), "new");
 }

@@ -54,8 +54,8 @@ TEST_F(TemporaryFolderTest, NamesOfDotsDoNotPutThePagesIntoTmpdir)
         writeFile(user.tmpDir() + QStringLiteral("/a.htm"), "someone else's");
         QFile::link(outside, user.tmpDir() + QStringLiteral("/b.htm"));
 
-        const TarvelUser::Result r =
-            user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-norewrite"});
+        const TarvelUser::Result r = user.run(
+            {chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-norewrite", "-qhelpgenerator"});
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
         EXPECT_EQ(readFile(user.tmpDir() + QStringLiteral("/a.htm")), "someone else's");
         EXPECT_EQ(readFile(outside), "not yours");
@@ -80,7 +80,8 @@ TEST_F(TemporaryFolderTest, NamesEqualButForCaseKeepTheFirstFile)
     writeFile(chm,
               WriteChm({{"#SYSTEM", "s"}, {"Page.htm", "<p>first</p>"}, {"page.HTM", "<p>second</p>"}}, inGivenOrder));
     TarvelUser user(copyingGenerator());
-    const TarvelUser::Result r = user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example"});
+    const TarvelUser::Result r =
+        user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-qhelpgenerator"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(
         QStringLiteral("\nCannot extract \"page.HTM\": another file or folder of the help has that name\n")))
@@ -106,7 +107,8 @@ TEST_F(TemporaryFolderTest, ATmpdirThatCannotTakeTheFolderIsNamed)
         SCOPED_TRACE(tmp.toStdString());
         TarvelUser user(generator);
         user.setTmpDir(tmp);
-        const TarvelUser::Result r = user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.x"});
+        const TarvelUser::Result r =
+            user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.x", "-qhelpgenerator"});
         EXPECT_EQ(r.exitCode, 1);
         const QString line = r.out.trimmed().split(u'\n').last();
         EXPECT_TRUE(line.startsWith(QStringLiteral("Cannot create temp dir \"%1/tarvel-XXXXXX\": ").arg(tmp)))

@@ -41,6 +41,10 @@ ProcessResult runProgram(const QString& program, const QStringList& args, const 
                          int timeoutMs = 300000);
 QProcessEnvironment headlessEnvironment();
 
+// The extra batch arguments of each way to write a .qch: Tarvel's own writer
+// (none) and Qt's qhelpgenerator. End-to-end tests of conversions run once each.
+inline const QList<QStringList> kWriterArguments = {QStringList{}, QStringList{QStringLiteral("-qhelpgenerator")}};
+
 } // namespace tarvel::test
 
 // Ends the test when something it needs is absent: a skip on a developer's machine,

@@ -196,25 +196,31 @@ TEST_F(MainWindow, ButtonRules)
     QDir().mkpath(path(QStringLiteral("folder.chm")));
     TFrmQTMain& w = window();
 
+    // Only a conversion with qhelpgenerator needs the generator.
     const struct {
         QString chm, qch, generator;
+        bool useGenerator;
         bool enabled;
     } convert[] = {
-        {chm, QStringLiteral("/out/help.qch"), generator, true},
-        {chm, QString(), generator, false}, // no output
-        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, false},
-        {path(QStringLiteral("folder.chm")), QStringLiteral("/o.qch"), generator, false}, // a folder is no file
-        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), false},
-        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), false}, // the generator's folder
-        {chm, QStringLiteral("/o.qch"), QString(), false},
+        {chm, QStringLiteral("/out/help.qch"), generator, true, true},
+        {chm, QString(), generator, true, false}, // no output
+        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, true, false},
+        {path(QStringLiteral("folder.chm")), QStringLiteral("/o.qch"), generator, true, false}, // a folder is no file
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), true, false},
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), true, false}, // the generator's folder
+        {chm, QStringLiteral("/o.qch"), QString(), true, false},
+        {chm, QStringLiteral("/o.qch"), QString(), false, true},
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), false, true},
+        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, false, false},
     };
     for (const auto& c : convert) {
         w.edCHM->setText(c.chm);
         w.EdQCH->setText(c.qch);
         w.EdQtHelpGenerator->setText(c.generator);
+        w.cbUseQhelpgenerator->setChecked(c.useGenerator);
         w.EnableButtons();
-        EXPECT_EQ(w.btnPublish->isEnabled(), c.enabled)
-            << c.chm.toStdString() << " " << c.qch.toStdString() << " " << c.generator.toStdString();
+        EXPECT_EQ(w.btnPublish->isEnabled(), c.enabled) << c.chm.toStdString() << " " << c.qch.toStdString() << " "
+                                                        << c.generator.toStdString() << " " << c.useGenerator;
     }
 
     // The collection's buttons: the collection file and the list, and the selection.

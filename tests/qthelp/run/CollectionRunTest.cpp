@@ -124,7 +124,7 @@ protected:
         s.edVirtualFolder = name;
         RecordingHost host;
         ConversionRun run(s, host);
-        run.btnPublishClick();
+        run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.texts().join(u'\n').toStdString();
     }
 
