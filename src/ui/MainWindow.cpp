@@ -107,7 +107,7 @@ WindowServices WindowServices::Desktop()
     s.startProgram = [](const QString& program, const QStringList& arguments) {
         QProcess::startDetached(program, arguments);
     };
-    s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Quennet Tarvel"), text);
     };

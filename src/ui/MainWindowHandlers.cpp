@@ -5,6 +5,7 @@
 
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
+#include "app/ManualLocation.h"
 #include "qthelp/collection/CollectionFileList.h"
 #include "qthelp/run/CollectionRun.h"
 #include "qthelp/run/ConversionSettings.h"
@@ -220,15 +221,27 @@ void TFrmQTMain::dropEvent(QDropEvent* event)
 
 void TFrmQTMain::btnHelpClick()
 {
+    const QStringList folders = ManualFolders(m_services.programFolder);
+    const ManualFiles manual = FindManual(folders);
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
-    const QString collection = QDir(m_services.programFolder).filePath(QStringLiteral("Tarvel.qhc"));
-    if (!assistant.isEmpty() && isExistingFile(collection)) {
+    if (!assistant.isEmpty() && !manual.collection.isEmpty()) {
         if (m_services.startProgram)
-            m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), collection});
+            m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), manual.collection});
         return;
     }
-    if (m_services.openUrl)
-        m_services.openUrl(QUrl::fromLocalFile(ChangeFileExt(collection, QStringLiteral(".chm"))));
+    if (!manual.helpFile.isEmpty() && m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(manual.helpFile)))
+        return;
+    // Nothing opened: say what is missing, so that the user knows what to install.
+    if (!manual.collection.isEmpty())
+        showMessage(QStringLiteral("Qt Assistant, which shows the manual %1, was not found. Install it (Debian "
+                                   "package assistant-qt6) or choose the qhelpgenerator it lies beside.")
+                        .arg(QDir::toNativeSeparators(manual.collection)));
+    else if (!manual.helpFile.isEmpty())
+        showMessage(QStringLiteral("No viewer for help files opened the manual %1.")
+                        .arg(QDir::toNativeSeparators(manual.helpFile)));
+    else
+        showMessage(QStringLiteral("The manual (Tarvel.qhc, Tarvel.chm) was not found in any of these folders:\n%1")
+                        .arg(QDir::toNativeSeparators(folders.join(u'\n'))));
 }
 
 } // namespace tarvel
