@@ -16,13 +16,15 @@
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
 #include "qthelp/run/ConversionRun.h"
+#include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -31,19 +33,18 @@
 #include <vector>
 
 using namespace tarvel;
+using namespace tarvel::test;
 
 namespace {
 
-// Shows only the error lines of the run.
-class QuietHost : public RunHost {
+// A host that keeps only the run's error lines and shows them on standard error.
+class QuietHost : public RecordingHost {
 public:
-    void ReportError(const QString& line, bool isError) override
+    QuietHost()
     {
-        if (isError)
-            std::fprintf(stderr, "%s\n", qPrintable(line));
+        quiet = true;
+        echoErrors = true;
     }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
 };
 
 // The moments a run passes its phases, told by its log lines and calls.
@@ -65,10 +66,11 @@ public:
     {
         if (stage == RunStage::Generating)
             stamp(Generated); // the last call comes when the generator ended
-        return true;
+        return QuietHost::mayGoOn(stage);
     }
-    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64, qint64) override
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
     {
+        QuietHost::progress(stage, filesDone, filesTotal, bytesDone, bytesTotal);
         if (stage != RunStage::Extracting)
             return;
         if (filesDone == 0)
@@ -83,22 +85,21 @@ const char* const kPhaseNames[] = {"open",      "contents+index", "extraction", 
                                    "generator", "clean-up",       "whole"};
 constexpr int kPhases = 7;
 
-double timeProcess(const QString& program, const QStringList& args, const QString& workingDir)
+// Seconds of one run of the program by the runner, which ends the benchmark
+// when the program fails.
+double timeProcess(const TarvelRunner& runner, const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
     // Earlier runs' files must not be written back to disk during this one.
     ::sync();
     QElapsedTimer t;
     t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), p.exitCode());
+    const TarvelRunner::Result r = runner.runProgram(program, args);
+    const double seconds = t.elapsed() / 1000.0;
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), r.describe().c_str());
         std::exit(1);
     }
-    return t.elapsed() / 1000.0;
+    return seconds;
 }
 
 // Runs the conversion in this process `repeat` times with TMPDIR as given (empty:
@@ -160,7 +161,6 @@ int main(int argc, char** argv)
     }
     const QString chm = QFileInfo(args[0]).absoluteFilePath();
     const QString generator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
-    const QString tarvel = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tarvel");
     QTemporaryDir out;
 
     // One run that keeps its temporary folder gives the project for the generator alone.
@@ -180,15 +180,21 @@ int main(int argc, char** argv)
     const QString folder = keep.tempFolder();
     const QString project = QDir(folder).filePath(QStringLiteral("kept.qhp"));
 
+    // Both as a user runs them: the settings name the generator, and TMPDIR is
+    // this process's (unset: tarvel chooses its temporary folder).
+    TarvelRunner runner(generator);
+    runner.setTmpDir(QString());
+    runner.setTimeout(-1);
     std::vector<double> whole, alone;
     for (int i = 0; i < repeat; ++i) {
-        whole.push_back(timeProcess(tarvel,
+        runner.setWorkingDir(out.path());
+        whole.push_back(timeProcess(runner, tarvelExe(),
                                     {chm, QStringLiteral("-o"), out.filePath(QStringLiteral("whole.qch")),
                                      QStringLiteral("-norewrite"), QStringLiteral("-namespace"),
-                                     QStringLiteral("org.tarvel.bench")},
-                                    out.path()));
+                                     QStringLiteral("org.tarvel.bench")}));
+        runner.setWorkingDir(folder);
         alone.push_back(
-            timeProcess(generator, {project, QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))}, folder));
+            timeProcess(runner, generator, {project, QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))}));
     }
     QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 

@@ -49,8 +49,6 @@ TEST(GeneratorDiscovery, FirstSourceWithAResultWins)
 
 TEST(GeneratorDiscovery, DebianQtIsFoundWithoutSettings)
 {
-    TARVEL_NEED(QFile::exists(QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator")),
-                "qhelpgenerator (qt6-documentation-tools)");
-    EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())),
-              QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator"));
+    TARVEL_NEED_GENERATOR();
+    EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())), qhelpgeneratorPath());
 }

@@ -27,7 +27,6 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 const QColor kErrorColour(255, 128, 128);
 
 // The list as the user sees it: its entries, and the selected one in brackets.
@@ -405,11 +404,11 @@ TEST_F(CollectionTab, AnUnreadableProjectAtStartIsShownAndTheListIsKept)
 // converted twice under two namespaces, both added to a collection, Create.
 TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator");
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+    TARVEL_NEED_GENERATOR();
+    const QString chm = sampleChm();
     ASSERT_TRUE(QFileInfo(chm).isFile()) << "the sample is built with the tests";
     TFrmQTMain& w = window();
-    w.EdQtHelpGenerator->setText(kGenerator);
+    w.EdQtHelpGenerator->setText(qhelpgeneratorPath());
     QDir().mkpath(path(QStringLiteral("coll/docs")));
     for (const char* name : {"one", "two"}) {
         w.WMDropFiles({chm});
@@ -433,7 +432,7 @@ TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
     ASSERT_TRUE(QFileInfo(qhc).isFile()) << w.MeErrors->toPlainText().toStdString();
     EXPECT_EQ(registeredNamespaces(qhc), QStringList({"org.tarvel.one", "org.tarvel.two"}));
     EXPECT_EQ(w.MeErrors->toPlainText(), QString()) << "the generator's lines go once it succeeded";
-    const QString assistant = FindAssistant(kGenerator);
+    const QString assistant = FindAssistant(qhelpgeneratorPath());
     TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (QStringList{assistant, QStringLiteral("-collectionFile"), qhc}));

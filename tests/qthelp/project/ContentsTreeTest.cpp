@@ -1,4 +1,5 @@
 #include "qthelp/project/ContentsTree.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -7,12 +8,6 @@
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
