@@ -65,8 +65,7 @@ TEST(CodePagesEndToEnd, TextOfAHelpInItsLanguagesCodePageArrivesAsWritten)
     const Language languages[] = {
         {"Japanese", 0x0411, 932, u8("ヘルプの例"), u8("はじめに"), u8("詳しい説明"), u8("索引の語"),
          u8("日本語のページ")},
-        {"Chinese, simplified", 0x0804, 936, u8("帮助示例"), u8("开始"), u8("详细说明"), u8("关键词"),
-         u8("中文页面")},
+        {"Chinese, simplified", 0x0804, 936, u8("帮助示例"), u8("开始"), u8("详细说明"), u8("关键词"), u8("中文页面")},
         {"Russian", 0x0419, 1251, u8("Справка"), u8("Введение"), u8("Подробности"), u8("Ключевое слово"),
          u8("Русская страница")},
         {"Greek", 0x0408, 1253, u8("Βοήθεια"), u8("Εισαγωγή"), u8("Λεπτομέρειες"), u8("Λέξη κλειδί"),
@@ -74,6 +73,8 @@ TEST(CodePagesEndToEnd, TextOfAHelpInItsLanguagesCodePageArrivesAsWritten)
     };
     QTemporaryDir out;
     TarvelRunner tarvel(qhelpgeneratorPath());
+    // A Western locale: text read in the user's code page instead of the help's shows.
+    tarvel.setEnv(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     for (const Language& l : languages) {
         SCOPED_TRACE(l.name);
         const QString chm = helpIn(l);
