@@ -3,6 +3,7 @@
 // at start-up and by the collection file's chooser.
 
 #include "qthelp/run/CollectionRun.h"
+#include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "WindowFixture.h"
@@ -51,13 +52,6 @@ QString buttonState(const TFrmQTMain& w)
     return s;
 }
 
-void makeExecutable(const QString& path, const QByteArray& script)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    writeFile(path, script);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // The help namespaces a collection file registers.
 QStringList registeredNamespaces(const QString& qhc)
 {
@@ -96,23 +90,21 @@ protected:
     void standInTools(TFrmQTMain& w)
     {
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
-        makeExecutable(path(QStringLiteral("qt/qhelpgenerator")),
-                       "#!/bin/sh\n"
-                       "printf '%s\\n' \"$@\" > '"
-                           + dir
-                           + "/args'\n"
-                             "echo ran >> '"
-                           + dir
-                           + "/runs'\n"
-                             "if [ -e '"
-                           + dir
-                           + "/slow' ]; then sleep 1; fi\n"
-                             "if [ -e '"
-                           + dir
-                           + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
-                             "echo 'Creating collection file...'\n"
-                             "printf 'new collection' > \"$3\"\n");
-        makeExecutable(path(QStringLiteral("qt/assistant")), "#!/bin/sh\n");
+        WriteFakeGenerator(path(QStringLiteral("qt/qhelpgenerator")),
+                           "printf '%s\\n' \"$@\" > '" + dir
+                               + "/args'\n"
+                                 "echo ran >> '"
+                               + dir
+                               + "/runs'\n"
+                                 "if [ -e '"
+                               + dir
+                               + "/slow' ]; then sleep 1; fi\n"
+                                 "if [ -e '"
+                               + dir
+                               + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
+                                 "echo 'Creating collection file...'\n"
+                                 "printf 'new collection' > \"$3\"\n");
+        WriteFakeGenerator(path(QStringLiteral("qt/assistant")), QByteArray());
         w.EdQtHelpGenerator->setText(path(QStringLiteral("qt/qhelpgenerator")));
     }
     bool generatorRan() const { return QFile::exists(path(QStringLiteral("qt/args"))); }

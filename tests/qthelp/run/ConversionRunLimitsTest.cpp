@@ -6,6 +6,7 @@
 #include "chm/CHMReader.h"
 #include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
+#include "support/FakeGenerator.h"
 #include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 #include "util/FreeSpace.h"
@@ -75,9 +76,8 @@ void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false)
     const QString chm = work.filePath(QStringLiteral("help.chm"));
     writeFile(chm, chmBytes);
     const QString marker = work.filePath(QStringLiteral("generator-ran"));
-    const QString generator = work.filePath(QStringLiteral("qhelpgenerator"));
-    writeFile(generator, "#!/bin/sh\n: > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
-    QFile(generator).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString generator = WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")),
+                                                 ": > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
 
     ConversionSettings s;
     s.edCHM = chm;

@@ -5,6 +5,7 @@
 #include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
+#include "support/FakeGenerator.h"
 #include "support/KeywordTreeBytes.h"
 #include "support/RecordingHost.h"
 #include "support/TestSupport.h"
@@ -42,10 +43,9 @@ protected:
     // A generator that notes that it ran, then runs script.
     void useGenerator(const QByteArray& script)
     {
-        const QString path = m_dir.filePath(QStringLiteral("fake-qhelpgenerator"));
-        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_settings.EdQtHelpGenerator = path;
+        m_settings.EdQtHelpGenerator =
+            WriteFakeGenerator(m_dir.filePath(QStringLiteral("fake-qhelpgenerator")),
+                               ": > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
     }
     // A help whose page html/Page.htm holds an ALink control with three topics
     // (written as an added list page) and a KLink control with one.
