@@ -30,10 +30,9 @@ protected:
     CollectionBatchTest()
     {
         m_tarvel.setWorkingDir(m_dir.path());
-        m_tarvel.setEnv(QStringLiteral("XDG_DATA_HOME"), m_data.path());
         QDir(m_dir.path()).mkpath(QStringLiteral("docs"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
-        cached = m_data.path() + QStringLiteral("/QtProject/Assistant/c.qhc");
+        cached = m_tarvel.dataDir() + QStringLiteral("/QtProject/Assistant/c.qhc");
     }
 
     void convert(const QString& name)
@@ -77,7 +76,6 @@ protected:
     int argc = 0;
     QCoreApplication m_app{argc, nullptr};
     QTemporaryDir m_dir;
-    QTemporaryDir m_data;
     TarvelRunner m_tarvel{qhelpgeneratorPath()};
     QString cached;
 };
@@ -108,7 +106,7 @@ TEST_F(CollectionBatchTest, BuildsACollectionOfTwoHelpFiles)
 
     EXPECT_EQ(FolderEntries(m_dir.filePath(QStringLiteral("out"))), QStringList({"c.qhc", "c.qhcp"}));
     EXPECT_FALSE(QFile::exists(cached)) << "Assistant would show its old copy";
-    EXPECT_TRUE(QFile::exists(m_data.path() + QStringLiteral("/QtProject/Assistant")));
+    EXPECT_TRUE(QFile::exists(m_tarvel.dataDir() + QStringLiteral("/QtProject/Assistant")));
 }
 
 TEST_F(CollectionBatchTest, AFailureLeavesTheOldCollection)

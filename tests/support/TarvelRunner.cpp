@@ -54,6 +54,7 @@ TarvelRunner::Result TarvelRunner::runProgram(const QString& program, const QStr
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
     if (!m_tmpDir.isEmpty())
         env.insert(QStringLiteral("TMPDIR"), m_tmpDir);
     for (auto it = m_env.cbegin(); it != m_env.cend(); ++it) {

@@ -1,8 +1,8 @@
 #pragma once
 // The one way tests and benchmarks start a program: tarvel or chminfo as a user at
 // a shell starts them, or another tool the same way. Each runner has a settings
-// folder of its own (naming the generator, or nothing), a TMPDIR of its own and no
-// display; it may be given a working folder, more environment, and a look at the
+// folder of its own (naming the generator, or nothing), a data folder and a
+// TMPDIR of its own, and no display; it may be given a working folder, more environment, and a look at the
 // process while it runs. Every run is a session of its own: no terminal, and a
 // process group that a test can signal as a terminal would.
 
@@ -25,6 +25,8 @@ public:
     // XDG_CONFIG_HOME of the runs, and the settings file below it.
     QString configDir() const { return m_config.path(); }
     QString settingsFile() const;
+    // XDG_DATA_HOME of the runs, where Assistant keeps its copies of collections.
+    QString dataDir() const { return m_data.path(); }
 
     // TMPDIR of the runs: a fresh folder, unless set to another path. Empty
     // passes on this process's TMPDIR (mostly none: the program chooses).
@@ -72,6 +74,7 @@ public:
 
 private:
     QTemporaryDir m_config;
+    QTemporaryDir m_data;
     QTemporaryDir m_tmp;
     QString m_tmpDir;
     QString m_workingDir;
