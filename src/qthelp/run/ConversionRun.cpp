@@ -11,7 +11,8 @@
 #include "qthelp/pages/PageEncoding.h"
 #include "qthelp/pages/PageStep.h"
 #include "qthelp/names/QtHelpNameRules.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "qthelp/generator/TemporaryPlace.h"
 #include "util/CodePages.h"
 #include "util/FileSystem.h"
@@ -237,7 +238,7 @@ void ConversionRun::work()
     names.setFileList(CHM->Files());
     // Optional: once an early generator has read every file, the project is freed
     // while it works on, not after.
-    std::optional<QtHelpProject> project(std::in_place, head, names);
+    std::optional<HelpProject> project(std::in_place, head, names);
     PageStepOptions keywords = readContentsAndIndex(*project);
 
     if (!makeRoom())
@@ -258,7 +259,7 @@ void ConversionRun::work()
 
     const QString projectFile = projectPath();
     QString saveError;
-    if (!project->save(projectFile, &saveError))
+    if (!SaveQtHelpProject(*project, projectFile, &saveError))
         throw std::runtime_error(
             QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, saveError).toStdString());
     if (!m_startReported)
@@ -266,7 +267,7 @@ void ConversionRun::work()
     runGenerator(projectFile);
 }
 
-PageStepOptions ConversionRun::readContentsAndIndex(QtHelpProject& project)
+PageStepOptions ConversionRun::readContentsAndIndex(HelpProject& project)
 {
     // For a help of many keywords, parsing the index is the longest step before
     // the first file: it runs on a thread of its own while the contents are read.
@@ -330,7 +331,7 @@ bool ConversionRun::makeRoom()
     return true;
 }
 
-void ConversionRun::startEarlyGenerator(QtHelpProject& project)
+void ConversionRun::startEarlyGenerator(HelpProject& project)
 {
     const HelpNames& names = project.names();
     const TStringList files = CHM->Files();
@@ -362,7 +363,7 @@ void ConversionRun::startEarlyGenerator(QtHelpProject& project)
     m_output = std::make_unique<OutputFile>(m_settings.EdQCH);
     auto early = std::make_unique<GatedGenerator>(std::move(plan), m_tempFolder);
     QString why;
-    if (!project.save(projectFile) || !m_output->prepare(&why)
+    if (!SaveQtHelpProject(project, projectFile) || !m_output->prepare(&why)
         || !early->start(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
                          m_tempFolder, m_runFolder, &why)) {
         early.reset();
@@ -426,7 +427,7 @@ bool ConversionRun::finishEarlyGenerator(const HelpNames& names, const std::func
     return true;
 }
 
-bool ConversionRun::extract(QtHelpProject& project, PageStepOptions keywords)
+bool ConversionRun::extract(HelpProject& project, PageStepOptions keywords)
 {
     const HelpNames& names = project.names();
     // Copied: the list must not change under the loop.
@@ -586,7 +587,7 @@ std::vector<qsizetype> ConversionRun::writeGateFiles(const TStringList& files, c
     return failed;
 }
 
-void ConversionRun::addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages)
+void ConversionRun::addPages(HelpProject& project, const QString& folder, const std::vector<AddedPage>& pages)
 {
     for (const AddedPage& added : pages) {
         const ProjectFile file = project.names().fileRule(added.chmPath);
@@ -608,9 +609,9 @@ void ConversionRun::addPages(QtHelpProject& project, const QString& folder, cons
     }
 }
 
-void ConversionRun::reportMissingTargets(const QtHelpProject& project)
+void ConversionRun::reportMissingTargets(const HelpProject& project)
 {
-    const QStringList lines = MissingTargetLines(project.document(), m_deadPageLinks);
+    const QStringList lines = MissingTargetLines(project, m_deadPageLinks);
     if (lines.isEmpty())
         return;
     report(QString());

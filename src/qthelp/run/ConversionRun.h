@@ -19,7 +19,7 @@ namespace tarvel {
 class HelpNames;
 class OutputFile;
 class GatedGenerator;
-class QtHelpProject;
+class HelpProject;
 class TCHMReader;
 
 class ConversionRun : public HostedRun {
@@ -52,7 +52,7 @@ private:
     void work();
     // Reads the help's contents, index and identifiers into the project; returns
     // the keywords for the help controls of pages.
-    PageStepOptions readContentsAndIndex(QtHelpProject& project);
+    PageStepOptions readContentsAndIndex(HelpProject& project);
     // The .qhp in the temporary folder.
     QString projectPath() const;
     // The free-space check before the first file is written; false after its error line.
@@ -60,15 +60,15 @@ private:
     // Starts the generator before the files are extracted (m_early), with the
     // project's files in the order they are extracted, when it can be done; else
     // leaves everything as it was.
-    void startEarlyGenerator(QtHelpProject& project);
+    void startEarlyGenerator(HelpProject& project);
     // keywords: ALink and KLink keywords for the help controls of pages. With an
     // early generator, a file that cannot be extracted as planned or a page that
     // adds a page makes the run give it up and go on as without.
-    bool extract(QtHelpProject& project, PageStepOptions keywords);
+    bool extract(HelpProject& project, PageStepOptions keywords);
     // Pages that the page step added beside a page, written into its folder.
-    void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
+    void addPages(HelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
     // The lines about targets that name no stored file, after the project is built.
-    void reportMissingTargets(const QtHelpProject& project);
+    void reportMissingTargets(const HelpProject& project);
     // The indexes of the help's files in the order they are extracted (unlisted
     // ones are skipped there).
     // *nameClash (may be null): two files would land on one name; then the

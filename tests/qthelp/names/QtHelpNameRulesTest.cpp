@@ -2,7 +2,8 @@
 // checks before it extracts anything, and the real generator agreeing with them.
 
 #include "qthelp/names/QtHelpNameRules.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
@@ -79,10 +80,10 @@ bool generatorTakes(const QString& nameSpace, const QString& virtualFolder, QStr
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("page.htm")), "<html><body>page</body></html>");
-    QtHelpProject project(QtHelpProjectHead{nameSpace, virtualFolder, QString(), {}}, HelpNames());
+    HelpProject project(QtHelpProjectHead{nameSpace, virtualFolder, QString(), {}}, HelpNames());
     project.addFile(QStringLiteral("page.htm"));
     const QString qhp = dir.filePath(QStringLiteral("p.qhp"));
-    if (!project.save(qhp))
+    if (!SaveQtHelpProject(project, qhp))
         return false;
     const TarvelRunner::Result r = TarvelRunner().runProgram(
         qhelpgeneratorPath(), {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("p.qch"))});

@@ -1,7 +1,8 @@
 // The project as the real help generator reads it: every file, contents entry
 // and keyword must arrive in the .qch, and every reference must find its file.
 
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 
@@ -98,10 +99,10 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
         const TStringList files = helpFiles();
         HelpNames names(lowercase);
         names.setFileList(files);
-        QtHelpProject project(QtHelpProjectHead{QStringLiteral("org.example.test"), QStringLiteral("doc"),
-                                                QStringLiteral("Example 1.0"),
-                                                SplitFilterAttributes(QStringLiteral(" example ; 1.0,"))},
-                              names);
+        HelpProject project(QtHelpProjectHead{QStringLiteral("org.example.test"), QStringLiteral("doc"),
+                                              QStringLiteral("Example 1.0"),
+                                              SplitFilterAttributes(QStringLiteral(" example ; 1.0,"))},
+                            names);
         TZvVTree tree;
         fillTree(tree);
         project.addContents(tree, u8("Example & \"Friends\""), QStringLiteral("Index.htm"));
@@ -126,7 +127,7 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
 
         const QString qhp = dir.filePath(QStringLiteral("project.qhp"));
         QString error;
-        ASSERT_TRUE(project.save(qhp, &error)) << error.toStdString();
+        ASSERT_TRUE(SaveQtHelpProject(project, qhp, &error)) << error.toStdString();
         tarvel::test::TarvelRunner generator;
         generator.setWorkingDir(dir.path());
         const auto result = generator.runProgram(qhelpgeneratorPath(),
