@@ -60,7 +60,7 @@ QString convert(const QString& chm, const QTemporaryDir& work)
     RecordingHost log;
     log.quiet = true; // its memory is measured
     ConversionRun run(s, log);
-    run.btnPublishClick();
+    run.run();
     if (run.resultCode() == 0)
         return QStringLiteral("converted");
     const QStringList errors = log.errorLines();

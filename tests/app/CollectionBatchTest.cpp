@@ -46,7 +46,7 @@ protected:
         s.edVirtualFolder = name;
         RecordingHost host;
         ConversionRun run(s, host);
-        run.btnPublishClick();
+        run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.transcript();
     }
 

@@ -89,7 +89,7 @@ TEST_F(InputProtectionTest, AnOutputOrLogThatIsTheHelpFileOrEachOtherIsRefused)
 
     // Different files pass: a log beside an output that does not exist yet.
     TarvelRunner user(generator);
-    const TarvelRunner::Result fine = user.run({chm, "-o", qch, "-log", path("out.log")});
+    const TarvelRunner::Result fine = user.run({chm, "-o", qch, "-log", path("out.log"), "-qhelpgenerator"});
     EXPECT_EQ(fine.exitCode, 0) << readFile(path("out.log")).constData();
     EXPECT_EQ(readFile(qch), "new");
 }

@@ -70,7 +70,7 @@ TEST_F(OutputReplacementTest, AFailedGeneratorLeavesTheOldOutputAndNothingElse)
         SCOPED_TRACE(c.name);
         writeFile(qch, "the good old output");
         TarvelRunner user(generator(c.script));
-        const TarvelRunner::Result r = user.run({chm, "-o", qch});
+        const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
         const QStringList lines = r.log().trimmed().split(u'\n');
         EXPECT_TRUE(lines.last().startsWith(c.lastLine)) << r.describe();
@@ -79,7 +79,7 @@ TEST_F(OutputReplacementTest, AFailedGeneratorLeavesTheOldOutputAndNothingElse)
         EXPECT_TRUE(user.tmpLeftovers().isEmpty());
 
         QFile::remove(qch);
-        const TarvelRunner::Result none = user.run({chm, "-o", qch});
+        const TarvelRunner::Result none = user.run({chm, "-o", qch, "-qhelpgenerator"});
         EXPECT_EQ(none.exitCode, c.exitCode);
         EXPECT_TRUE(FolderEntries(outFolder).isEmpty()) << "no output appears";
     }
@@ -93,7 +93,7 @@ TEST_F(OutputReplacementTest, TheGeneratorWritesBesideTheOutputAndOnlySuccessRep
                                 + "'\nprintf 'new qch' > \"$3\"\n"));
     writeFile(qch, "old");
     QFile(qch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    const TarvelRunner::Result r = user.run({chm, "-o", qch});
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(qch), "new qch");
     EXPECT_EQ(modeOf(qch), 0640) << "the replaced output keeps its permission bits";
@@ -108,22 +108,28 @@ TEST_F(OutputReplacementTest, TheGeneratorWritesBesideTheOutputAndOnlySuccessRep
 
     // A new output gets the generator's own permissions.
     QFile::remove(qch);
-    ASSERT_EQ(user.run({chm, "-o", qch}).exitCode, 0);
+    ASSERT_EQ(user.run({chm, "-o", qch, "-qhelpgenerator"}).exitCode, 0);
     EXPECT_EQ(modeOf(qch) & 0600, 0600);
 }
 
-TEST_F(OutputReplacementTest, TheRealGeneratorReplacesAnExistingOutputWithACompleteQch)
+TEST_F(OutputReplacementTest, EachWriterReplacesAnExistingOutputWithACompleteQch)
 {
     TARVEL_NEED_GENERATOR();
-    writeFile(qch, "not a database at all");
     TarvelRunner user(qhelpgeneratorPath());
-    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-namespace", "org.example.help"});
-    ASSERT_EQ(r.exitCode, 0) << r.describe();
-    QchFile file;
-    ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
-    EXPECT_EQ(file.nameSpace, u"org.example.help");
-    EXPECT_NE(file.findFile(QStringLiteral("img/c.png")), nullptr);
-    EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
+    for (const QStringList& writer : kWriterArguments) {
+        SCOPED_TRACE(writer.join(u' ').toStdString());
+        writeFile(qch, "not a database at all");
+        QFile(qch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const TarvelRunner::Result r = user.run(QStringList{chm, "-o", qch, "-namespace", "org.example.help"} + writer);
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
+        QchFile file;
+        ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
+        EXPECT_EQ(file.nameSpace, u"org.example.help");
+        EXPECT_NE(file.findFile(QStringLiteral("img/c.png")), nullptr);
+        EXPECT_EQ(modeOf(qch), 0640) << "the replaced output keeps its permission bits";
+        EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
+        EXPECT_TRUE(user.tmpLeftovers().isEmpty());
+    }
 }
 
 TEST_F(OutputReplacementTest, RefusedOutputsAreLeftAsTheyAre)

@@ -49,7 +49,7 @@ TEST(SettingsStore, ASecondProcessReadsWhatWasStored)
     const QString chm = dir.filePath(QStringLiteral("help.chm"));
     writeFile(chm, WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}}));
     const QString qch = dir.filePath(QStringLiteral("help.qch"));
-    const TarvelRunner::Result r = tarvel.run({chm, "-o", qch, "-namespace", "org.example"});
+    const TarvelRunner::Result r = tarvel.run({chm, "-o", qch, "-namespace", "org.example", "-qhelpgenerator"});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_TRUE(r.log().contains(QStringLiteral("\nStart stored-qhelpgenerator\n"))) << r.describe();
     EXPECT_TRUE(r.log().contains(QStringLiteral("\nqhelpgenerator: the stored generator ran\n"))) << r.describe();

@@ -55,8 +55,8 @@ TEST_F(TemporaryFolderTest, NamesOfDotsDoNotPutThePagesIntoTmpdir)
         writeFile(user.tmpDir() + QStringLiteral("/a.htm"), "someone else's");
         QFile::link(outside, user.tmpDir() + QStringLiteral("/b.htm"));
 
-        const TarvelRunner::Result r =
-            user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-norewrite"});
+        const TarvelRunner::Result r = user.run(
+            {chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-norewrite", "-qhelpgenerator"});
         ASSERT_EQ(r.exitCode, 0) << r.describe();
         EXPECT_EQ(readFile(user.tmpDir() + QStringLiteral("/a.htm")), "someone else's");
         EXPECT_EQ(readFile(outside), "not yours");
@@ -81,7 +81,8 @@ TEST_F(TemporaryFolderTest, NamesEqualButForCaseKeepTheFirstFile)
     writeFile(chm,
               WriteChm({{"#SYSTEM", "s"}, {"Page.htm", "<p>first</p>"}, {"page.HTM", "<p>second</p>"}}, inGivenOrder));
     TarvelRunner user(copyingGenerator());
-    const TarvelRunner::Result r = user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example"});
+    const TarvelRunner::Result r =
+        user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-qhelpgenerator"});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_TRUE(r.log().contains(
         QStringLiteral("\nCannot extract \"page.HTM\": another file or folder of the help has that name\n")))
@@ -107,7 +108,8 @@ TEST_F(TemporaryFolderTest, ATmpdirThatCannotTakeTheFolderIsNamed)
         SCOPED_TRACE(tmp.toStdString());
         TarvelRunner user(generator);
         user.setTmpDir(tmp);
-        const TarvelRunner::Result r = user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.x"});
+        const TarvelRunner::Result r =
+            user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.x", "-qhelpgenerator"});
         EXPECT_EQ(r.exitCode, 1);
         const QString line = r.log().trimmed().split(u'\n').last();
         EXPECT_TRUE(line.startsWith(QStringLiteral("Cannot create temp dir \"%1/tarvel-XXXXXX\": ").arg(tmp)))

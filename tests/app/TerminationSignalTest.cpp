@@ -83,7 +83,7 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
         QFile::remove(path("generator.pid"));
         TarvelRunner user(slowGenerator());
         pid_t generator = 0;
-        const TarvelRunner::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+        const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
             ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
             generator = generatorPid();
             EXPECT_EQ(ProcessGroupOf(generator), generator) << "the generator leads a process group of its own";
@@ -102,50 +102,42 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
     }
 }
 
-// During the extraction the run stops at once. A help of pages has its generator
-// started early, waiting for the files: it is killed with its group and never
-// writes; a help of other files has none yet.
-TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
+// Among the files the run stops at once, whichever writer it uses: as soon as
+// Tarvel's writer has its staging file beside the output, or the first file is
+// in the generator's folder, the signal comes; no generator ever runs.
+TEST_F(TerminationSignalTest, AmongTheFilesTheRunStops)
 {
-    for (const char* kind : {"htm", "bin"}) {
-        // Enough files that the extraction is still going when the signal comes:
-        // the signal is sent as soon as the first file is in the run's folder.
-        QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
-        for (int i = 0; i < 20000; ++i)
-            files.append({QStringLiteral("p%1.%2").arg(i).arg(QLatin1String(kind)), QByteArray(200, 'x')});
-        writeFile(chm, WriteChm(files));
-        const bool early = QByteArray(kind) == "htm";
+    // Enough files that the run is still among them when the signal comes.
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
+    writeFile(chm, WriteChm(files));
+    for (const QStringList& writer : kWriterArguments) {
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            SCOPED_TRACE(::testing::Message() << kind << " signal " << signal);
-            QFile::remove(path("early.pid"));
+            SCOPED_TRACE(::testing::Message() << writer.join(u' ').toStdString() << " signal " << signal);
             QFile::remove(path("generator.pid"));
-            TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"),
-                                                 "echo $$ > '" + path("early.pid").toUtf8() + "'\n" + kReadProjectFiles
-                                                     + "echo $$ > '" + path("generator.pid").toUtf8()
-                                                     + "'\nsleep 60\nprintf complete > \"$3\"\n"));
-            const TarvelRunner::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
-                const QString runs = user.tmpDir();
-                for (;;) {
-                    const QStringList folders = FolderEntries(runs);
-                    // The shell makes the file before it writes its number into it.
-                    if ((!early || QFileInfo(path("early.pid")).size() > 0) && !folders.isEmpty()
-                        && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
-                        break;
-                    if (!ProcessIsLive(static_cast<pid_t>(pid)))
-                        return;
-                    QThread::usleep(200);
-                }
-                ::kill(static_cast<pid_t>(pid), signal);
-            });
+            TarvelRunner user(
+                WriteFakeGenerator(path("fake-qhelpgenerator"), "echo $$ > '" + path("generator.pid").toUtf8()
+                                                                    + "'\nsleep 60\nprintf complete > \"$3\"\n"));
+            const TarvelRunner::Result r =
+                user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
+                    const QString runs = user.tmpDir();
+                    for (;;) {
+                        const QStringList folders = FolderEntries(runs);
+                        if (writer.isEmpty()
+                                ? FolderEntries(outFolder).size() > 1
+                                : !folders.isEmpty()
+                                      && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
+                            break;
+                        if (!ProcessIsLive(static_cast<pid_t>(pid)))
+                            return;
+                        QThread::usleep(200);
+                    }
+                    ::kill(static_cast<pid_t>(pid), signal);
+                });
             EXPECT_EQ(r.signal, signal) << r.describe();
             EXPECT_FALSE(r.log().contains(QStringLiteral("Start fake-qhelpgenerator")));
-            EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator got through the files";
-            EXPECT_EQ(QFileInfo::exists(path("early.pid")), early);
-            if (early) {
-                const pid_t group = QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt();
-                ASSERT_GT(group, 0);
-                EXPECT_TRUE(GroupEnds(group));
-            }
+            EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator ran";
             expectNothingChanged(user);
         }
     }
@@ -158,7 +150,7 @@ TEST_F(TerminationSignalTest, TheGeneratorDoesNotOutliveAKilledTarvel)
                                                  "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
     TarvelRunner user(generator);
     pid_t sleeping = 0;
-    const TarvelRunner::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
         ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
         sleeping = generatorPid();
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -178,7 +170,7 @@ TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs
         WriteFakeGenerator(path("fake-qhelpgenerator"), "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '"
                                                             + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
     TarvelRunner user(generator);
-    const TarvelRunner::Result r = user.run({chm, "-o", qch});
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(QString::fromUtf8(readFile(path("signals"))),
               QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))

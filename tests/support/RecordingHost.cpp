@@ -17,15 +17,15 @@ void RecordingHost::ReportError(const QString& line, bool isError)
 
 bool RecordingHost::mayGoOn(RunStage stage)
 {
-    const bool extracting = stage == RunStage::Extracting;
-    const int asked = ++m_asked[extracting ? 0 : 1];
+    const bool generating = stage == RunStage::Generating;
+    const int asked = generating ? ++m_askedGenerating : ++m_askedFiles;
     if (!quiet)
         questions << stage;
     if (msPerQuestion > 0)
         QThread::msleep(static_cast<unsigned long>(msPerQuestion));
     if (onQuestion)
         onQuestion(stage);
-    return asked <= (extracting ? allowedExtracting : allowedGenerating);
+    return asked <= (generating ? allowedGenerating : allowedFiles);
 }
 
 void RecordingHost::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal)

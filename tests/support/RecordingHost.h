@@ -37,10 +37,11 @@ public:
     QList<QStringList> assistants; // the program, then its arguments
     int clears = 0;                // the run emptied the log
 
-    // The answer to "may I go on": yes to the first allowedExtracting questions
-    // of the extraction and the first allowedGenerating ones while the generator
-    // runs, then no. 0 stops the run at the first question of that stage.
-    int allowedExtracting = std::numeric_limits<int>::max();
+    // The answer to "may I go on": yes to the first allowedFiles questions of
+    // the files' stage (Writing or Extracting, whichever the run has) and the
+    // first allowedGenerating ones while the generator runs, then no. 0 stops
+    // the run at the first question of that stage.
+    int allowedFiles = std::numeric_limits<int>::max();
     int allowedGenerating = std::numeric_limits<int>::max();
     // A slow host: the run takes this long at every question.
     int msPerQuestion = 0;
@@ -69,7 +70,8 @@ public:
     std::string transcript() const;
 
 private:
-    int m_asked[2] = {0, 0}; // questions of each stage so far
+    int m_askedFiles = 0; // questions of the files' stage so far
+    int m_askedGenerating = 0;
 };
 
 } // namespace tarvel::test

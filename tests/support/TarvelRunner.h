@@ -3,8 +3,9 @@
 // a shell starts them, or another tool the same way. Each runner has a settings
 // folder of its own (naming the generator, or nothing), a data folder and a
 // TMPDIR of its own, and no display; it may be given a working folder, more environment, and a look at the
-// process while it runs. Every run is a session of its own: no terminal, and a
-// process group that a test can signal as a terminal would.
+// process while it runs, and a run's result tells how it ended, what it wrote and
+// what it cost. Every run is a session of its own: no terminal, and a process
+// group that a test can signal as a terminal would.
 
 #include <QByteArray>
 #include <QMap>
@@ -54,6 +55,9 @@ public:
         bool timedOut = false; // it was killed after the timeout
         QByteArray out;        // standard output
         QByteArray err;        // standard error; why it did not start
+        double seconds = 0;    // from the start to the end, wall clock
+        double cpuSeconds = 0; // user and system time of the process, its threads and the children it waited for
+        qint64 peakKiB = 0;    // the largest resident size among them
         // It ended by itself with an exit code: no signal, no timeout, it started.
         bool exited() const { return exitCode >= 0; }
         // Standard output as text: the log of a batch run.

@@ -59,6 +59,10 @@ inline QString u8(const char* s)
     return QString::fromUtf8(s);
 }
 
+// The extra batch arguments of each way to write a .qch: Tarvel's own writer
+// (none) and Qt's qhelpgenerator. End-to-end tests of conversions run once each.
+inline const QList<QStringList> kWriterArguments = {QStringList{}, QStringList{QStringLiteral("-qhelpgenerator")}};
+
 } // namespace tarvel::test
 
 // Ends the test when something it needs is absent: a skip on a developer's machine,

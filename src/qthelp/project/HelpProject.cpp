@@ -11,8 +11,7 @@ constexpr qsizetype kMaxIdentifierPath = 255;
 
 } // namespace
 
-HelpProject::HelpProject(QtHelpProjectHead head, HelpNames names)
-    : m_head(std::move(head)), m_names(std::move(names))
+HelpProject::HelpProject(QtHelpProjectHead head, HelpNames names) : m_head(std::move(head)), m_names(std::move(names))
 {
 }
 

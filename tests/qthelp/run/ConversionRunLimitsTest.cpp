@@ -7,6 +7,7 @@
 #include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
 #include "support/FakeGenerator.h"
+#include "support/QchFile.h"
 #include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 #include "util/FreeSpace.h"
@@ -69,27 +70,30 @@ struct Outcome {
 };
 
 // Converts chmBytes with a stand-in generator, keeping the temporary folder for a
-// look at what was extracted.
-void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false)
+// look at what was extracted; with Tarvel's writer (generator false) the .qch
+// is written too, as help.qch in the folder outputFolder (when given).
+void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool generator = true,
+             const QString& outputFolder = QString())
 {
     QTemporaryDir work;
     const QString chm = work.filePath(QStringLiteral("help.chm"));
     writeFile(chm, chmBytes);
     const QString marker = work.filePath(QStringLiteral("generator-ran"));
-    const QString generator = WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")),
-                                                 ": > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
+    const QString fakeGenerator = WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")),
+                                                     ": > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
 
     ConversionSettings s;
     s.edCHM = chm;
-    s.EdQCH = work.filePath(QStringLiteral("help.qch"));
-    s.EdQtHelpGenerator = generator;
+    s.EdQCH = (outputFolder.isEmpty() ? work.path() : outputFolder) + QStringLiteral("/help.qch");
+    s.EdQtHelpGenerator = fakeGenerator;
+    s.cbUseQhelpgenerator = generator;
     s.edNamespace = QStringLiteral("org.tarvel.test");
     s.edVirtualFolder = QStringLiteral("doc");
     s.cbCreateInlineCSS = rewrite;
     s.cbKeepTemp = true;
     r.log.onQuestion = [&r](RunStage) { noteFrameFiles(r.frameFiles); };
     ConversionRun run(s, r.log);
-    run.btnPublishClick();
+    run.run();
     r.result = run.resultCode();
     r.tempFolder = run.tempFolder();
     r.generatorRan = QFile::exists(marker);
@@ -136,13 +140,33 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
     TemporaryTmpDir tmp;
     // 70 MiB of one byte: two files over all of it, a page of 17 MiB and a small page.
     const qint64 frames = 70 * kMiB / kFrame;
+    const QByteArray help = WriteRepeatedByteChm({{QStringLiteral("big1.bin"), {}, true, 0, frames * kFrame},
+                                                  {QStringLiteral("big2.bin"), {}, true, 0, frames * kFrame},
+                                                  {QStringLiteral("huge.htm"), {}, true, kFrame, 17 * kMiB},
+                                                  {QStringLiteral("small.htm"), {}, true, 100, 2000}},
+                                                 frames, 64);
+
+    // Tarvel's writer stores them whole, compressed as they are copied.
+    {
+        QTemporaryDir output;
+        Outcome w;
+        convert(help, w, false, false, output.path());
+        EXPECT_EQ(w.result, 0) << w.log.transcript();
+        QchFile qch;
+        ASSERT_TRUE(qch.read(output.filePath(QStringLiteral("help.qch")))) << qch.error().toStdString();
+        for (const auto& [name, size] : {std::pair<QString, qint64>(QStringLiteral("big2.bin"), frames * kFrame),
+                                         {QStringLiteral("huge.htm"), 17 * kMiB},
+                                         {QStringLiteral("small.htm"), 2000}}) {
+            const QchFile::File* file = qch.findFile(name);
+            ASSERT_NE(file, nullptr) << name.toStdString();
+            EXPECT_EQ(file->data.size(), size);
+            EXPECT_EQ(file->data.count('a'), size) << name.toStdString();
+        }
+        QDir(QFileInfo(w.tempFolder).path()).removeRecursively();
+    }
+
     Outcome r;
-    convert(WriteRepeatedByteChm({{QStringLiteral("big1.bin"), {}, true, 0, frames * kFrame},
-                                  {QStringLiteral("big2.bin"), {}, true, 0, frames * kFrame},
-                                  {QStringLiteral("huge.htm"), {}, true, kFrame, 17 * kMiB},
-                                  {QStringLiteral("small.htm"), {}, true, 100, 2000}},
-                                 frames, 64),
-            r);
+    convert(help, r);
     EXPECT_EQ(r.result, 0) << r.log.transcript();
     EXPECT_TRUE(r.log.errorLines().isEmpty());
     EXPECT_TRUE(r.log.hasLine(
@@ -190,10 +214,10 @@ TEST(ConversionRunLimits, FilesAreExtractedInTheOrderOfTheirBytes)
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.bin"))).size(), 20 * kMiB);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("z.bin"))).size(), 40 * kMiB);
     EXPECT_TRUE(r.frameFiles.isEmpty()) << r.frameFiles.join(u' ').toStdString();
-    // The project lists them in the help's order.
+    // The project lists them in the order they were read.
     const QByteArray project = readFile(out.filePath(QStringLiteral("help.qhp")));
-    EXPECT_LT(project.indexOf("<file>a.bin</file>"), project.indexOf("<file>z.bin</file>"));
-    EXPECT_GE(project.indexOf("<file>a.bin</file>"), 0);
+    EXPECT_LT(project.indexOf("<file>z.bin</file>"), project.indexOf("<file>a.bin</file>"));
+    EXPECT_GE(project.indexOf("<file>z.bin</file>"), 0);
     QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
 }
 
