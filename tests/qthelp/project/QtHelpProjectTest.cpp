@@ -1,16 +1,13 @@
 #include "qthelp/project/HelpProject.h"
 #include "qthelp/project/QtHelpProjectWriter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The document as the file holds it: BOM, then every line followed by CR LF.
 QByteArray fileOf(std::initializer_list<const char*> lines)
