@@ -2,12 +2,14 @@
 # Installs the Debian packages Tarvel needs (only those that are missing), then
 # configures and builds it.
 #
-#   scripts/setup.sh [--run|--test|--fuzz] [build-dir]
+#   scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]
 #
 #   --run   what running needs: the program, its manual and the sample help file
 #           (a fresh build folder gets no tests and no benchmarks)
 #   --test  everything, the default: program, tests, benchmarks
 #   --fuzz  the libFuzzer targets, built with clang and the sanitizers
+#   --tsan  the tests of the parts that run on several threads, built with
+#           ThreadSanitizer (the decode threads, the page pipeline, signals)
 #
 # A build folder that was configured with another CMake generator keeps it when
 # it is one this script can drive (Ninja, Unix Makefiles); any other leaves it
@@ -18,33 +20,40 @@ exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 
 mode=test
+# The test programs of the threaded parts, which the --tsan build builds.
+TARVEL_TSAN_TESTS=(chm_ContainerSectionTest chm_ContainerBombTest util_TerminationSignalsTest
+  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest)
 case "${1:-}" in
-  --run | --test | --fuzz) mode=${1#--}; shift ;;
-  -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz] [build-dir]"; exit 2 ;;
+  --run | --test | --fuzz | --tsan) mode=${1#--}; shift ;;
+  -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]"; exit 2 ;;
 esac
 
 # Building and running the program, and compiling the sample with Free Pascal's
 # chmcmd. qhelpgenerator needs Qt's SQLite driver to write a .qch.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libicu-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libicu-dev zlib1g-dev
   qt6-documentation-tools libqt6sql6-sqlite
   fp-utils
 )
 if [ "$mode" != run ]; then
   # The tests, the reference readers they compare with (7-Zip, chmlib), the
-  # viewer, clang with its sanitizer runtimes for the fuzz build, and clang-format
-  # for the layout check.
+  # viewer, clang with its sanitizer runtimes for the fuzz build, clang-format
+  # for the layout check, and what the installation and package tests check
+  # with: the desktop entry's and AppStream validators, groff and man for the
+  # manual pages, dpkg-shlibdeps for the package's dependencies, lintian.
   packages+=(
     libgtest-dev libgmock-dev
     p7zip-full libchm-bin
     assistant-qt6 libgumbo-dev
     clang libclang-rt-14-dev clang-format
+    desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   )
 fi
 
 case $mode in
   fuzz) build=${1:-build-fuzz} ;;
+  tsan) build=${1:-build-tsan} ;;
   *) build=${1:-build} ;;
 esac
 
@@ -100,6 +109,10 @@ case $mode in
   fuzz)
     configure+=(-DTARVEL_FUZZ=ON)
     export CC=clang CXX=clang++
+    ;;
+  tsan)
+    configure+=(-DTARVEL_TSAN=ON -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=OFF)
+    targets=(--target "${TARVEL_TSAN_TESTS[@]}")
     ;;
 esac
 cmake "${configure[@]}" >/dev/null

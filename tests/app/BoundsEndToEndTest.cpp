@@ -8,7 +8,7 @@
 #include "support/ChmWriter.h"
 #include "support/CraftedChm.h"
 #include "support/QchFile.h"
-#include "support/TarvelUser.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -40,14 +40,14 @@ class BoundsEndToEnd : public ::testing::TestWithParam<QStringList> {
 protected:
     void SetUp() override
     {
-        TARVEL_NEED(QFileInfo(kQtHelpGenerator).isExecutable(), "qhelpgenerator");
-        m_user = std::make_unique<TarvelUser>(kQtHelpGenerator);
+        TARVEL_NEED_GENERATOR();
+        m_user = std::make_unique<TarvelRunner>(qhelpgeneratorPath());
     }
 
     QString output() const { return m_dir.filePath(QStringLiteral("out.qch")); }
 
     // Converts chm into out.qch with the writer of this run.
-    TarvelUser::Result convert(const QString& chm) const
+    TarvelRunner::Result convert(const QString& chm) const
     {
         return m_user->run(QStringList{chm, QStringLiteral("-o"), output()} + GetParam());
     }
@@ -60,7 +60,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TarvelUser> m_user;
+    std::unique_ptr<TarvelRunner> m_user;
 };
 
 } // namespace
@@ -69,8 +69,8 @@ TEST_P(BoundsEndToEnd, StringPoolsWithoutAnEndConvert)
 {
     // 2 MiB of "a" without a zero byte behind three windows, a thousand context
     // identifiers and 1,600 keyword pairs.
-    const TarvelUser::Result r = convert(write(EndlessStringPoolChm(2 * 1024 * 1024, 3, 1000, 1600)));
-    ASSERT_EQ(r.exitCode, 0) << r.out.left(4000).toStdString();
+    const TarvelRunner::Result r = convert(write(EndlessStringPoolChm(2 * 1024 * 1024, 3, 1000, 1600)));
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     ASSERT_NE(qch.findFile(QStringLiteral("a.htm")), nullptr);
@@ -98,8 +98,8 @@ TEST_P(BoundsEndToEnd, MergedHelpFilesAreReadOnceWhateverTheirNames)
     const QString master = helpDir + QStringLiteral("/master.chm");
     writeFile(master,
               WriteChm({{"m.hhc", sitemap(sitemapItem("Master", "m.htm") + merges)}, {"m.htm", "<p>master</p>"}}));
-    const TarvelUser::Result r = convert(master);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = convert(master);
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     QStringList titles;
@@ -111,13 +111,13 @@ TEST_P(BoundsEndToEnd, MergedHelpFilesAreReadOnceWhateverTheirNames)
 
 TEST_P(BoundsEndToEnd, EntriesPastTheirSectionAreLeftOutWithALine)
 {
-    const TarvelUser::Result r = convert(write(OverlongEntriesChm()));
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = convert(write(OverlongEntriesChm()));
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     for (const char* name : {"long-stored.htm", "long-compressed.htm"})
-        EXPECT_TRUE(r.out.contains(QStringLiteral("Cannot extract \"%1\": ").arg(QLatin1String(name))))
-            << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QLatin1String("it runs past the end of its section"))) << r.out.toStdString();
-    EXPECT_FALSE(r.out.contains(QLatin1String("free space"))) << r.out.toStdString();
+        EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot extract \"%1\": ").arg(QLatin1String(name))))
+            << r.describe();
+    EXPECT_TRUE(r.log().contains(QLatin1String("it runs past the end of its section"))) << r.describe();
+    EXPECT_FALSE(r.log().contains(QLatin1String("free space"))) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     EXPECT_NE(qch.findFile(QStringLiteral("a.htm")), nullptr);
@@ -133,8 +133,8 @@ TEST_P(BoundsEndToEnd, AContentsLargerThanMemoryConvertsWhole)
     const QString chm = write(WritePeriodicTextChm({{QStringLiteral("contents.hhc"), {}, true, 0, length},
                                                     {QStringLiteral("a.htm"), "<html><body>A</body></html>"}},
                                                    head, item, length));
-    const TarvelUser::Result r = convert(chm);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = convert(chm);
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     const qint64 rest = (length - head.size()) % item.size();
@@ -154,8 +154,8 @@ TEST_P(BoundsEndToEnd, FileNamesWithControlCharactersAreKeptAndFound)
         {{"Line\rBreak.htm", page},
          {"start.htm", start},
          {"toc.hhc", sitemap(sitemapItem("Start", "start.htm") + sitemapItem("Broken", "Line%0DBreak.htm"))}}));
-    const TarvelUser::Result r = convert(chm);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = convert(chm);
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     const QchFile::File* kept = qch.findFile(QStringLiteral("line_break.htm"));
@@ -178,9 +178,9 @@ TEST_P(BoundsEndToEnd, EntriesThatOverlapTheirSectionAThousandTimesAreRefused)
     // 2,000 names of one stored megabyte would write 2 GB.
     writeFile(output(), "old output");
     const QString chm = write(OverlappingStoredEntries(2000, 1024 * 1024));
-    const TarvelUser::Result r = convert(chm);
+    const TarvelRunner::Result r = convert(chm);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Cannot open CHM file ") + chm)) << r.out.toStdString();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot open CHM file ") + chm)) << r.describe();
     EXPECT_EQ(readFile(output()), QByteArray("old output"));
     EXPECT_TRUE(m_user->tmpLeftovers().isEmpty());
 }

@@ -19,6 +19,7 @@
 #include "chm/container/FrameDemand.h"
 #include "chm/container/FrameProducer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -61,9 +62,6 @@ public:
     void limitSpill(qint64 moreBytes);
     void setSpillFolder(const QString& folder);
     qint64 spilledBytes();
-    // The worker threads raise their nice value by `by`: idle ones at once, busy
-    // ones once their job is done.
-    void lowerWorkerPriority(int by);
 
 private:
     struct Job {
@@ -96,7 +94,7 @@ private:
     std::condition_variable m_wake; // to the workers: a request or more room ahead
     std::condition_variable m_done; // to the reader: a frame arrived or failed
     std::vector<std::thread> m_workers;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::vector<Job> m_active;    // jobs being decoded
     qint64 m_request = -1;        // frame the reader waits for
     qint64 m_deliveredIndex = -1; // that frame once decoded, held for the reader
@@ -108,7 +106,6 @@ private:
     qint64 m_sweepAllowance = 0; // frames the sweep may still decode before the next read
     qint64 m_aheadLimit = -1;    // decode ahead up to this frame
     qint64 m_aheadFrames = 1;    // how far: within what the memory cache holds
-    int m_workerNice = 0;        // how much the workers raise their nice value
     // Restart point -> first frame after it that could not be decoded, and why.
     std::map<qint64, std::pair<qint64, QString>> m_failed;
 };

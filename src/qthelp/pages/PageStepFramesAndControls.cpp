@@ -48,7 +48,7 @@ QString escapeHtml(QString text)
 
 } // namespace
 
-QString PageStep::titleOf(const QString& chmPath)
+QString PageStep::titleOf(const QString& chmPath) const
 {
     QString path = chmPath;
     if (!m_internal.contains(path)) {
@@ -57,31 +57,36 @@ QString PageStep::titleOf(const QString& chmPath)
             return QString();
         path = it.value();
     }
-    if (const auto it = m_titles.constFind(path); it != m_titles.cend())
-        return it.value();
+    {
+        const std::lock_guard lock(m_shared);
+        if (const auto it = m_titles.constFind(path); it != m_titles.cend())
+            return it.value();
+    }
     // Only pages have titles; other files (an archive a frame shows) are not read.
     const QString ext = LowerAscii(ExtractFileExt(path, kChmDelims));
     if (ext != u".htm" && ext != u".html" && ext != u".xhtm" && ext != u".xhtml")
         return QString();
     QString text;
     try {
-        text = DecodePage(m_reader.GetFile(path).left(kTitleBytes), m_codePage);
+        text = DecodePage(m_read(path).left(kTitleBytes), m_codePage);
     } catch (const std::exception&) {
         text.clear();
     }
-    QString& title = m_titles[path];
+    QString title;
     const qsizetype open = text.indexOf(u"<title", 0, Qt::CaseInsensitive);
     const qsizetype openEnd = open < 0 ? -1 : text.indexOf(u'>', open);
     const qsizetype close = openEnd < 0 ? -1 : text.indexOf(u"</title", openEnd, Qt::CaseInsensitive);
-    if (close < 0)
-        return title;
-    title = text.mid(openEnd + 1, close - openEnd - 1).simplified().left(kMaxTitle);
-    title.remove(u'<');
-    title.remove(u'>');
+    if (close >= 0) {
+        title = text.mid(openEnd + 1, close - openEnd - 1).simplified().left(kMaxTitle);
+        title.remove(u'<');
+        title.remove(u'>');
+    }
+    const std::lock_guard lock(m_shared);
+    m_titles.insert(path, title);
     return title;
 }
 
-QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)
+QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) const
 {
     const PageDocument& d = page.document;
     bool frameset = false;
@@ -143,7 +148,8 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)
 
 std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, const PageReading& page,
                                                      std::vector<AddedPage>& added,
-                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced)
+                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced,
+                                                     int* dead) const
 {
     std::vector<PageTextEdit> edits;
     const PageDocument& d = page.document;
@@ -233,14 +239,17 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
             QString id = control.id;
             id.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
             QString name;
-            for (int n = 1;; ++n) {
-                name = stem + u'-' + (id.isEmpty() ? QStringLiteral("topics") : id)
-                       + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
-                const QString key = LowerAscii(folder + name);
-                if (!m_internalNoCase.contains(key) && !m_addedNames.contains(key))
-                    break;
+            {
+                const std::lock_guard lock(m_shared);
+                for (int n = 1;; ++n) {
+                    name = stem + u'-' + (id.isEmpty() ? QStringLiteral("topics") : id)
+                           + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
+                    const QString key = LowerAscii(folder + name);
+                    if (!m_internalNoCase.contains(key) && !m_addedNames.contains(key))
+                        break;
+                }
+                m_addedNames.insert(LowerAscii(folder + name));
             }
-            m_addedNames.insert(LowerAscii(folder + name));
             targets[c] = m_names.ApplyFileNameCase(name);
             // Item1 may name the help file to look in rather than give a caption.
             const bool caption = !control.caption.isEmpty() && !control.caption.endsWith(u".chm", Qt::CaseInsensitive);
@@ -291,7 +300,7 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                 if (controls[c].id.compare(id, Qt::CaseInsensitive) != 0)
                     continue;
                 if (targets[c].isNull()) {
-                    ++m_deadLinks; // a control that leads to no topic
+                    ++*dead; // a control that leads to no topic
                 } else {
                     QString value = targets[c];
                     value.replace(u'&', QStringLiteral("&amp;"));

@@ -2,7 +2,8 @@
 // sitemap's own; pairs the sitemap gives are not repeated.
 
 #include "qthelp/project/IndexKeywords.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "util/CodePages.h"
 
 #include <gtest/gtest.h>
@@ -75,9 +76,9 @@ TEST(IndexKeywords, ExtraPairsAreWrittenLikeTheIndex)
 {
     TIndexList index;
     const std::vector<KeywordTreeEntry> tree = {pair("Top", "t.htm"), pair("Top, Sub", "t.htm", 1, 5)};
-    QtHelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, HelpNames());
+    HelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, HelpNames());
     project.addIndexKeywords(KeywordsMissingFromIndex(index, tree, HelpCodec()), HelpCodec(kCodePageUtf8));
-    const QByteArray xml = project.toBytes();
+    const QByteArray xml = QtHelpProjectBytes(project);
     EXPECT_TRUE(xml.contains("<keyword name=\"Top\" ref=\"t.htm\"/>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<keyword name=\"Top; Sub\" ref=\"t.htm\"/>")) << xml.constData();
     EXPECT_EQ(xml.count("name=\"Top\""), 1) << xml.constData();
