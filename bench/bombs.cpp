@@ -52,26 +52,34 @@ double peakRssMiB()
     return kib < 0 ? -1 : kib / 1024.0;
 }
 
-// A whole conversion with a stand-in generator; returns its error line, or "converted".
+// A whole conversion with Tarvel's writer, then with a stand-in generator (the
+// path that extracts the files); returns each one's error line, or "converted".
 QString convert(const QString& chm, const QTemporaryDir& work)
 {
     const QString generator =
         WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
-    ConversionSettings s;
-    s.edCHM = chm;
-    s.EdQCH = work.filePath(QStringLiteral("out.qch"));
-    s.EdQtHelpGenerator = generator;
-    s.edNamespace = QStringLiteral("org.tarvel.bench");
-    s.edVirtualFolder = QStringLiteral("doc");
-    s.cbCreateInlineCSS = false;
-    RecordingHost log;
-    log.quiet = true; // its memory is measured
-    ConversionRun run(s, log);
-    run.run();
-    if (run.resultCode() == 0)
-        return QStringLiteral("converted");
-    const QStringList errors = log.errorLines();
-    return QStringLiteral("refused: ") + (errors.isEmpty() ? QString() : errors.last());
+    QStringList outcomes;
+    for (const bool useGenerator : {false, true}) {
+        ConversionSettings s;
+        s.edCHM = chm;
+        s.EdQCH = work.filePath(QStringLiteral("out.qch"));
+        s.EdQtHelpGenerator = generator;
+        s.cbUseQhelpgenerator = useGenerator;
+        s.edNamespace = QStringLiteral("org.tarvel.bench");
+        s.edVirtualFolder = QStringLiteral("doc");
+        s.cbCreateInlineCSS = false;
+        RecordingHost log;
+        log.quiet = true; // its memory is measured
+        ConversionRun run(s, log);
+        run.run();
+        const QStringList errors = log.errorLines();
+        const QString outcome = run.resultCode() == 0
+                                    ? QStringLiteral("converted")
+                                    : QStringLiteral("refused: ") + (errors.isEmpty() ? QString() : errors.last());
+        outcomes << (useGenerator ? QStringLiteral("with qhelpgenerator ") : QStringLiteral("own writer ")) + outcome;
+        QFile::remove(s.EdQCH);
+    }
+    return outcomes.join(QStringLiteral("; "));
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)

@@ -31,17 +31,26 @@ qsizetype cutBefore(QStringView text, qsizetype at)
     return at > 0 && at < text.size() && text.at(at).isLowSurrogate() ? at - 1 : at;
 }
 
+// The beginning of one text and the end of another around an ellipsis, so that
+// the whole is kMaxLogNameChars long.
+QString cutAround(const QString& head, const QString& tail)
+{
+    const qsizetype headEnd = cutBefore(head, kMaxLogNameChars - 1 - kKeptEnd);
+    const qsizetype tailStart = cutBefore(tail, tail.size() - kKeptEnd);
+    return head.left(headEnd) + u'\u2026' + tail.mid(tailStart);
+}
+
 } // namespace
 
 QString QuoteForLog(const QString& name)
 {
-    // Escapes lengthen the text: count what is shown, not what was stored.
+    // Escapes lengthen the text: what is shown counts. Of a long name only the
+    // ends that can be shown are escaped, not megabytes that are cut anyway.
+    if (name.size() > kMaxLogNameChars)
+        return cutAround(escapeControls(QStringView(name).left(kMaxLogNameChars)),
+                         escapeControls(QStringView(name).right(kKeptEnd + 1)));
     const QString shown = escapeControls(name);
-    if (shown.size() <= kMaxLogNameChars)
-        return shown;
-    const qsizetype headEnd = cutBefore(shown, kMaxLogNameChars - 1 - kKeptEnd);
-    const qsizetype tailStart = cutBefore(shown, shown.size() - kKeptEnd);
-    return shown.left(headEnd) + u'\u2026' + shown.mid(tailStart);
+    return shown.size() <= kMaxLogNameChars ? shown : cutAround(shown, shown);
 }
 
 } // namespace tarvel

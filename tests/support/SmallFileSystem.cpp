@@ -50,14 +50,19 @@ Plan plan(const QString& folder, int sizeKiB, bool full)
     return p;
 }
 
-// In the child: its own namespaces, where it is root, and the file system.
+// In the child: its own namespaces, where it is root, and the file system. Root
+// itself needs only a mount namespace (where user namespaces are not allowed).
 bool enter(const Plan& p)
 {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", p.uidMap) || !writeText("/proc/self/gid_map", p.gidMap))
+            return false;
+    } else if (::getuid() != 0 || ::unshare(CLONE_NEWNS) != 0) {
         return false;
-    writeText("/proc/self/setgroups", "deny");
-    if (!writeText("/proc/self/uid_map", p.uidMap) || !writeText("/proc/self/gid_map", p.gidMap))
-        return false;
+    }
+    // Mounts made here stay here.
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     if (::mount("tarvel-test", p.folder.constData(), "tmpfs", 0, p.options.constData()) != 0)
         return false;
     if (p.full) {
