@@ -21,9 +21,9 @@ TEST(RunOwnFiles, APageNamedLikeTheProjectFileArrivesAsItIs)
     TARVEL_NEED_GENERATOR();
     QTemporaryDir dir;
     const QString chm = dir.filePath(QStringLiteral("help.chm"));
-    writeFile(chm, WriteChm({{"#SYSTEM", "s"},
-                             {"manual.qhp", "<p>a page of the help</p>", true},
-                             {"a.htm", "<p>a</p>", true}}));
+    writeFile(
+        chm,
+        WriteChm({{"#SYSTEM", "s"}, {"manual.qhp", "<p>a page of the help</p>", true}, {"a.htm", "<p>a</p>", true}}));
     TarvelRunner user(qhelpgeneratorPath());
     for (const QStringList& writer : kWriterArguments) {
         SCOPED_TRACE(writer.join(u' ').toStdString());

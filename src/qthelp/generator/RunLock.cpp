@@ -56,8 +56,8 @@ int RemoveAbandonedRunFolders(const QString& parent, const QString& prefix, bool
 {
     int removed = 0;
     const QDir dir(parent);
-    const QFileInfoList entries =
-        dir.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    const QFileInfoList entries = dir.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::Files | QDir::Hidden
+                                                                         | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
