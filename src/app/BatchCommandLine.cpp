@@ -26,6 +26,7 @@ const Option kOptions[] = {
     {u"-customfilterattributes", true},
     {u"-norewrite", false},
     {u"-qhelpgenerator", false},
+    {u"-nomerge", false},
 };
 
 const Option* findOption(const QString& lowerName)
@@ -192,6 +193,8 @@ void DoBatchCompile(const QStringList& args, const QString& workingDir, Conversi
             s.cbCreateInlineCSS = false;
         if (option == u"-qhelpgenerator")
             s.cbUseQhelpgenerator = true;
+        if (option == u"-nomerge")
+            s.cbMergeHelpFiles = false;
     }
 }
 

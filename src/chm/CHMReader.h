@@ -24,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <utility>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,9 @@ class ECHMFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+struct MergedHelpFile;
+using MergedHelpFiles = std::vector<MergedHelpFile>;
 
 class TCHMReader {
 public:
@@ -168,9 +172,12 @@ public:
     // The entries of the contents sitemap aHHC, read as it is decoded, whatever
     // its size; merged help files are read in place when IncludeMerged is true:
     // only those that lie in the help file's folder or below it and are regular
-    // files, each once (by device and inode), at most 16 deep, each refusal a line
-    // (TakeNotes). Empty when the sitemap cannot be read.
-    ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged);
+    // files, each once (by device and inode), at most 16 deep and 64 in all, none
+    // that merges a help file merging it (a cycle); a missing or refused one gives
+    // a merge line, and a line (TakeNotes). Empty when the sitemap cannot be read.
+    // merged, when given, takes the merged helps that were read, open, in the
+    // order the contents meet them.
+    ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged = nullptr);
     // The same as entry lines in the help file's code page (leading TABs for the
     // level, then Name, Local, ImageNumber and Type separated by TAB).
     TAnsiStringList GetHHC(const QByteArray& aHHC, bool IncludeMerged);
@@ -259,6 +266,16 @@ private:
     // The listed files' readable bytes in sections 0 and 1.
     std::array<qint64, 2> m_sectionBytes{};
     QString m_spillFolder;
+};
+
+// A help file that a contents merges, found on disk and read in place, handed to
+// whoever converts it with the help that merges it.
+struct MergedHelpFile {
+    // As its merge entry names it, resolved against the help file that merges it:
+    // the targets of its contents entries begin with this and "::\".
+    QString reference;
+    QString path;                       // on disk (its name may differ in case from the reference)
+    std::unique_ptr<TCHMReader> reader; // open
 };
 
 } // namespace tarvel

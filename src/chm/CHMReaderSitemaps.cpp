@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 
@@ -19,10 +20,11 @@ namespace tarvel {
 namespace {
 
 // A chain of merged help files deeper than this, or more merged files read for
-// one contents, ends there: a help file that merges itself, or a cycle of help
-// files that merge each other, must not read forever.
+// one contents, ends there: real sets merge a handful of helps, and a crafted
+// set must not make one conversion open thousands of files (a cycle is refused
+// on its own).
 constexpr int kMaxMergeDepth = 16;
-constexpr int kMaxMergedLoads = 1000;
+constexpr int kMaxMergedHelps = 64;
 
 // Help files written on Windows name merged files without regard to case; on
 // Linux the name on disk may differ in case from the reference.
@@ -42,18 +44,24 @@ QString resolveOnDisk(const QString& path)
 
 } // namespace
 
+using FileIdentity = std::pair<dev_t, ino_t>;
+
 struct TCHMReader::MergeChain {
     QString masterFolder; // merged help files lie in this folder or below it
     QStringList files;    // the help files being read, outermost first
-    // Device and inode of every help file read so far: each is read once, under
-    // whatever name (a link, /proc/self/fd/N) it is referred to.
-    std::set<std::pair<dev_t, ino_t>> read;
+    // Device and inode of the help files being read (as files), and of every help
+    // file read so far: each is read once, under whatever name (a link,
+    // /proc/self/fd/N) it is referred to, and one that merges a help file it is
+    // merged by closes a cycle.
+    std::vector<FileIdentity> open;
+    std::set<FileIdentity> read;
     int loads = 0;
     qint64 leftOutEntries = 0; // past kMaxContentsEntries
     QStringList* notes = nullptr;
+    MergedHelpFiles* keep = nullptr; // takes the merged helps' readers, open
 };
 
-ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged)
+ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged)
 {
     ContentsEntries result;
     MergeChain chain;
@@ -61,9 +69,14 @@ ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged)
     chain.masterFolder = QDir::cleanPath(QFileInfo(master).absolutePath());
     chain.files << master;
     chain.notes = &m_notes;
+    chain.keep = merged;
     struct stat st = {};
-    if (::stat(QFile::encodeName(master).constData(), &st) == 0)
+    if (::stat(QFile::encodeName(master).constData(), &st) == 0) {
         chain.read.insert({st.st_dev, st.st_ino});
+        chain.open.push_back({st.st_dev, st.st_ino});
+    } else {
+        chain.open.push_back({0, 0});
+    }
     LoadContents(aHHC, result, IncludeMerged, 0, QString(), chain);
     if (chain.leftOutEntries > 0)
         m_notes << QStringLiteral("The contents \"%1\" have more than %2 entries, merged help files included: %3 "
@@ -135,13 +148,14 @@ bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& in
                                     ContentsEntries& list, bool IncludeMerged, MergeChain& chain)
 {
     const QString onDisk = resolveOnDisk(chmPath);
-    // Missing on disk: a merge line, as before.
-    if (onDisk.isEmpty())
-        return false;
     const auto leftOut = [&](const QString& why) {
         chain.notes->append(QStringLiteral("Merged help file \"%1\" is left out: %2").arg(QuoteForLog(chmPath), why));
         return false;
     };
+    // Missing on disk: a merge line, as before, which costs the merged help's
+    // entries alone.
+    if (onDisk.isEmpty())
+        return leftOut(QStringLiteral("it is not found"));
     // Help files merge their neighbours; a name that leads elsewhere (an absolute
     // path, "..", /proc/self/fd/N) reads files the help's author does not own.
     if (!onDisk.startsWith(chain.masterFolder + u'/') && chain.masterFolder != u"/")
@@ -149,24 +163,35 @@ bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& in
     struct stat st = {};
     if (::stat(QFile::encodeName(onDisk).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return leftOut(QStringLiteral("it is not a regular file"));
-    if (chain.read.count({st.st_dev, st.st_ino}) > 0)
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    if (std::find(chain.open.cbegin(), chain.open.cend(), identity) != chain.open.cend())
+        return leftOut(QStringLiteral("it closes a cycle: it is among the help files that merge it"));
+    if (chain.read.count(identity) > 0)
         return false; // read already, under this or another name: each help once
     if (chain.files.size() >= kMaxMergeDepth)
         return leftOut(QStringLiteral("merged help files nest more than %1 deep there").arg(kMaxMergeDepth));
-    if (chain.loads >= kMaxMergedLoads)
-        return leftOut(QStringLiteral("more than %1 merged help files are read for one contents").arg(kMaxMergedLoads));
+    if (chain.loads >= kMaxMergedHelps)
+        return leftOut(QStringLiteral("more than %1 merged help files are read for one contents").arg(kMaxMergedHelps));
     ++chain.loads;
-    chain.read.insert({st.st_dev, st.st_ino});
-    TCHMReader merged;
-    if (merged.OpenFile(onDisk)) {
+    chain.read.insert(identity);
+    auto merged = std::make_unique<TCHMReader>();
+    if (merged->OpenFile(onDisk)) {
         chain.files << onDisk;
-        merged.LoadContents(merged.WideValue(innerPath), list, IncludeMerged, level, chmPath, chain);
+        chain.open.push_back(identity);
+        // In the order the contents meet them: a merged help before those it merges.
+        if (chain.keep)
+            chain.keep->push_back({chmPath, onDisk, nullptr});
+        const size_t kept = chain.keep ? chain.keep->size() - 1 : 0;
+        merged->LoadContents(merged->WideValue(innerPath), list, IncludeMerged, level, chmPath, chain);
+        chain.open.pop_back();
         chain.files.removeLast();
         // What the merged help's readings cut or left out belongs to this contents.
-        for (const QString& note : merged.TakeNotes())
+        for (const QString& note : merged->TakeNotes())
             chain.notes->append(note);
+        if (chain.keep)
+            (*chain.keep)[kept].reader = std::move(merged);
     } else {
-        leftOut(merged.ErrorMessage());
+        leftOut(merged->ErrorMessage());
     }
     return true;
 }

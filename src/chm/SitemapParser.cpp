@@ -232,7 +232,9 @@ private:
         }
 
         if (m_context.includeMerged && m_context.loadMerged && !chm.isEmpty()) {
-            const int level = int(std::clamp<qint64>(absoluteDepth(), -kMaxContentsIndent, kMaxContentsIndent));
+            // The merged file's entries take the merge entry's place: its first
+            // level stands where the merge entry would.
+            const int level = int(std::clamp<qint64>(absoluteDepth() - 1, -kMaxContentsIndent, kMaxContentsIndent));
             if (m_context.loadMerged(chm, inner, level, m_list))
                 return;
         }

@@ -349,5 +349,78 @@ TEST_F(ReaderBounds, MergedHelpFilesAreReadOnceFromTheFolderTreeAndNoDeeperThanS
     EXPECT_TRUE(
         hasNote(notes, QStringLiteral("c15.chm\" is left out: merged help files nest more than 16 deep there"), true))
         << shown(notes);
-    EXPECT_EQ(notes.size(), 4) << shown(notes);
+    // The master merging itself closes a cycle.
+    EXPECT_TRUE(hasNote(notes, QStringLiteral("master.chm\" is left out: it closes a cycle"), true)) << shown(notes);
+    EXPECT_EQ(notes.size(), 5) << shown(notes);
+}
+
+// The merged helps that were read are handed over open, in the order the
+// contents meet them; a merge that closes a cycle, one of a help that is not
+// there, and those past 64 helps are left out, each with a line, and the rest
+// is read.
+TEST_F(ReaderBounds, MergedHelpsAreHandedOverAndCyclesMissingOnesAndTheSixtyFifthAreLeftOut)
+{
+    const QString dir = m_dir.path();
+    // a merges b and x (missing); b merges a back (a cycle) and c; c merges b (a cycle too).
+    writeFile(dir + QStringLiteral("/a.chm"),
+              WriteChm({{"a.hhc",
+                         sitemap(sitemapItem("A", "a.htm") + mergeItem("B.CHM::/b.hhc") + mergeItem("x.chm::/x.hhc"))},
+                        {"a.htm", "<p>a</p>"}}));
+    writeFile(dir + QStringLiteral("/b.chm"),
+              WriteChm({{"b.hhc",
+                         sitemap(sitemapItem("B", "b.htm") + mergeItem("a.chm::/a.hhc") + mergeItem("c.chm::/c.hhc"))},
+                        {"b.htm", "<p>b</p>"}}));
+    writeFile(
+        dir + QStringLiteral("/c.chm"),
+        WriteChm({{"c.hhc", sitemap(sitemapItem("C", "c.htm") + mergeItem("b.chm::/b.hhc"))}, {"c.htm", "<p>c</p>"}}));
+    TCHMReader r;
+    ASSERT_TRUE(r.OpenFile(dir + QStringLiteral("/a.chm"))) << r.ErrorMessage().toStdString();
+    MergedHelpFiles merged;
+    QStringList read;
+    for (const ContentsEntry& e : r.GetContents(QStringLiteral("a.hhc"), true, &merged))
+        if (e.type != kContentsMergedHelp)
+            read << e.name + u' ' + e.local;
+    EXPECT_EQ(read, (QStringList{QStringLiteral("A a.htm"), QStringLiteral("B %1/B.CHM::\\b.htm").arg(dir),
+                                 QStringLiteral("C %1/c.chm::\\c.htm").arg(dir)}));
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].reference, dir + QStringLiteral("/B.CHM"));
+    EXPECT_EQ(merged[0].path, dir + QStringLiteral("/b.chm"));
+    EXPECT_EQ(merged[1].reference, dir + QStringLiteral("/c.chm"));
+    for (const MergedHelpFile& file : merged) {
+        ASSERT_TRUE(file.reader);
+        EXPECT_EQ(file.reader->Filename(), file.path);
+        EXPECT_FALSE(file.reader->Files().isEmpty());
+    }
+    const QStringList notes = r.TakeNotes();
+    EXPECT_EQ(notes,
+              (QStringList{QStringLiteral("Merged help file \"%1/a.chm\" is left out: it closes a cycle: it is "
+                                          "among the help files that merge it")
+                               .arg(dir),
+                           QStringLiteral("Merged help file \"%1/b.chm\" is left out: it closes a cycle: it is "
+                                          "among the help files that merge it")
+                               .arg(dir),
+                           QStringLiteral("Merged help file \"%1/x.chm\" is left out: it is not found").arg(dir)}))
+        << shown(notes);
+
+    // 70 helps merged side by side: 64 are read.
+    QByteArray many = sitemapItem("Many", "m.htm");
+    for (int i = 0; i < 70; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        writeFile(dir + QStringLiteral("/s%1.chm").arg(i),
+                  WriteChm({{"s.hhc", sitemap(sitemapItem("S" + n, "s.htm"))}, {"s.htm", "<p>s</p>"}}));
+        many += mergeItem("s" + n + ".chm::/s.hhc");
+    }
+    writeFile(dir + QStringLiteral("/many.chm"), WriteChm({{"m.hhc", sitemap(many)}, {"m.htm", "<p>m</p>"}}));
+    TCHMReader m;
+    ASSERT_TRUE(m.OpenFile(dir + QStringLiteral("/many.chm")));
+    MergedHelpFiles sixtyFour;
+    EXPECT_EQ(m.GetContents(QStringLiteral("m.hhc"), true, &sixtyFour).size(), 1u + 64u + 6u);
+    EXPECT_EQ(sixtyFour.size(), 64u);
+    const QStringList manyNotes = m.TakeNotes();
+    EXPECT_EQ(manyNotes.size(), 6) << shown(manyNotes);
+    EXPECT_TRUE(hasNote(manyNotes,
+                        QStringLiteral("s64.chm\" is left out: more than 64 merged help files are read for "
+                                       "one contents"),
+                        true))
+        << shown(manyNotes);
 }

@@ -175,11 +175,12 @@ TEST(SitemapContents, MergeReferencesAskTheLoader)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].chm, "/help/dir/sub.chm");
     EXPECT_EQ(calls[0].inner, "help\\sub.hhc");
-    EXPECT_EQ(calls[0].level, 1);
+    // The level the merged file's first entries take: the merge entry's own.
+    EXPECT_EQ(calls[0].level, 0);
     // The character after "::" is dropped whatever it is.
     EXPECT_EQ(calls[1].chm, "/help/dir/x.chm");
     EXPECT_EQ(calls[1].inner, "oc.hhc");
-    EXPECT_EQ(calls[1].level, 2);
+    EXPECT_EQ(calls[1].level, 1);
 
     // Not available (missing, or too deep): the reference stays a type 9 line.
     available = false;
@@ -197,8 +198,8 @@ TEST(SitemapContents, MergeReferencesAskTheLoader)
 }
 
 // Merged files read in place by the same parser, as the container reader does it:
-// their lines come at the place of the merge entry, below its level, with their
-// path before their own topics.
+// their lines come at the place of the merge entry, their first level at its
+// level, with their path before their own topics.
 TEST(SitemapContents, MergedContentsAreReadInPlace)
 {
     const QByteArray mainBody = "<UL>" + entry("A", "a.htm") + "<UL>" + mergeEntry("sub.chm::/sub.hhc") + "</UL>"
@@ -228,12 +229,12 @@ TEST(SitemapContents, MergedContentsAreReadInPlace)
 
     EXPECT_EQ(parse(mainBody, c), (std::vector<std::string>{
                                       "A\ta.htm\t\t1",
-                                      "\t\tS\t/help/dir/sub.chm::\\html\\s.htm\t\t1",
-                                      "\t\t\tW\thttp://example.org/\t\t4",
-                                      "\t\t\tO\tother.chm::\\o.htm\t\t2",
-                                      "\t\t\tH\t\t\t0",
-                                      // A file merged from a merged file sits below that file's levels.
-                                      "\t\t\t\tD\t/help/dir/deep.chm::\\d.htm\t\t1",
+                                      "\tS\t/help/dir/sub.chm::\\html\\s.htm\t\t1",
+                                      "\t\tW\thttp://example.org/\t\t4",
+                                      "\t\tO\tother.chm::\\o.htm\t\t2",
+                                      "\t\tH\t\t\t0",
+                                      // A file merged from a merged file sits at its merge entry's level there.
+                                      "\t\tD\t/help/dir/deep.chm::\\d.htm\t\t1",
                                       "B\tb.htm\t\t1",
                                   }));
 }

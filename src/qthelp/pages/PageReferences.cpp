@@ -404,6 +404,11 @@ QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, Q
     return out.isEmpty() ? QString() : out + a.rest;
 }
 
+QString LocalHelpAddress(const HelpAddressBook& addresses, const QStringList& base, QStringView reference)
+{
+    return addresses.resolve(base, reference);
+}
+
 QString RelativeFromTop(const QStringList& base, const QString& path)
 {
     // Up from the page's folder to the deepest folder it shares with the target.
@@ -419,15 +424,17 @@ QString RelativeFromTop(const QStringList& base, const QString& path)
 }
 
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
-                                               const QString& helpFileName, int* deadLinks)
+                                               const HelpAddressBook& addresses, int* deadLinks)
 {
     std::vector<PageTextEdit> edits;
     const QString& text = page.document.text;
     int dead = 0;
     // A link that names no stored file after its repair.
     const auto leadsNowhere = [&](const QString& link) {
-        if (ParseHelpAddress(link).isAddress)
-            return true; // into a help file that is not this one
+        if (ParseHelpAddress(link).isAddress) {
+            addresses.countUnknown(link); // into a help file not converted with this one
+            return false;
+        }
         const QString path = ResolveReference(base, link);
         return !path.isEmpty() && names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty();
     };
@@ -452,11 +459,13 @@ std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QSt
             // Written with character references: repair the value they stand for.
             const bool escapedValue = raw.contains(u'&');
             const QString value = escapedValue ? e.attributes[a].value : raw.toString();
-            const QString local = LocalHelpAddress(helpFileName, base, value);
-            const QString repaired = RepairReference(names, base, local.isNull() ? value : local);
+            bool ownHelp = true;
+            const QString local = addresses.resolve(base, value, &ownHelp);
+            // Into another help: its names are not this help's to repair or check.
+            const QString repaired = ownHelp ? RepairReference(names, base, local.isNull() ? value : local) : local;
             const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
                                 || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
-            if (isLink && leadsNowhere(repaired))
+            if (isLink && ownHelp && leadsNowhere(repaired))
                 ++dead;
             if (repaired == value)
                 continue;

@@ -5,6 +5,7 @@
 // (lower case when names are lower-cased), so that it resolves in the Qt help.
 
 #include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/HelpAddressBook.h"
 #include "qthelp/pages/PageReader.h"
 
 #include <QStringList>
@@ -48,6 +49,9 @@ HelpAddress ParseHelpAddress(QStringView reference);
 // without regard to ASCII case) as a link relative to the folder levels `base`;
 // a null string when the reference is no such link or names another help file.
 QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, QStringView reference);
+// The same for every help the book knows: the converted one, those converted
+// into the same Qt help file (relative links) and those beside it (qthelp://).
+QString LocalHelpAddress(const HelpAddressBook& addresses, const QStringList& base, QStringView reference);
 
 // A path from the help's top ("/" or "\\" between levels) relative to the folder
 // levels `base`; folders compared without regard to ASCII case.
@@ -55,12 +59,13 @@ QString RelativeFromTop(const QStringList& base, const QString& path);
 
 // The edits that repair the references of a page (attributes that name files,
 // url() in style attributes and style elements), page text positions. Links by
-// address into helpFileName (the converted help's file name, may be empty)
-// become relative links. deadLinks, when given, receives the number of links
-// (a, area, frame, iframe) that name no stored file after the repair, links
-// into other help files included.
+// address into the helps `addresses` knows (the converted help's file name, or
+// none) lead there (LocalHelpAddress); the book counts those into other help
+// files. deadLinks, when given, receives the number of links (a, area, frame,
+// iframe) that name no stored file after the repair.
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
-                                               const QString& helpFileName = QString(), int* deadLinks = nullptr);
+                                               const HelpAddressBook& addresses = HelpAddressBook(),
+                                               int* deadLinks = nullptr);
 
 // The internal path that a reference names, resolved against `base` (folder
 // levels), percent escapes decoded, "." and ".." levels removed; empty for a

@@ -66,8 +66,10 @@ QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
 PageStep::PageStep(HelpFileReader read, const TStringList& files, const QString& helpFileName, const HelpNames& names,
                    int codePage, PageStepOptions options)
     : m_read(std::move(read)), m_names(names), m_codePage(codePage), m_options(std::move(options)),
-      m_helpFileName(helpFileName)
+      m_helpFileName(helpFileName), m_addresses(m_options.addresses)
 {
+    if (m_addresses.helpFileName().isEmpty())
+        m_addresses.setHelpFileName(helpFileName);
     for (const auto& entry : files.entries()) {
         m_internal.insert(entry.text);
         const QString key = LowerAscii(entry.text);
@@ -131,14 +133,14 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         const PageReading written = ReadPage(frames, m_options.limits);
         int dead = 0;
         // The NOFRAMES content's references get the same repairs as any page's.
-        const std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, written, m_helpFileName, &dead);
+        const std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, written, m_addresses, &dead);
         result.deadLinks = dead;
         m_deadLinks += dead;
         result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
         return result;
     }
     int dead = 0;
-    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_helpFileName, &dead);
+    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_addresses, &dead);
     // Help controls: their links point at their topics; visible ones become lists.
     std::vector<std::pair<qsizetype, qsizetype>> replaced;
     std::vector<PageTextEdit> controlEdits = helpControlEdits(chmPath, page, result.addedPages, &replaced, &dead);

@@ -6,6 +6,7 @@
 // help file (HtmlViewerGetURL).
 
 #include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/HelpAddressBook.h"
 #include "qthelp/pages/PageDocument.h"
 #include "qthelp/pages/css/CssStyleSheet.h"
 #include "qthelp/pages/css/StyleInliner.h"
@@ -49,6 +50,9 @@ struct PageStepOptions {
     QHash<QString, QStringList> associativeKeywords;
     QHash<QString, QStringList> indexKeywords;
     PageLimits limits;
+    // Where links by address lead beyond the help itself: helps converted into
+    // the same Qt help file or beside it. Its own name is the step's.
+    HelpAddressBook addresses;
     // The style sheets' rules put inline (InlineDocumentStyles); none: no styles.
     PageStyleInliner inlineStyles = [](const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason) {
         return InlineDocumentStyles(page, load, reason);
@@ -98,6 +102,9 @@ public:
 
     // Links of the pages written so far that name no stored file.
     qint64 deadLinks() const { return m_deadLinks; }
+    // Links of the pages written so far into help files not converted with this
+    // one, by help file name.
+    std::vector<std::pair<QString, qint64>> linksIntoOtherHelps() const { return m_addresses.unknownHelps(); }
 
 private:
     // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
@@ -120,6 +127,7 @@ private:
     QSet<QString> m_internal;
     QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
     QString m_helpFileName;                   // links by address into it become relative
+    HelpAddressBook m_addresses;              // and the helps converted with it
     mutable std::atomic<qint64> m_deadLinks{0};
     // What the pages on other threads have read or claimed already.
     mutable std::mutex m_shared;

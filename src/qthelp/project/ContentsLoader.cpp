@@ -1,6 +1,7 @@
 #include "qthelp/project/ContentsLoader.h"
 
 #include "chm/CHMReader.h"
+#include "qthelp/project/MergedHelps.h"
 #include "util/Paths.h"
 
 #include <exception>
@@ -23,6 +24,18 @@ QString splitTarget(int type, const QString& local)
     return anchor.isEmpty() ? target : target + u'#' + anchor;
 }
 
+// Where this help file's own "name.chm::" stands in a target: at its start or
+// after a folder separator ("C:\help\name.chm::"), not inside a longer name
+// ("other-name.chm::"); -1 when it does not.
+qsizetype ownPrefixAt(const QString& target, const QString& ownPrefix)
+{
+    const QString lower = LowerAscii(target);
+    for (qsizetype at = lower.indexOf(ownPrefix); at >= 0; at = lower.indexOf(ownPrefix, at + 1))
+        if (at == 0 || lower[at - 1] == u'/' || lower[at - 1] == u'\\' || lower[at - 1] == u':')
+            return at;
+    return -1;
+}
+
 PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
 {
     const PVirtualNode node = tree.AddChild(parent);
@@ -30,19 +43,31 @@ PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
     return node;
 }
 
-void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
+void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName, MergedHelps* merged, QStringList* leftOut)
 {
     const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
-    const ContentsEntries entries = chm.GetContents(hhcName, true);
+    MergedHelpFiles found;
+    const bool readMerged = merged || !leftOut;
+    const ContentsEntries entries = chm.GetContents(hhcName, readMerged, merged ? &found : nullptr);
+    if (merged)
+        merged->take(std::move(found), chm.Files());
 
     // The target of an entry as the tree keeps it: the window name after ">",
-    // this help file's own "name.chm::" prefix removed.
+    // a merged help's topics in its folder, this help file's own "name.chm::"
+    // prefix removed.
     const auto targetOf = [&](QString local, const ContentsEntry& entry, int& type) {
         if (!entry.windowName.isEmpty())
             local += u'>' + chm.WideValue(entry.windowName);
         if (type == kDataTopic && local.isEmpty())
             type = kDataHeading;
-        const qsizetype own = LowerAscii(local).indexOf(ownPrefix);
+        if (merged && (type == kDataTopic || type == kDataOtherHelp)) {
+            const QString placed = merged->placeTarget(local);
+            if (!placed.isNull()) {
+                type = kDataTopic;
+                return splitTarget(type, placed);
+            }
+        }
+        const qsizetype own = ownPrefixAt(local, ownPrefix);
         if (own >= 0) {
             local = local.mid(own + ownPrefix.size() + 1);
             type = kDataTopic;
@@ -60,6 +85,8 @@ void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName)
         while (parent && tree.GetNodeLevel(parent) >= entry.level)
             parent = parent->Parent() == tree.RootNode() ? nullptr : parent->Parent();
         const PVirtualNode node = newNode(tree, parent);
+        if (leftOut && type == kDataMergedHelp && !leftOut->contains(target))
+            *leftOut << target;
         TZvNodeData& data = *tree.GetNodeData(node);
         data.Text = entry.name;
         data.DataType = type;
@@ -123,7 +150,7 @@ QString GetHHCName(const TCHMReader& chm)
     return QString();
 }
 
-void LoadTOCTree(TZvVTree& tree, TCHMReader& chm)
+void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged, QStringList* leftOut)
 {
     const QString hhcName = GetHHCName(chm);
     if (hhcName.isEmpty()) {
@@ -131,7 +158,7 @@ void LoadTOCTree(TZvVTree& tree, TCHMReader& chm)
         return;
     }
     try {
-        loadFromSitemap(tree, chm, hhcName);
+        loadFromSitemap(tree, chm, hhcName, merged, leftOut);
         prune(tree);
     } catch (const std::exception&) {
         // A broken sitemap keeps the entries read so far.

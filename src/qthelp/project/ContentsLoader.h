@@ -4,8 +4,11 @@
 
 #include "qthelp/project/ContentsTree.h"
 
+#include <QStringList>
+
 namespace tarvel {
 
+class MergedHelps;
 class TCHMReader;
 
 // The internal path of the contents sitemap to use: the one the help file names
@@ -17,7 +20,11 @@ QString GetHHCName(const TCHMReader& chm);
 // targets of the help file itself lose their "name.chm::" prefix, and headings
 // without a target below them, web addresses and unexpanded merged files are
 // pruned. Without one, the file list is sorted and every page becomes a
-// top-level node.
-void LoadTOCTree(TZvVTree& tree, TCHMReader& chm);
+// top-level node. Merged help files are read in place; merged, when given,
+// takes them to convert them with this one, and their entries, and entries that
+// point into them by address, point into their folders. leftOut, when given
+// without merged, leaves them out: they are not read, and the files their merge
+// entries name are listed there.
+void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged = nullptr, QStringList* leftOut = nullptr);
 
 } // namespace tarvel

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace tarvel {
 
@@ -33,46 +34,58 @@ PlannedKind KindOfHelpFile(const QString& chmPath)
 
 ExtractionPlan PlanExtraction(const TStringList& files, const HelpNames& names, const StoragePositionOf& position)
 {
+    return PlanExtraction(std::vector<PlannedHelp>{{&files, QString(), position}}, names);
+}
+
+ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpNames& names)
+{
     ExtractionPlan plan;
     // Names in list order: the first file to claim a name or a folder keeps it.
     QSet<QString> targets;
     QSet<QString> folders;
-    std::vector<std::pair<qint64, qint64>> positions;
-    const auto& entries = files.entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        PlannedFile planned;
-        planned.file = names.fileRule(entries[i].text);
-        if (!planned.file.listed)
-            continue;
-        planned.index = static_cast<qsizetype>(i);
-        planned.chmPath = entries[i].text;
-        planned.kind = KindOfHelpFile(planned.chmPath);
-        planned.size = std::max<qint64>(0, entries[i].object);
+    // Where each file's bytes lie: its help, its section, its offset there.
+    std::vector<std::tuple<int, qint64, qint64>> positions;
+    for (size_t h = 0; h < helps.size(); ++h) {
+        const PlannedHelp& help = helps[h];
+        const auto& entries = help.files->entries();
+        const QString prefix = help.folder.isEmpty() ? QString() : help.folder + u'\\';
+        for (size_t i = 0; i < entries.size(); ++i) {
+            PlannedFile planned;
+            planned.file = names.fileRule(prefix + entries[i].text);
+            if (!planned.file.listed)
+                continue;
+            planned.help = int(h);
+            planned.index = static_cast<qsizetype>(i);
+            planned.chmPath = entries[i].text;
+            planned.kind = KindOfHelpFile(planned.chmPath);
+            planned.size = std::max<qint64>(0, entries[i].object);
 
-        // The folder and each folder above it, from the top down.
-        QStringList levels;
-        for (qsizetype slash = planned.file.folder.indexOf(u'/'); slash >= 0;
-             slash = planned.file.folder.indexOf(u'/', slash + 1))
-            levels << planned.file.folder.left(slash);
-        if (!planned.file.folder.isEmpty())
-            levels << planned.file.folder;
+            // The folder and each folder above it, from the top down.
+            QStringList levels;
+            for (qsizetype slash = planned.file.folder.indexOf(u'/'); slash >= 0;
+                 slash = planned.file.folder.indexOf(u'/', slash + 1))
+                levels << planned.file.folder.left(slash);
+            if (!planned.file.folder.isEmpty())
+                levels << planned.file.folder;
 
-        const QString& target = planned.file.fileText;
-        if (targets.contains(target) || folders.contains(target))
-            planned.refused = QStringLiteral("another file or folder of the help has that name");
-        for (const QString& level : std::as_const(levels))
-            if (planned.refused.isEmpty() && targets.contains(level))
-                planned.refused = QStringLiteral("cannot create the folder \"%1\"").arg(level);
-        if (planned.refused.isEmpty()) {
-            targets.insert(target);
+            const QString& target = planned.file.fileText;
+            if (targets.contains(target) || folders.contains(target))
+                planned.refused = QStringLiteral("another file or folder of the help has that name");
             for (const QString& level : std::as_const(levels))
-                folders.insert(level);
-            ++plan.fileCount;
-            plan.byteCount = addSize(plan.byteCount, planned.size);
+                if (planned.refused.isEmpty() && targets.contains(level))
+                    planned.refused = QStringLiteral("cannot create the folder \"%1\"").arg(level);
+            if (planned.refused.isEmpty()) {
+                targets.insert(target);
+                for (const QString& level : std::as_const(levels))
+                    folders.insert(level);
+                ++plan.fileCount;
+                plan.byteCount = addSize(plan.byteCount, planned.size);
+            }
+            const auto [section, offset] =
+                help.position ? help.position(planned.chmPath) : std::pair<qint64, qint64>(0, static_cast<qint64>(i));
+            positions.emplace_back(int(h), section, offset);
+            plan.files.push_back(std::move(planned));
         }
-        positions.push_back(position ? position(planned.chmPath)
-                                     : std::pair<qint64, qint64>(0, static_cast<qint64>(i)));
-        plan.files.push_back(std::move(planned));
     }
     std::vector<size_t> order(plan.files.size());
     for (size_t i = 0; i < order.size(); ++i)

@@ -22,8 +22,9 @@ enum class PlannedKind {
 };
 
 struct PlannedFile {
-    qsizetype index = 0; // in the help's file list
-    QString chmPath;     // internal path, "\" between folders
+    int help = 0;        // which help file of the conversion holds it (0: the one converted)
+    qsizetype index = 0; // in that help's file list
+    QString chmPath;     // internal path there, "\" between folders
     ProjectFile file;    // name and folder in the Qt help
     PlannedKind kind = PlannedKind::Other;
     qint64 size = 0; // as the help lists it, never negative
@@ -50,6 +51,20 @@ using StoragePositionOf = std::function<std::pair<qint64, qint64>(const QString&
 // one earlier in the list is written and the other refused, whatever order they
 // are read in.
 ExtractionPlan PlanExtraction(const TStringList& files, const HelpNames& names, const StoragePositionOf& position);
+
+// One help file of a conversion that writes several into one Qt help file (a
+// help and the helps it merges): its file list, the folder its files lie below
+// there (empty: the top; "\" between levels), where its files' bytes lie.
+struct PlannedHelp {
+    const TStringList* files = nullptr;
+    QString folder;
+    StoragePositionOf position;
+};
+
+// The plan for several: the files of each help in the order of their bytes, the
+// helps in the order given; names in the order given too, the first help's
+// before the second's.
+ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpNames& names);
 
 // The kind of an internal file by its extension.
 PlannedKind KindOfHelpFile(const QString& chmPath);

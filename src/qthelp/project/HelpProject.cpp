@@ -68,7 +68,16 @@ void HelpProject::addContents(const TZvVTree& tree, const QString& title, const 
     }
 }
 
-void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& codec)
+namespace {
+
+QString placed(const TargetPlacer& place, const QString& target)
+{
+    return place && !target.isNull() ? place(target) : target;
+}
+
+} // namespace
+
+void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& codec, const TargetPlacer& place)
 {
     // Every row of the index offers its page once: a parent keyword is written
     // once per page, however many of its second-level keywords lead there, and
@@ -86,7 +95,8 @@ void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& cod
     m_writtenKeywords.reserve(m_writtenKeywords.size() + rows);
     m_keywords.reserve(m_keywords.size() + static_cast<size_t>(rows));
     for (const auto& target : index.entries()) {
-        const QString ref = m_names.MakeHelpRef(codec.text(target.text), Utf8Reading(target.text));
+        const QString ref =
+            m_names.MakeHelpRef(placed(place, codec.text(target.text)), placed(place, Utf8Reading(target.text)));
         // Nothing to open: Qt's help would refuse the keyword (the generator with
         // a line of its own for each).
         if (ref.isEmpty()) {
@@ -105,7 +115,8 @@ void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& cod
     }
 }
 
-void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths)
+void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths,
+                                 const TargetPlacer& place)
 {
     for (const auto& line : lines.entries()) {
         const qsizetype tab = line.text.indexOf(u'\t');
@@ -122,7 +133,7 @@ void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, 
                 --cut;
             path.truncate(cut);
         }
-        const QString ref = m_names.MakeHelpRef(path, utf8Path.left(kMaxIdentifierPath));
+        const QString ref = m_names.MakeHelpRef(placed(place, path), placed(place, utf8Path.left(kMaxIdentifierPath)));
         if (ref.isEmpty()) {
             ++m_keywordsWithoutTarget;
             continue;

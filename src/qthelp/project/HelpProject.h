@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct ProjectKeyword {
     QString ref;
 };
 
+// Where a target written in one help file of a conversion lies in the Qt help
+// project, whose files may come from several: a path from its top ("\\" or "/"
+// between levels, an anchor kept). None: where the help file names it.
+using TargetPlacer = std::function<QString(const QString& target)>;
+
 class HelpProject {
 public:
     // names carries the case rule and the help file's file list, which the
@@ -65,13 +71,15 @@ public:
     // the parent itself. A name (compared without regard to case) is written at
     // most once per reference, also over several calls, so that no page is offered
     // twice under one keyword. Keywords and targets are byte strings in codec's
-    // code page. A keyword whose target is empty is left out and counted.
-    void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
+    // code page. A keyword whose target is empty is left out and counted. place
+    // puts the targets of a help converted with others where its files lie.
+    void addIndexKeywords(const TIndexList& index, const HelpCodec& codec, const TargetPlacer& place = {});
 
     // Identifiers from lines "identifier TAB path"; lines without TAB, an empty
     // path (counted) and identifiers beginning with "$topicid_" are left out. utf8Paths gives, for a
     // path whose stored bytes are UTF-8, that reading (see MakeHelpRef).
-    void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {});
+    void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {},
+                        const TargetPlacer& place = {});
 
     // A file of the Qt help by its file text (the file rule's); the order of
     // the calls is the order of the files.

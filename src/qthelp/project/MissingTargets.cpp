@@ -70,4 +70,27 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
     return lines;
 }
 
+QStringList OtherHelpLinkLines(const std::vector<std::pair<QString, qint64>>& linksByHelp, int maxLines)
+{
+    QStringList lines;
+    qint64 moreFiles = 0;
+    qint64 moreLinks = 0;
+    for (const auto& [helpFile, count] : linksByHelp) {
+        if (lines.size() < maxLines) {
+            lines << QStringLiteral("Links in pages that point into the help file \"%1\", which is not converted with "
+                                    "this one: %2")
+                         .arg(QuoteForLog(helpFile))
+                         .arg(count);
+        } else {
+            ++moreFiles;
+            moreLinks += count;
+        }
+    }
+    if (moreFiles > 0)
+        lines << QStringLiteral("Links in pages that point into %1 more help files not converted with this one: %2")
+                     .arg(moreFiles)
+                     .arg(moreLinks);
+    return lines;
+}
+
 } // namespace tarvel

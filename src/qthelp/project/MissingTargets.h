@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace tarvel {
 
 // At most this many lines name a missing target; one more line counts the rest.
@@ -18,5 +21,11 @@ constexpr int kMaxMissingTargetLines = 20;
 // no stored file. Contents entries into a merged help file ("other.chm::/x.htm")
 // are counted by merged file, one line each. Empty when nothing is missing.
 QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, int maxLines = kMaxMissingTargetLines);
+
+// The lines for the links of pages into help files that are not converted with
+// them (a link by address that stays as it is), one per help file by its name,
+// at most maxLines, then one that counts the rest.
+QStringList OtherHelpLinkLines(const std::vector<std::pair<QString, qint64>>& linksByHelp,
+                               int maxLines = kMaxMissingTargetLines);
 
 } // namespace tarvel

@@ -23,6 +23,8 @@
 
 #include <QSet>
 
+#include <map>
+
 #include <exception>
 #include <future>
 #include <new>
@@ -93,7 +95,12 @@ bool ConversionRun::openHelp()
 
 void ConversionRun::reportNotes()
 {
-    for (const QString& note : CHM->TakeNotes())
+    reportNotes(*CHM);
+}
+
+void ConversionRun::reportNotes(TCHMReader& help)
+{
+    for (const QString& note : help.TakeNotes())
         report(note);
 }
 
@@ -118,13 +125,45 @@ void ConversionRun::work()
         report(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]));
     report(QString());
 
+    // The contents first: they name the help files merged into this one, which
+    // are converted with it. The help's own index is parsed meanwhile.
+    IndexReading ownIndex = startIndex(*CHM);
+    TZvVTree tree;
+    QStringList notMerged;
+    if (m_settings.cbMergeHelpFiles)
+        LoadTOCTree(tree, *CHM, &m_merged);
+    else
+        LoadTOCTree(tree, *CHM, nullptr, &notMerged);
+    reportNotes();
+    for (const QString& file : std::as_const(notMerged))
+        report(QStringLiteral("Merged help file \"%1\" is left out: merged help files are not converted with it")
+                   .arg(QuoteForLog(file)));
+    for (int i = 0; i < m_merged.size(); ++i)
+        report(QStringLiteral("Merged help file \"%1\" is converted with it, into the folder \"%2\"")
+                   .arg(QuoteForLog(m_merged.at(i).path), m_merged.at(i).folder));
+
     // The project: contents and keywords first, the files as they are written.
     HelpNames names(AllFilesLowercase);
-    names.setFileList(CHM->Files());
+    names.setFileList(m_merged.isEmpty() ? CHM->Files() : m_merged.combinedFiles(CHM->Files()));
     HelpProject project(head, names);
-    HelpControlKeywords keywords = readContentsAndIndex(project);
-    const ExtractionPlan plan =
-        PlanExtraction(CHM->Files(), names, [this](const QString& path) { return CHM->StoragePosition(path); });
+    {
+        // A help without a title is named by its file, where a name is needed.
+        const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
+        project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
+    }
+    const QString masterName = ExtractFileName(CHM->Filename());
+    std::vector<HelpControlKeywords> keywords;
+    std::vector<PlannedHelp> plannedHelps;
+    for (int h = 0; h < helpCount(); ++h) {
+        TCHMReader& help = helpReader(h);
+        keywords.push_back(readIndex(project, help, h == 0 ? std::move(ownIndex) : startIndex(help),
+                                     m_merged.isEmpty() ? TargetPlacer() : m_merged.placer(h, masterName)));
+        plannedHelps.push_back({&help.Files(), h == 0 ? QString() : m_merged.at(h - 1).folder,
+                                [&help](const QString& path) { return help.StoragePosition(path); }});
+    }
+    if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
+        report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
+    const ExtractionPlan plan = PlanExtraction(plannedHelps, names);
 
     // The sinks: Tarvel's writer, or a folder for the generator, or both when
     // the user keeps the extracted files.
@@ -155,19 +194,48 @@ void ConversionRun::work()
         report(QStringLiteral("Write the Qt help file %1 (Tarvel's writer)").arg(ExtractFileName(m_settings.EdQCH)));
     }
 
-    PageStepOptions pageOptions;
-    pageOptions.rewrite = AllFilesLowercase;
-    pageOptions.associativeKeywords = std::move(keywords.associative);
-    pageOptions.indexKeywords = std::move(keywords.index);
-    SharedHelpFile help(*CHM);
-    const PageStep pages([&help](const QString& path) { return help.read(path); }, CHM->Files(),
-                         ExtractFileName(CHM->Filename()), names, CHM->CodePage(), std::move(pageOptions));
+    // Each help's pages through a page step of its own: its names, its code
+    // page, its help controls' keywords, where its links by address lead.
+    std::vector<std::shared_ptr<const HelpNames>> helpNames;
+    for (int h = 0; h < helpCount(); ++h) {
+        if (h == 0) {
+            helpNames.push_back(std::make_shared<const HelpNames>(names));
+            continue;
+        }
+        auto own = std::make_shared<HelpNames>(AllFilesLowercase);
+        own->setFileList(helpReader(h).Files());
+        helpNames.push_back(std::move(own));
+    }
+    std::vector<std::unique_ptr<SharedHelpFile>> files;
+    std::vector<std::unique_ptr<PageStep>> pageSteps;
+    std::vector<PipelineHelp> pipelineHelps;
+    for (int h = 0; h < helpCount(); ++h) {
+        TCHMReader& help = helpReader(h);
+        PageStepOptions pageOptions;
+        pageOptions.rewrite = AllFilesLowercase;
+        pageOptions.associativeKeywords = std::move(keywords[size_t(h)].associative);
+        pageOptions.indexKeywords = std::move(keywords[size_t(h)].index);
+        pageOptions.addresses = addressesOf(h, helpNames);
+        files.push_back(std::make_unique<SharedHelpFile>(help));
+        SharedHelpFile& file = *files.back();
+        pageSteps.push_back(std::make_unique<PageStep>([&file](const QString& path) { return file.read(path); },
+                                                       help.Files(), ExtractFileName(help.Filename()),
+                                                       *helpNames[size_t(h)], help.CodePage(), std::move(pageOptions)));
+        pipelineHelps.push_back({&file, pageSteps.back().get(), plannedHelps[size_t(h)].folder});
+    }
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
-    FilePipeline pipeline(plan, help, pages, names, sinks, pipelineOptions);
+    FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
     if (!writeFiles(plan, project, pipeline))
         return;
-    reportMissingTargets(project, pages.deadLinks());
+    qint64 deadLinks = 0;
+    std::map<QString, qint64> otherHelps;
+    for (const std::unique_ptr<PageStep>& pages : pageSteps) {
+        deadLinks += pages->deadLinks();
+        for (const auto& [name, count] : pages->linksIntoOtherHelps())
+            otherHelps[name] += count;
+    }
+    reportMissingTargets(project, deadLinks, {otherHelps.cbegin(), otherHelps.cend()});
 
     QString projectFile;
     if (folderSink) {
@@ -186,52 +254,91 @@ void ConversionRun::work()
         runGenerator(projectFile);
         return;
     }
-    // Nothing of the help is read again.
-    CHM->CloseFile();
+    // Nothing of the helps is read again.
+    closeHelps();
     if (finishWithWriter(project))
         commitOutput();
 }
 
-HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
+HelpAddressBook ConversionRun::addressesOf(int help, const std::vector<std::shared_ptr<const HelpNames>>& names) const
+{
+    const auto folderOf = [this](int h) {
+        return h == 0 ? QStringList()
+                      : QStringList{HelpNames(AllFilesLowercase).ApplyFileNameCase(m_merged.at(h - 1).folder)};
+    };
+    HelpAddressBook book(ExtractFileName(help == 0 ? CHM->Filename() : m_merged.at(help - 1).path));
+    book.setOwnFolder(folderOf(help));
+    for (int h = 0; h < helpCount(); ++h) {
+        if (h == help)
+            continue;
+        const QStringList fileNames =
+            h == 0 ? QStringList{ExtractFileName(CHM->Filename())} : m_merged.at(h - 1).fileNames;
+        for (const QString& fileName : fileNames)
+            book.addSameFile(fileName, folderOf(h), names[size_t(h)]);
+    }
+    // The helps of a batch lie in Qt help files of their own; one merged into
+    // this one is found here first.
+    for (const ShelfHelp& other : Shelf)
+        book.addOtherFile(other.fileName, other.nameSpace, other.virtualFolder, other.names);
+    return book;
+}
+
+QString ConversionRun::shownPath(int help, const QString& chmPath) const
+{
+    return help == 0 ? chmPath : m_merged.at(help - 1).folder + u'\\' + chmPath;
+}
+
+void ConversionRun::closeHelps()
+{
+    if (CHM)
+        CHM->CloseFile();
+    for (int i = 0; i < m_merged.size(); ++i)
+        if (m_merged.at(i).reader)
+            m_merged.at(i).reader->CloseFile();
+}
+
+ConversionRun::IndexReading ConversionRun::startIndex(TCHMReader& help)
 {
     // For a help of many keywords, parsing the index is the longest step before
-    // the first file: it runs on a thread of its own while the contents are read.
-    const HelpCodec codec = CHM->Codec();
-    const QByteArray hhk = CHM->BaseHHK();
+    // the first file: it runs on a thread of its own while the contents and the
+    // keyword trees are read.
+    IndexReading reading;
+    const HelpCodec codec = help.Codec();
+    const QByteArray hhk = help.BaseHHK();
     // An index file too large to hold is read as it is decoded, after the contents.
-    bool streamIndex = false;
-    for (const QString& name : CHM->IndexSitemapNames(hhk)) {
-        const int listed = CHM->Files().IndexOf(name);
-        streamIndex = streamIndex || (listed >= 0 && CHM->Files().Objects(listed) > TCHMReader::kMaxFileInMemory);
+    for (const QString& name : help.IndexSitemapNames(hhk)) {
+        const int listed = help.Files().IndexOf(name);
+        reading.streamed =
+            reading.streamed || (listed >= 0 && help.Files().Objects(listed) > TCHMReader::kMaxFileInMemory);
     }
-    struct ParsedIndex {
-        TIndexList list;
-        qint64 leftOut = 0;
-    };
-    std::future<ParsedIndex> parsedIndex = std::async(
-        std::launch::async, [sitemaps = streamIndex ? std::vector<QByteArray>() : CHM->GetIndexSitemaps(hhk), codec] {
-            ParsedIndex parsed;
-            for (const QByteArray& sitemap : sitemaps) {
-                qint64 filed = 0;
-                for (const auto& target : parsed.list.entries())
-                    filed += target.object.Count();
-                parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(),
-                                             TCHMReader::kMaxIndexKeywords - filed)
-                                      .leftOutEntries;
-            }
-            return parsed;
-        });
-    {
-        TZvVTree tree;
-        LoadTOCTree(tree, *CHM);
-        // A help without a title is named by its file, where a name is needed.
-        const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
-        project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
-    }
-    reportNotes();
-    ParsedIndex parsed = parsedIndex.get();
-    if (streamIndex)
-        parsed.list = CHM->GetHHK(hhk);
+    reading.parsed =
+        std::async(std::launch::async,
+                   [sitemaps = reading.streamed ? std::vector<QByteArray>() : help.GetIndexSitemaps(hhk), codec] {
+                       IndexReading::Parsed parsed;
+                       for (const QByteArray& sitemap : sitemaps) {
+                           qint64 filed = 0;
+                           for (const auto& target : parsed.list.entries())
+                               filed += target.object.Count();
+                           parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(),
+                                                        TCHMReader::kMaxIndexKeywords - filed)
+                                                 .leftOutEntries;
+                       }
+                       return parsed;
+                   });
+    return reading;
+}
+
+HelpControlKeywords ConversionRun::readIndex(HelpProject& project, TCHMReader& help, IndexReading reading,
+                                             const TargetPlacer& place)
+{
+    const HelpCodec codec = help.Codec();
+    const QByteArray hhk = help.BaseHHK();
+    const std::vector<KeywordTreeEntry> keywordEntries = help.GetKeywordEntries();
+    const std::vector<KeywordTreeEntry> associative = help.GetAKeywordEntries();
+    reportNotes(help);
+    IndexReading::Parsed parsed = reading.parsed.get();
+    if (reading.streamed)
+        parsed.list = help.GetHHK(hhk);
     else if (parsed.leftOut > 0)
         report(QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
                    .arg(TCHMReader::kMaxIndexKeywords)
@@ -239,17 +346,16 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
     const TIndexList index = std::move(parsed.list);
 
     // Keywords that only the binary keyword tree holds (placed inside pages).
-    const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
-    const std::vector<KeywordTreeEntry> associative = CHM->GetAKeywordEntries();
+    const TIndexList treeOnly = KeywordsMissingFromIndex(index, keywordEntries, codec);
     // The keywords for help controls are gathered while the project takes the index.
     std::future<HelpControlKeywords> linkKeywords = std::async(std::launch::async, [&] {
         return GatherHelpControlKeywords(associative, {{&index, codec}, {&treeOnly, HelpCodec(kCodePageUtf8)}});
     });
-    project.addIndexKeywords(index, codec);
-    project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8));
+    project.addIndexKeywords(index, codec, place);
+    project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8), place);
     TStringList aKeywords;
     try {
-        CHM->GetAKeywords(aKeywords, false);
+        help.GetAKeywords(aKeywords, false);
     } catch (const ECHMFileError& e) {
         // A damaged lookup file costs the identifiers, not the whole help.
         aKeywords.Clear();
@@ -261,10 +367,8 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
         if (!utf8.isNull())
             utf8Paths.insert(entry.path, utf8);
     }
-    project.addIdentifiers(aKeywords, utf8Paths);
-    reportNotes();
-    if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
-        report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
+    project.addIdentifiers(aKeywords, utf8Paths, place);
+    reportNotes(help);
     return linkKeywords.get();
 }
 
@@ -278,7 +382,8 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
     }
     m_tempFolder = m_runFolder->filesFolder();
     // Decoded frames that wait on disk go to the same file system as the files.
-    CHM->SetSpillFolder(m_runFolder->path());
+    for (int h = 0; h < helpCount(); ++h)
+        helpReader(h).SetSpillFolder(m_runFolder->path());
     // All or nothing: the files must fit into the folder before the first one is
     // written. Decoded data that waits on disk may use what they leave free.
     const qint64 needed = ExtractionSpaceNeeded(plan.byteCount);
@@ -288,8 +393,10 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
         error(noRoom);
         return false;
     }
+    // What the files leave free, shared by the helps.
     if (freeBytes >= 0)
-        CHM->LimitSpill(freeBytes - needed);
+        for (int h = 0; h < helpCount(); ++h)
+            helpReader(h).LimitSpill((freeBytes - needed) / helpCount());
     return true;
 }
 
@@ -338,14 +445,15 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
             return false;
         }
         const PlannedFile& planned = *file.planned;
+        const QString shown = shownPath(planned.help, planned.chmPath);
         if (!file.failure.isEmpty()) {
-            report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(planned.chmPath), file.failure));
+            report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(shown), file.failure));
         } else {
             if (!file.note.isEmpty())
                 report(file.note);
             const auto [written, why] =
                 addToSinks(file.forSinks, planned.file.fileText, file.copied, file.copyProblem, file.copyFailedSink);
-            if (settle(planned.chmPath, written, why, false)) {
+            if (settle(shown, written, why, false)) {
                 project.addFile(planned.file.fileText);
                 anyWritten = true;
                 for (PipelineFile::Added& added : file.added) {
@@ -405,9 +513,10 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     return true;
 }
 
-void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks)
+void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks,
+                                         const std::vector<std::pair<QString, qint64>>& otherHelpLinks)
 {
-    const QStringList lines = MissingTargetLines(project, deadPageLinks);
+    const QStringList lines = MissingTargetLines(project, deadPageLinks) + OtherHelpLinkLines(otherHelpLinks);
     if (lines.isEmpty())
         return;
     report(QString());
@@ -425,8 +534,8 @@ void ConversionRun::runGenerator(const QString& projectFile)
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
         return;
     }
-    // The help is not read again while the generator works.
-    CHM->CloseFile();
+    // The helps are not read again while the generator works.
+    closeHelps();
     m_host.progress(RunStage::Generating, 0, 0, 0, 0);
     GeneratorRunner runner;
     runner.setRuntimeParent(m_runFolder->path());
@@ -454,10 +563,9 @@ void ConversionRun::cleanUp()
     // The database is closed before its staging file goes.
     m_writer.reset();
     m_output.reset();
-    if (CHM) {
-        CHM->CloseFile();
-        CHM.reset();
-    }
+    closeHelps();
+    CHM.reset();
+    m_merged = MergedHelps();
     if (m_runFolder && m_runFolder->exists()) {
         if (m_settings.cbKeepTemp) {
             m_runFolder->keep();

@@ -5,22 +5,37 @@
 // contents, keywords), the plan of the files, the files through the page step
 // into the .qch (or into a folder for Qt's generator), the commit.
 
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/HelpControls.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/MergedHelps.h"
 #include "qthelp/run/ConversionSettings.h"
 #include "qthelp/run/HostedRun.h"
 
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace tarvel {
 
 class FilePipeline;
-class HelpProject;
+class HelpAddressBook;
 class OutputFile;
 class QchWriter;
 class RunFolder;
 class TCHMReader;
 struct ExtractionPlan;
-struct HelpControlKeywords;
 struct PageStepOptions;
+struct PipelineHelp;
+
+// A help converted beside this one into a Qt help file of its own (a batch of
+// helps): links by address into it lead to its qthelp:// address.
+struct ShelfHelp {
+    QString fileName; // "name.chm", compared without regard to case
+    QString nameSpace;
+    QString virtualFolder;
+    std::shared_ptr<const HelpNames> names; // its stored names; may be null
+};
 
 class ConversionRun : public HostedRun {
 public:
@@ -45,6 +60,8 @@ public:
     bool AllFilesLowercase = true;
     // Threads for the page step; 0: one per processor the run may use.
     int Workers = 0;
+    // The helps converted beside this one, each into a Qt help file of its own.
+    std::vector<ShelfHelp> Shelf;
 
 private:
     // The help file, open; false after its error line.
@@ -52,9 +69,31 @@ private:
     // The reader's lines about what it left out or cut (a bound, a refused merge).
     void reportNotes();
     void work();
-    // The help's contents, index and identifiers into the project; returns the
-    // keywords for the help controls of pages.
-    HelpControlKeywords readContentsAndIndex(HelpProject& project);
+    void reportNotes(TCHMReader& help);
+    // A help's index sitemaps, parsed on a thread of their own.
+    struct IndexReading {
+        struct Parsed {
+            TIndexList list;
+            qint64 leftOut = 0;
+        };
+        std::future<Parsed> parsed;
+        bool streamed = false; // too large to hold: read as it is decoded, on the run's thread
+    };
+    IndexReading startIndex(TCHMReader& help);
+    // The help's index, keyword trees and identifiers into the project, its
+    // targets placed where its files lie; returns the keywords for its help controls.
+    HelpControlKeywords readIndex(HelpProject& project, TCHMReader& help, IndexReading reading,
+                                  const TargetPlacer& place);
+    // Closes every help file the run reads.
+    void closeHelps();
+    // The helps whose files the run reads: 0 the help itself, then the merged ones.
+    int helpCount() const { return 1 + m_merged.size(); }
+    TCHMReader& helpReader(int help) { return help == 0 ? *CHM : *m_merged.at(help - 1).reader; }
+    // Where links by address lead from the pages of a help; names: each help's
+    // stored names.
+    HelpAddressBook addressesOf(int help, const std::vector<std::shared_ptr<const HelpNames>>& names) const;
+    // A file of a help as the log names it: merged helps' with their folder.
+    QString shownPath(int help, const QString& chmPath) const;
     // The folder for extracted files (for the generator, or kept); false after
     // its error line.
     bool makeRunFolder(const ExtractionPlan& plan);
@@ -66,13 +105,15 @@ private:
     bool finishWithWriter(const HelpProject& project);
     void runGenerator(const QString& projectFile);
     // The lines about targets that name no stored file, after the files are in.
-    void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks);
+    void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks,
+                              const std::vector<std::pair<QString, qint64>>& otherHelpLinks);
     // Replaces the output with the finished file, if the run got that far.
     void commitOutput();
     void cleanUp();
 
     ConversionSettings m_settings;
     std::unique_ptr<TCHMReader> CHM;
+    MergedHelps m_merged; // read and converted with it
     std::unique_ptr<RunFolder> m_runFolder;
     std::unique_ptr<OutputFile> m_output;
     std::unique_ptr<QchWriter> m_writer;

@@ -20,6 +20,9 @@ struct ConversionSettings {
     // Qt's qhelpgenerator writes the .qch from extracted files, instead of
     // Tarvel's own writer.
     bool cbUseQhelpgenerator = false;
+    // The help files that the help's contents merge are converted with it, into
+    // the same Qt help file; off: the help alone ("-nomerge").
+    bool cbMergeHelpFiles = true;
     QString LogFileName; // batch log file; empty: standard output
 };
 

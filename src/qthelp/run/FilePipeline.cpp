@@ -71,7 +71,13 @@ int UsableProcessors()
 
 FilePipeline::FilePipeline(const ExtractionPlan& plan, SharedHelpFile& help, const PageStep& pages,
                            const HelpNames& names, std::vector<FileSink*> sinks, PipelineOptions options)
-    : m_plan(plan), m_help(help), m_pages(pages), m_names(names), m_sinks(std::move(sinks)), m_options(options)
+    : FilePipeline(plan, {PipelineHelp{&help, &pages, QString()}}, names, std::move(sinks), options)
+{
+}
+
+FilePipeline::FilePipeline(const ExtractionPlan& plan, std::vector<PipelineHelp> helps, const HelpNames& names,
+                           std::vector<FileSink*> sinks, PipelineOptions options)
+    : m_plan(plan), m_helps(std::move(helps)), m_names(names), m_sinks(std::move(sinks)), m_options(options)
 {
 }
 
@@ -81,22 +87,24 @@ PipelineFile FilePipeline::process(const PlannedFile& planned, QByteArray bytes)
     out.planned = &planned;
     out.readBytes = planned.size;
     try {
+        const PipelineHelp& help = helpOf(planned);
         if (planned.kind == PlannedKind::Page) {
-            PageStepResult page = m_pages.rewritePage(planned.chmPath, bytes);
+            PageStepResult page = help.pages->rewritePage(planned.chmPath, bytes);
             bytes = std::move(page.bytes);
             out.note = page.note;
             out.deadLinks = page.deadLinks;
             for (AddedPage& added : page.addedPages) {
-                const ProjectFile file = m_names.fileRule(added.chmPath);
+                const QString path = help.folder.isEmpty() ? added.chmPath : help.folder + u'\\' + added.chmPath;
+                const ProjectFile file = m_names.fileRule(path);
                 if (!file.listed)
                     continue;
-                PipelineFile::Added prepared{added.chmPath, file.fileText, {}};
+                PipelineFile::Added prepared{path, file.fileText, {}};
                 for (const FileSink* sink : m_sinks)
                     prepared.forSinks.push_back(sink->prepare(file.fileText, added.bytes));
                 out.added.push_back(std::move(prepared));
             }
         } else if (planned.kind == PlannedKind::StyleSheet) {
-            bytes = m_pages.repairStyleSheet(planned.chmPath, bytes);
+            bytes = help.pages->repairStyleSheet(planned.chmPath, bytes);
         }
         for (const FileSink* sink : m_sinks)
             out.forSinks.push_back(sink->prepare(planned.file.fileText, bytes));
@@ -119,7 +127,7 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
                        .arg(m_options.maxFileInMemory / (1024 * 1024));
     out.forSinks.resize(m_sinks.size());
     const QString& name = planned.file.fileText;
-    const auto fromHelp = [&](QIODevice& target) { return m_help.copyTo(planned.chmPath, target); };
+    const auto fromHelp = [&](QIODevice& target) { return helpOf(planned).file->copyTo(planned.chmPath, target); };
     try {
         if (m_sinks.size() == 1) {
             out.copied = m_sinks[0]->prepareCopied(name, fromHelp, &out.forSinks[0], &out.copyProblem);
@@ -201,7 +209,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
             }
             QByteArray bytes;
             try {
-                bytes = m_help.read(planned.chmPath);
+                bytes = helpOf(planned).file->read(planned.chmPath);
             } catch (const std::bad_alloc&) {
                 finish(i, failed(planned, QStringLiteral("not enough memory to read it")));
                 continue;

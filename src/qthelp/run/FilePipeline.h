@@ -70,9 +70,21 @@ struct PipelineOptions {
 // The number of processors this process may run on (its affinity), at least 1.
 int UsableProcessors();
 
+// One help file whose files the pipeline reads (PlannedFile::help counts them):
+// the file, its page step, and the folder its files lie below in the Qt help
+// file (empty: the top; "\\" between levels).
+struct PipelineHelp {
+    SharedHelpFile* file = nullptr;
+    const PageStep* pages = nullptr;
+    QString folder;
+};
+
 class FilePipeline {
 public:
     FilePipeline(const ExtractionPlan& plan, SharedHelpFile& help, const PageStep& pages, const HelpNames& names,
+                 std::vector<FileSink*> sinks, PipelineOptions options);
+    // The files of several helps into one Qt help file; names: theirs together.
+    FilePipeline(const ExtractionPlan& plan, std::vector<PipelineHelp> helps, const HelpNames& names,
                  std::vector<FileSink*> sinks, PipelineOptions options);
 
     // Runs it to the end, or until take returns false (the rest is not read and
@@ -86,9 +98,10 @@ private:
     PipelineFile process(const PlannedFile& planned, QByteArray bytes) const;
     PipelineFile copy(const PlannedFile& planned);
 
+    const PipelineHelp& helpOf(const PlannedFile& planned) const { return m_helps[size_t(planned.help)]; }
+
     const ExtractionPlan& m_plan;
-    SharedHelpFile& m_help;
-    const PageStep& m_pages;
+    std::vector<PipelineHelp> m_helps;
     const HelpNames& m_names;
     std::vector<FileSink*> m_sinks;
     PipelineOptions m_options;

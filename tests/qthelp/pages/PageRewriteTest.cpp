@@ -241,7 +241,7 @@ TEST(PageReferences, LinksByAddressIntoThisHelpAndLinksThatLeadNowhere)
         {"mk:@MSITStore:C:\\Docs\\help.chm::/My%20Files/A%20b.htm", "../My%20Files/A%20b.htm", false},
         {"its:help.chm::\\sub\\Page.htm?q=1", "Page.htm?q=1", false},
         {"ms-its:help.chm::/gone.htm", "../gone.htm", true},
-        {"ms-its:other.chm::/index.htm", "ms-its:other.chm::/index.htm", true},
+        {"ms-its:other.chm::/index.htm", "ms-its:other.chm::/index.htm", false},
         {"ms-its:help.chm", "ms-its:help.chm", false},
         {"../Missing.htm#x", "../Missing.htm#x", true},
         {"#local", "#local", false},
@@ -257,11 +257,16 @@ TEST(PageReferences, LinksByAddressIntoThisHelpAndLinksThatLeadNowhere)
         EXPECT_EQ(dead, c.dead ? 1 : 0) << c.href;
     }
     // Without the help file's name every address stays; frames count as links, images do not.
-    const QString page = u8("<frameset><frame src=\"ms-its:help.chm::/index.htm\"><frame src=none.htm></frameset>"
-                            "<img src=none.gif>");
+    // Links into other help files are counted by the book, by file.
+    const QString page =
+        u8("<frameset><frame src=\"ms-its:help.chm::/index.htm\"><frame src=none.htm></frameset>"
+           "<img src=none.gif><img src=\"ms-its:other.chm::/x.gif\"><a href=\"its:Other.CHM::x.htm\">");
     int dead = -1;
-    EXPECT_EQ(ApplyTextEdits(page, RepairPageReferences(names, {}, ReadPage(page), QString(), &dead)), page);
-    EXPECT_EQ(dead, 2);
+    const HelpAddressBook book;
+    EXPECT_EQ(ApplyTextEdits(page, RepairPageReferences(names, {}, ReadPage(page), book, &dead)), page);
+    EXPECT_EQ(dead, 1);
+    EXPECT_EQ(book.unknownHelps(),
+              (std::vector<std::pair<QString, qint64>>{{u8("help.chm"), 1}, {u8("Other.CHM"), 1}}));
 }
 
 // The writer changes only what it was asked to, inside the start tags, and the

@@ -167,7 +167,9 @@ TEST_F(PageStepTest, AFramesetBecomesAPageOfTitledLinks)
                                     "<ul class=\"frames\">\n"
                                     "<li><a href=\"ms-its:x.chm::/a.htm\">ms-its:x.chm::/a.htm</a></li>\n"
                                     "</ul>\n\n</body></html>\n"));
-        EXPECT_EQ(step.deadLinks(), 2);
+        // A link into another help file is no dead link: it is counted by that file.
+        EXPECT_EQ(step.deadLinks(), 1);
+        EXPECT_EQ(step.linksIntoOtherHelps(), (std::vector<std::pair<QString, qint64>>{{QStringLiteral("x.chm"), 1}}));
 
         // A frameset inside NOFRAMES or an iframe in a body is no frameset page.
         const QByteArray body = "<body><iframe src=\"Nav.htm\"></iframe></body>";

@@ -242,8 +242,10 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
         QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
     EXPECT_FALSE(
         host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
-    // gone.htm and the link into other.chm.
-    EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
+    // gone.htm; the link into other.chm on a line of its own.
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 1")));
+    EXPECT_TRUE(host.hasLine(QStringLiteral(
+        "Links in pages that point into the help file \"other.chm\", which is not converted with this one: 1")));
 }
 
 // The help controls of a page resolve through the help's own keywords: ALink
