@@ -5,6 +5,7 @@
 #include "app/CollectionCommandLine.h"
 #include "app/Console.h"
 #include "app/ModeTest.h"
+#include "app/ShelfBatch.h"
 #include "app/Usage.h"
 #include "ui/Interactive.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     }
     case StartMode::Batch:
         return tarvel::RunBatch(argc, argv);
+    case StartMode::Shelf:
+        return tarvel::RunShelfBatch(argc, argv);
     case StartMode::Window:
         break;
     }

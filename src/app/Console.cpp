@@ -58,4 +58,14 @@ ConsoleOutput AttachConsole(const QStringList& args)
     return ConsoleOutput{STDOUT_FILENO, false};
 }
 
+ConsoleOutput PlainConsole()
+{
+    if (isWritable(STDOUT_FILENO))
+        return ConsoleOutput{STDOUT_FILENO, false};
+    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (tty >= 0)
+        return ConsoleOutput{tty, true};
+    return ConsoleOutput{STDOUT_FILENO, false};
+}
+
 } // namespace tarvel

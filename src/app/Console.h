@@ -18,4 +18,8 @@ struct ConsoleOutput {
 // and write to the terminal).
 ConsoleOutput AttachConsole(const QStringList& args);
 
+// Standard output when it accepts text, else the controlling terminal, without
+// probes: for the command lines that came after the blanks (a shelf of helps).
+ConsoleOutput PlainConsole();
+
 } // namespace tarvel

@@ -1,5 +1,6 @@
 #include "app/ModeTest.h"
 
+#include "app/ShelfCommandLine.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
 
@@ -47,6 +48,8 @@ StartMode ChooseStartMode(const QStringList& args, bool hasDisplay)
         return StartMode::Version;
     if (IsBatchCommandLine(args))
         return BatchOptionProblem(args).isEmpty() ? StartMode::Batch : StartMode::Usage;
+    if (IsShelfCommandLine(args))
+        return StartMode::Shelf;
     return hasDisplay ? StartMode::Window : StartMode::Usage;
 }
 

@@ -8,6 +8,7 @@ namespace tarvel {
 
 enum class StartMode {
     Batch,   // one conversion without a window
+    Shelf,   // several helps ("A.chm B.chm ... -d OUTDIR"), without a window
     Window,  // the window, arguments unused
     Usage,   // no display and not a batch command line: usage on stderr, exit 2
     Help,    // "--help": usage on stdout, exit 0
@@ -32,8 +33,9 @@ QString BatchOptionProblem(const QStringList& args);
 
 // "--help" and "--version" answer with and without a display; otherwise a batch
 // command line converts (unless BatchOptionProblem finds a fault: the usage,
-// also with a display), and anything else opens the window when there is a
-// display to show it on.
+// also with a display), a shelf command line converts its helps (it checks its
+// own arguments), and anything else opens the window when there is a display to
+// show it on.
 StartMode ChooseStartMode(const QStringList& args, bool hasDisplay);
 
 // A display is named in the environment (X11, Wayland, or a Qt platform plugin).
