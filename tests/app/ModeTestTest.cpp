@@ -51,6 +51,13 @@ TEST(ModeTest, HelpAndVersionAnswerEverywhereAndTheDisplayDecidesTheRest)
         {{"a.chm", "--version"}, StartMode::Version, StartMode::Version},
         {{"--HELP"}, StartMode::Window, StartMode::Usage},
         {{"-h"}, StartMode::Window, StartMode::Usage},
+        // A shelf: several help files, or one and -d; it checks the rest itself.
+        {{"a.chm", "b.chm"}, StartMode::Shelf, StartMode::Shelf},
+        {{"a.chm", "-j", "2", "-D", "out"}, StartMode::Shelf, StartMode::Shelf},
+        {{"a.chm", "b.CHM", "-d", "out", "-o", "x.qch"}, StartMode::Shelf, StartMode::Shelf},
+        {{"a.chm", "-o", "b.qch", "-d", "out"}, StartMode::Batch, StartMode::Batch},
+        {{"a.chm"}, StartMode::Window, StartMode::Usage},
+        {{"a.chm", "b.chm", "--help"}, StartMode::Help, StartMode::Help},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -6,6 +6,7 @@
 #include "qthelp/run/ConversionRun.h"
 #include "support/Chmcmd.h"
 #include "support/ChmWriter.h"
+#include "support/HelpSets.h"
 #include "support/KeywordTreeBytes.h"
 #include "support/QchFile.h"
 #include "support/QchTables.h"
@@ -177,6 +178,11 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
     const QString chinese = chineseHelp();
     ASSERT_FALSE(chinese.isEmpty());
     helps.push_back({QStringLiteral("chinese"), chinese, {"-namespace", "org.example.zh"}});
+    // A master with the helps it merges, in one .qch.
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("merged")));
+    const QString master = BuildMergedHelpSet(work.filePath(QStringLiteral("merged")));
+    ASSERT_FALSE(master.isEmpty());
+    helps.push_back({QStringLiteral("merged set"), master, {}});
 
     TarvelRunner user(qhelpgeneratorPath());
     int compared = 0;
@@ -271,6 +277,38 @@ TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkers)
         run.Workers = workers;
         run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        hashes << QString::fromLatin1(
+            QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
+    }
+    EXPECT_EQ(hashes.count(hashes.first()), hashes.size()) << hashes.join(u' ').toStdString();
+}
+
+// The same with a master and the helps it merges: their files, read from four
+// help files, keep one order.
+TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkersWithMergedHelps)
+{
+    TARVEL_NEED_TOOL("chmcmd");
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir work;
+    ConversionSettings settings;
+    settings.edCHM = BuildMergedHelpSet(work.path());
+    ASSERT_FALSE(settings.edCHM.isEmpty());
+    settings.edNamespace = QStringLiteral("org.example.merged");
+    settings.edVirtualFolder = QStringLiteral("doc");
+    QStringList hashes;
+    for (const int workers : {1, 2, 8, 8}) {
+        SCOPED_TRACE(workers);
+        settings.EdQCH = work.filePath(QStringLiteral("out-%1.qch").arg(hashes.size()));
+        RecordingHost host;
+        ConversionRun run(settings, host);
+        run.Workers = workers;
+        run.run();
+        ASSERT_EQ(run.resultCode(), 0) << host.transcript();
+        ASSERT_TRUE(host.hasLine(QStringLiteral("Merged help file \"%1\" is converted with it, into the folder "
+                                                "\"reference\"")
+                                     .arg(work.filePath(QStringLiteral("reference.chm")))))
+            << host.transcript();
         hashes << QString::fromLatin1(
             QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
     }
