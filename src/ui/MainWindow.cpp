@@ -225,6 +225,11 @@ QWidget* TFrmQTMain::buildStartTab()
                  QStringLiteral("The converter creates a temporary folder during compilation. Tick this option "
                                 "to keep the temporary files for debugging."),
                  false);
+    cbMergeHelpFiles = checkBox(
+        "cbMergeHelpFiles", QStringLiteral("Convert the help files it merges with it, into the same Qt help file"),
+        QStringLiteral("A help file whose contents merge other help files found beside it gets their "
+                       "pages, contents and index too. Untick it to convert the help file alone."),
+        true);
 
     MeErrors = new QPlainTextEdit;
     MeErrors->setObjectName(QStringLiteral("MeErrors"));
@@ -241,6 +246,7 @@ QWidget* TFrmQTMain::buildStartTab()
     layout->addLayout(options);
     layout->addWidget(cbCreateInlineCSS);
     layout->addWidget(cbKeepTemp);
+    layout->addWidget(cbMergeHelpFiles);
     layout->addWidget(captionFor(QStringLiteral("Compiler Log:"), MeErrors));
     layout->addWidget(MeErrors, 1);
     layout->addWidget(pbProgress);

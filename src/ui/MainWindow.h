@@ -119,6 +119,8 @@ public:
     QLineEdit* edCustomFilterAttributes = nullptr;
     QCheckBox* cbCreateInlineCSS = nullptr;
     QCheckBox* cbKeepTemp = nullptr;
+    // The help files its contents merge are converted with the help (ConversionSettings::cbMergeHelpFiles).
+    QCheckBox* cbMergeHelpFiles = nullptr;
     // Options tab: Qt's qhelpgenerator writes the .qch instead of Tarvel's writer.
     QCheckBox* cbUseQhelpgenerator = nullptr;
     QPlainTextEdit* MeErrors = nullptr;

@@ -39,6 +39,7 @@ ConversionSettings TFrmQTMain::settingsFromControls() const
     s.edCustomFilterAttributes = edCustomFilterAttributes->text();
     s.cbCreateInlineCSS = cbCreateInlineCSS->isChecked();
     s.cbKeepTemp = cbKeepTemp->isChecked();
+    s.cbMergeHelpFiles = cbMergeHelpFiles->isChecked();
     s.cbUseQhelpgenerator = cbUseQhelpgenerator->isChecked();
     return s;
 }

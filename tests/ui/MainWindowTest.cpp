@@ -146,6 +146,10 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
          "The converter creates a temporary folder during compilation. Tick this option to keep the temporary files "
          "for debugging.",
          false},
+        {w.cbMergeHelpFiles, "Convert the help files it merges with it, into the same Qt help file",
+         "A help file whose contents merge other help files found beside it gets their pages, contents and index too. "
+         "Untick it to convert the help file alone.",
+         true},
         {w.cbEnableDocumentationManager, "Enable Documentation Manager",
          "Shows or hides the Documentation tab in the Preferences dialog. ", true},
         {w.cbEnableAddressBar, "Enable Address Bar", "Enables or disables the address bar functionality.", true},
