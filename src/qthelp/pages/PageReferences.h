@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 namespace tarvel {
@@ -53,14 +55,38 @@ QString LocalHelpAddress(const QString& helpFileName, const QStringList& base, Q
 // levels `base`; folders compared without regard to ASCII case.
 QString RelativeFromTop(const QStringList& base, const QString& path);
 
+// What the repair of a page's references needs: the help's stored names, the
+// page's folder levels, the converted help's file name (links by address into it
+// become relative links; may be empty) and, optionally, the UTF-8 reading of an
+// attribute's bytes (element, attribute index; null when there is none), tried
+// when the value as decoded names no stored file.
+struct ReferenceRepair {
+    const HelpNames& names;
+    QStringList base;
+    QString helpFileName;
+    std::function<QString(size_t element, qsizetype attribute)> utf8Reading;
+};
+
 // The edits that repair the references of a page (attributes that name files,
-// url() in style attributes and style elements), page text positions. Links by
-// address into helpFileName (the converted help's file name, may be empty)
-// become relative links. deadLinks, when given, receives the number of links
-// (a, area, frame, iframe) that name no stored file after the repair, links
-// into other help files included.
+// url() in style attributes and style elements), page text positions, and that
+// remove the style sheets browsers do not apply. deadLinks, when given, receives
+// the number of links (a, area, frame, iframe) that name no stored file after the
+// repair, links into other help files included.
+std::vector<PageTextEdit> RepairPageReferences(const ReferenceRepair& repair, const PageReading& page,
+                                               int* deadLinks = nullptr);
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
                                                const QString& helpFileName = QString(), int* deadLinks = nullptr);
+
+// The same repairs for a page beyond the reader's bounds, read tag by tag and
+// written as it goes, without a tree or a list of elements: the repaired text.
+QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks = nullptr);
+
+// A reference written in a file in the folder levels `from` (a style sheet),
+// rewritten to name the same file from the folder levels `to` (a page that its
+// rules are copied into). References with a scheme, from the top ("/x") or to
+// the same document ("#x") stay, and so does every one when the folders are the
+// same; its query and anchor stay as written.
+QString RebaseReference(const QStringList& from, const QStringList& to, QStringView reference);
 
 // The internal path that a reference names, resolved against `base` (folder
 // levels), percent escapes decoded, "." and ".." levels removed; empty for a

@@ -1,6 +1,7 @@
 #include "qthelp/pages/PageStep.h"
 
 #include "chm/CHMReader.h"
+#include "qthelp/pages/AttributeBytes.h"
 #include "qthelp/pages/PageEncoding.h"
 #include "qthelp/pages/PageReferences.h"
 #include "qthelp/pages/PageWriter.h"
@@ -65,7 +66,9 @@ QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
 
 PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
     : m_reader(reader), m_names(names), m_codePage(codePage), m_options(std::move(options)),
-      m_helpFileName(ExtractFileName(reader.Filename()))
+      m_helpFileName(ExtractFileName(reader.Filename())),
+      m_controlTopics(
+          names, [this](const QString& path) { return titleOf(path); }, m_options.controlLimits)
 {
     for (const auto& entry : reader.Files().entries()) {
         m_internal.insert(entry.text);
@@ -105,14 +108,20 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
 PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes)
 {
     PageStepResult result;
-    const PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
+    PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
+    page.document.address = chmPath;
+    const QStringList base = FolderLevels(chmPath);
     if (page.bound == PageBound::TooLarge || page.bound == PageBound::TooManyTags) {
-        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written as it is, in UTF-8")
+        // Read tag by tag, nothing kept: the references still lead where they should.
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written with its references repaired, "
+                                     "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
-        result.bytes = TranscodePageToUtf8(bytes, m_codePage);
+        int dead = 0;
+        result.bytes = EncodePageUtf8(
+            RepairPageTagByTag(ReferenceRepair{m_names, base, m_helpFileName, {}}, page.document.text, &dead));
+        m_deadLinks += dead;
         return result;
     }
-    const QStringList base = FolderLevels(chmPath);
     // Qt Assistant shows no frames: a frameset page becomes a page of links.
     if (const QString frames = framesetPage(chmPath, page); !frames.isNull()) {
         const PageReading written = ReadPage(frames, m_options.limits);
@@ -123,8 +132,12 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
         return result;
     }
+    AttributeBytes attributeBytes(bytes, page, m_options.limits);
+    const ReferenceRepair repair{m_names, base, m_helpFileName, [&attributeBytes](size_t element, qsizetype attribute) {
+                                     return attributeBytes.utf8Reading(element, attribute);
+                                 }};
     int dead = 0;
-    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_helpFileName, &dead);
+    std::vector<PageTextEdit> edits = RepairPageReferences(repair, page, &dead);
     m_deadLinks += dead;
     // Help controls: their links point at their topics; visible ones become lists.
     std::vector<std::pair<qsizetype, qsizetype>> replaced;

@@ -403,6 +403,49 @@ private:
 
 } // namespace
 
+QString CssIdentifier(const QString& name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool leadingDigit = isDigit(c) && (i == 0 || (i == 1 && name[0] == u'-'));
+        if (isName(c) && !leadingDigit)
+            out += c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || leadingDigit)
+            out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        else
+            out += u'\\', out += c;
+    }
+    return out;
+}
+
+QString CssString(const QString& text)
+{
+    QString out(u'\'');
+    for (const QChar c : text) {
+        if (c == u'\'' || c == u'\\')
+            out += u'\\', out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\a ");
+        else
+            out += c;
+    }
+    return out + u'\'';
+}
+
+bool IsCssIdentifier(QStringView text)
+{
+    if (text.isEmpty() || text == u"-")
+        return false;
+    const qsizetype first = text[0] == u'-' ? 1 : 0;
+    if (isDigit(text[first]) || text.startsWith(u"--"))
+        return false;
+    for (const QChar c : text)
+        if (!isName(c))
+            return false;
+    return true;
+}
+
 TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated)
 {
     if (truncated)

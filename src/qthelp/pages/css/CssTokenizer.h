@@ -46,4 +46,15 @@ using TCSSTokens = std::vector<TCSSToken>;
 // Tokenizes text; stops, and sets *truncated, after maxTokens tokens.
 TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated = nullptr);
 
+// A name (an identifier's or a function's text) written back as CSS, escaped where
+// a character would end or change it.
+QString CssIdentifier(const QString& name);
+
+// Text written as a CSS string in single quotes: style values go into attributes
+// written in double quotes, where a double quote would have to become "&quot;".
+QString CssString(const QString& text);
+
+// Whether text can be written as one identifier as it stands.
+bool IsCssIdentifier(QStringView text);
+
 } // namespace tarvel
