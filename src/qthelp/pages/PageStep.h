@@ -6,6 +6,8 @@
 // help file (HtmlViewerGetURL).
 
 #include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/HelpControlTopics.h"
+#include "qthelp/pages/HelpControls.h"
 #include "qthelp/pages/PageDocument.h"
 #include "qthelp/pages/css/CssStyleSheet.h"
 #include "qthelp/pages/css/StyleInliner.h"
@@ -45,6 +47,7 @@ struct PageStepOptions {
     QHash<QString, QStringList> associativeKeywords;
     QHash<QString, QStringList> indexKeywords;
     PageLimits limits;
+    HelpControlLimits controlLimits;
     // The style sheets' rules put inline (InlineDocumentStyles); none: no styles.
     PageStyleInliner inlineStyles = [](const PageDocument& page, const HelpStyleSheetLoader& load, QString* reason) {
         return InlineDocumentStyles(page, load, reason);
@@ -82,6 +85,12 @@ public:
 
     // Links of the pages written so far that name no stored file.
     qint64 deadLinks() const { return m_deadLinks; }
+    // Help controls of the pages written so far that lead to no topic, among those
+    // that a link clicks or the viewer shows.
+    qint64 controlsWithoutTopic() const { return m_controlsWithoutTopic; }
+    // Log lines for the bounds that cut the help controls' lists of topics, over all
+    // pages written so far; empty when none did.
+    QStringList summaryLines() const;
 
 private:
     // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
@@ -95,6 +104,8 @@ private:
     std::vector<PageTextEdit> helpControlEdits(const QString& chmPath, const PageReading& page,
                                                std::vector<AddedPage>& added,
                                                std::vector<std::pair<qsizetype, qsizetype>>* replaced);
+    // The topics of a control, from the help's top, at most one more than a list shows.
+    std::vector<HelpTopic> controlTopics(const HelpControl& control, const QStringList& base);
 
     TCHMReader& m_reader;
     const HelpNames& m_names;
@@ -105,8 +116,9 @@ private:
     QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
     QString m_helpFileName;                   // links by address into it become relative
     qint64 m_deadLinks = 0;
-    QSet<QString> m_addedNames;       // lower-cased internal paths of the added pages
+    qint64 m_controlsWithoutTopic = 0;
     QHash<QString, QString> m_titles; // titles read so far, by internal path
+    HelpControlTopics m_controlTopics;
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),

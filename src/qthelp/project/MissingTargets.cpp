@@ -35,7 +35,8 @@ const XmlElement* findChild(const XmlElement* parent, const QString& name)
 
 } // namespace
 
-QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, int maxLines)
+QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
+                               int maxLines)
 {
     QStringList lines;
     const XmlElement* root = project.root();
@@ -109,6 +110,8 @@ QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks,
                      .arg(mergedCounts.value(file));
     if (deadPageLinks > 0)
         lines << QStringLiteral("Links in pages that point to files not in the help file: %1").arg(deadPageLinks);
+    if (controlsWithoutTopic > 0)
+        lines << QStringLiteral("Help controls with no topic: %1").arg(controlsWithoutTopic);
     return lines;
 }
 

@@ -15,8 +15,11 @@ constexpr int kMaxMissingTargetLines = 20;
 
 // The lines for a project document as the conversion built it (its "toc",
 // "keywords" and "files"). deadPageLinks: links of the written pages that name
-// no stored file. Contents entries into a merged help file ("other.chm::/x.htm")
-// are counted by merged file, one line each. Empty when nothing is missing.
-QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, int maxLines = kMaxMissingTargetLines);
+// no stored file; controlsWithoutTopic: help controls of the pages that lead to
+// no topic, whose links were left without a target. Contents entries into a
+// merged help file ("other.chm::/x.htm") are counted by merged file, one line
+// each. Empty when nothing is missing.
+QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
+                               int maxLines = kMaxMissingTargetLines);
 
 } // namespace tarvel

@@ -109,6 +109,7 @@ void ConversionRun::btnPublishClick()
     m_stopped = false;
     m_resultCode = 0;
     m_deadPageLinks = 0;
+    m_controlsWithoutTopic = 0;
     m_generatingShown = false;
     m_startReported = false;
     m_tempFolder.clear();
@@ -539,6 +540,9 @@ bool ConversionRun::extract(QtHelpProject& project, PageStepOptions keywords)
         if (added[i])
             project.addFile(names.fileRule(files.entries()[i].text).fileText);
     m_deadPageLinks = pages.deadLinks();
+    m_controlsWithoutTopic = pages.controlsWithoutTopic();
+    for (const QString& line : pages.summaryLines())
+        report(line);
     // Single files may be damaged; a help none of whose files could be read is
     // not converted, whatever the generator would make of the rest.
     if (filesTotal > 0 && std::find(added.begin(), added.end(), true) == added.end() && mayGoOn(RunStage::Extracting)) {
@@ -610,7 +614,7 @@ void ConversionRun::addPages(QtHelpProject& project, const QString& folder, cons
 
 void ConversionRun::reportMissingTargets(const QtHelpProject& project)
 {
-    const QStringList lines = MissingTargetLines(project.document(), m_deadPageLinks);
+    const QStringList lines = MissingTargetLines(project.document(), m_deadPageLinks, m_controlsWithoutTopic);
     if (lines.isEmpty())
         return;
     report(QString());

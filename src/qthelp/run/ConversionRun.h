@@ -100,9 +100,10 @@ private:
     qint64 m_listedBytes = 0;                // listedBytes() of the open help
     QString m_runFolder;
     QString m_tempFolder;
-    qint64 m_deadPageLinks = 0;     // links of the written pages that name no stored file
-    bool m_generatingShown = false; // the host was told of the generator's stage
-    bool m_startReported = false;   // the log said "Start" for the generator
+    qint64 m_deadPageLinks = 0;        // links of the written pages that name no stored file
+    qint64 m_controlsWithoutTopic = 0; // help controls of the written pages that lead nowhere
+    bool m_generatingShown = false;    // the host was told of the generator's stage
+    bool m_startReported = false;      // the log said "Start" for the generator
 };
 
 } // namespace tarvel

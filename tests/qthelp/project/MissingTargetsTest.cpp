@@ -75,6 +75,11 @@ TEST(MissingTargetsTest, EveryKindOfTargetIsNamedAndAnchorsDoNotCount)
     EXPECT_TRUE(MissingTargetLines(whole.doc, 0).isEmpty());
     EXPECT_EQ(MissingTargetLines(whole.doc, 7),
               QStringList{QStringLiteral("Links in pages that point to files not in the help file: 7")});
+    // Help controls that lead to no topic are no links to missing files.
+    EXPECT_EQ(MissingTargetLines(whole.doc, 0, 104), QStringList{QStringLiteral("Help controls with no topic: 104")});
+    EXPECT_EQ(MissingTargetLines(whole.doc, 2, 1),
+              (QStringList{QStringLiteral("Links in pages that point to files not in the help file: 2"),
+                           QStringLiteral("Help controls with no topic: 1")}));
 }
 
 TEST(MissingTargetsTest, TheCapCountsTheRestAndMergedFilesAreCountedApart)

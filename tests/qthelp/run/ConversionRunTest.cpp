@@ -236,16 +236,18 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
 // information: the run still succeeds.
 TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
 {
-    writeFile(
-        m_settings.edCHM,
-        WriteChm({{"#SYSTEM", "s"},
-                  {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
-                            "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
-                  {"b.htm", "<p>b</p>"},
-                  {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
-                                "<param name=\"Local\" value=\"nowhere.htm\"></object>"
-                                "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
-                                "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"
+                                  "<a href=\"JavaScript:hhobj_1.Click()\">related</a><object id=hhobj_1 classid="
+                                  "\"clsid:ADB880A6-D8FF-11CF-9377-00AA003B7A11\"><param name=Command value=ALink>"
+                                  "<param name=Item2 value=\"nowhere\"></object>"},
+                        {"b.htm", "<p>b</p>"},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
     useGenerator(": > \"$3\"\n");
     RecordingHost host;
     ConversionRun run(m_settings, host);
@@ -256,8 +258,10 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
         QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
     EXPECT_FALSE(
         host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
-    // gone.htm and the link into other.chm.
+    // gone.htm and the link into other.chm; the link to a help control without
+    // topics is none of them.
     EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 2")));
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Help controls with no topic: 1")));
 }
 
 // The help controls of a page resolve through the help's own keywords: ALink

@@ -1,0 +1,111 @@
+#include "qthelp/pages/HelpControlTopics.h"
+
+#include "qthelp/pages/PageReferences.h"
+#include "util/Paths.h"
+
+#include <QCryptographicHash>
+
+namespace tarvel {
+
+QString EscapeHtml(QString text)
+{
+    text.replace(u'&', QStringLiteral("&amp;"));
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    text.replace(u'"', QStringLiteral("&quot;"));
+    return text;
+}
+
+HelpControlTopics::HelpControlTopics(const HelpNames& names, std::function<QString(const QString&)> title,
+                                     const HelpControlLimits& limits)
+    : m_names(names), m_title(std::move(title)), m_limits(limits)
+{
+}
+
+bool HelpControlTopics::topicFromTop(const QString& path, QString title, HelpTopic* topic)
+{
+    const QString href = RepairReference(m_names, {}, RelativeFromTop({}, path));
+    const QString internal = ResolveReference({}, href);
+    if (internal.isEmpty() || m_names.listedFile(QString(internal).replace(u'\\', u'/')).isEmpty())
+        return false;
+    if (title.isEmpty() && m_title)
+        title = m_title(internal);
+    if (title.isEmpty())
+        title = EscapeHtml(ExtractFileName(internal, kChmDelims));
+    *topic = {title, href};
+    return true;
+}
+
+const std::vector<HelpTopic>& HelpControlTopics::keywordTopics(const QHash<QString, QStringList>& map,
+                                                               const QString& mapName, const QString& keyword)
+{
+    const QString key = mapName + u'\n' + keyword;
+    if (const auto it = m_keywordTopics.constFind(key); it != m_keywordTopics.cend())
+        return *it;
+    std::vector<HelpTopic> topics;
+    QSet<QString> seen;
+    for (const QString& path : map.value(keyword)) {
+        HelpTopic topic;
+        if (!topicFromTop(path, QString(), &topic))
+            continue;
+        const QString same = LowerAscii(topic.href);
+        if (seen.contains(same))
+            continue;
+        seen.insert(same);
+        topics.push_back(std::move(topic));
+        // One more than a list shows, so that the cut is seen.
+        if (topics.size() > size_t(m_limits.maxTopics))
+            break;
+    }
+    return *m_keywordTopics.insert(key, std::move(topics));
+}
+
+QString HelpControlTopics::listPage(const QString& folder, const QString& stem, const QString& caption,
+                                    const std::vector<HelpTopic>& topics, const QString& styleSheet,
+                                    const QHash<QString, QString>& taken, std::optional<std::pair<QString, QByteArray>>* added)
+{
+    // Lists are told apart by a digest of their caption and targets: a list may be long.
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(caption.toUtf8());
+    for (const HelpTopic& t : topics)
+        digest.addData(QByteArray('\n' + LowerAscii(t.href).toUtf8()));
+    const QByteArray key = digest.result();
+    if (const auto it = m_listPages.constFind(key); it != m_listPages.cend()) {
+        if (it->isEmpty())
+            ++m_listsWithoutPage;
+        return *it;
+    }
+
+    QString path;
+    for (int n = 1;; ++n) {
+        path = folder + stem + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
+        const QString lower = LowerAscii(path);
+        if (!taken.contains(lower) && !m_addedNames.contains(lower))
+            break;
+    }
+    const QStringList levels = FolderLevels(path);
+    QString list;
+    for (const HelpTopic& t : topics)
+        list += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n")
+                    .arg(EscapeHtml(RebaseReference({}, levels, t.href)), t.title);
+    const QString sheet = styleSheet.isEmpty() ? QString()
+                                               : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">")
+                                                     .arg(EscapeHtml(RebaseReference({}, levels, styleSheet)));
+    const QByteArray bytes = QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=utf-8\"><title>%1</title>%2</head>\n<body>\n"
+                                            "<h1>%1</h1>\n<ul class=\"topics\">\n%3</ul>\n</body></html>\n")
+                                 .arg(caption, sheet, list)
+                                 .toUtf8();
+    if (m_listPageBytes + bytes.size() > m_limits.maxListPageBytes) {
+        ++m_listsWithoutPage;
+        m_listPages.insert(key, QString());
+        return QString();
+    }
+    m_listPageBytes += bytes.size();
+    m_addedNames.insert(LowerAscii(path));
+    m_listPages.insert(key, path);
+    added->emplace(path, bytes);
+    return path;
+}
+
+} // namespace tarvel
