@@ -30,7 +30,8 @@ protected:
         p.lcid = 0x0804;
         p.files = {
             {QStringLiteral("coUA.css"), "h1 { color: green }"},
-            {QStringLiteral("htmlhelp.css"), "ul, ol { margin-top: -7em } h1 { font-size: 55%; margin-bottom: -2.2em }"},
+            {QStringLiteral("htmlhelp.css"),
+             "ul, ol { margin-top: -7em } h1 { font-size: 55%; margin-bottom: -2.2em }"},
             {QStringLiteral("IMEStart.htm"), "<title>Start</title>"},
             {QStringLiteral("images/imestatu.gif"), "GIF89a"},
             {QStringLiteral("images/imeselect.gif"), "GIF89a"},
@@ -83,9 +84,10 @@ TEST_F(PageRepairsTest, StyleSheetsThatBrowsersDoNotApplyAreRemoved)
 // Pages with a broken quote in a tag are rewritten like their siblings.
 TEST_F(PageRepairsTest, ABrokenQuoteStopsNothing)
 {
-    const QByteArray chinese = "<style>p { color: red }</style><a href=\"IMEStart.htm\"><img src=\"images/IMESTATU.gif\">"
-                               "</a><img src=\"images/imewhatnew.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\">"
-                               "<p class=x><img src=\"images/IMESELECT.gif\"></p>";
+    const QByteArray chinese =
+        "<style>p { color: red }</style><a href=\"IMEStart.htm\"><img src=\"images/IMESTATU.gif\">"
+        "</a><img src=\"images/imewhatnew.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\">"
+        "<p class=x><img src=\"images/IMESELECT.gif\"></p>";
     EXPECT_EQ(write(true, QStringLiteral("Page.htm"), chinese),
               QStringLiteral("<style>p { color: red }</style><a href=\"imestart.htm\"><img "
                              "src=\"images/imestatu.gif\"></a><img src=\"images/imewhatnew.gif\" alt=\"IMEWHATNEW "

@@ -99,7 +99,7 @@ TEST(FormatInlineDeclaration, TheExamplesComeOutCharacterForCharacter)
         {"margin: 0 auto 10px", "margin:0 auto 10px;"},
         {"border: 1px solid #ccc !important", "border:1px solid #ccc!important;"},
         {"font-family: Verdana, Arial", "font-family:Verdana, Arial;"},
-        {"font-family: 'Times New Roman', serif", "font-family:'Times New Roman', serif;"},
+        {"font-family: 'Times New Roman', serif", "font-family:Times New Roman, serif;"},
         {"background: url('img/bg.gif') no-repeat", "background:url('img/bg.gif') no-repeat;"},
         {"background: url(img/bg.gif)", "background:url('img/bg.gif');"},
         {"display: none", ""},
@@ -114,24 +114,28 @@ TEST(FormatInlineDeclaration, TheExamplesComeOutCharacterForCharacter)
 }
 
 // Every family of a font list, every string and every url() is written so that CSS
-// reads it back as it was: a list is never quoted as one name, which no font has.
+// reads it back as it was: a list is never quoted as one name, which no font has,
+// and a family is written as words where it can be (Qt's viewers take no family
+// in single quotes), else in double quotes.
 TEST(FormatInlineDeclaration, ListsAndStringsKeepTheirParts)
 {
     struct Case {
         const char* declaration;
         const char* result;
     } cases[] = {
-        {"font-family: 'Courier New', Courier, monospace", "font-family:'Courier New', Courier, monospace;"},
-        {"font-family: Courier New, \"Verdana\", 'serif', sans-serif",
-         "font-family:'Courier New', Verdana, 'serif', sans-serif;"},
-        {"font-family: MS\\ Gothic, \"Arial Black!\", \"1st\"", "font-family:'MS Gothic', 'Arial Black!', '1st';"},
+        {"font-family: 'Courier New', Courier, monospace", "font-family:Courier New, Courier, monospace;"},
+        {"font-family: Courier  New, \"Verdana\", 'serif', sans-serif",
+         "font-family:Courier New, Verdana, \"serif\", sans-serif;"},
+        {"font-family: MS\\ Gothic, \"Arial Black!\", '1st', 'a  b', 'say \"x\"'",
+         "font-family:MS Gothic, \"Arial Black!\", \"1st\", \"a  b\", \"say \\\"x\\\"\";"},
         {"font-family: \"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\", "
          "\"\\FF2D\\FF33\\FF30\"",
-         "font-family:'\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF', "
+         "font-family:\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF, "
          "\xEF\xBC\xAD\xEF\xBC\xB3\xEF\xBC\xB0;"},
-        {"font: bold 12px/1.5 \"Lucida Console\", monospace", "font:bold 12px / 1.5 'Lucida Console', monospace;"},
+        {"font: bold 12px/1.5 \"Lucida Console\", monospace", "font:bold 12px / 1.5 Lucida Console, monospace;"},
         {"quotes: \"\\AB\" '\\BB'", "quotes:'\xC2\xAB' '\xC2\xBB';"},
         {"content: 'x'", "content:'x';"},
+        {"border-bottom: 1px solid #1f4e79", "border-bottom:1px solid #1f4e79;"},
         {"content: \"it's \\\"so\\\"\" attr(title)", "content:'it\\'s \"so\"' attr( title);"},
         {"background: url(a.gif) no-repeat, #fff url('b c.gif') repeat-x",
          "background:url('a.gif') no-repeat, #fff url('b c.gif') repeat-x;"},
@@ -204,8 +208,8 @@ TEST(StyleInliner, OrderOfDeclarations)
          "p { display: none; unicode-bidi: embed; color: red }", "display:block; unicode-bidi: bidi-override",
          "color:red;display:block;unicode-bidi:bidi-override;"},
         {"no rules: an empty style replaces none", "div { color: red }", nullptr, ""},
-        {"own style as written", "", "font-family: 'Times New Roman'; color: red !important",
-         "font-family:'Times New Roman';color:red!important;"},
+        {"own style as written, its family as the viewer matches it", "",
+         "font-family: 'Times New Roman'; color: red !important", "font-family:Times New Roman;color:red!important;"},
         {"id and class match without regard to case", "#Main .X { a: 1 }", nullptr, "a:1;"},
         {"a rule with an invalid selector is dropped", "p, p::x::y { a: 1 } p:hover { b: 2 } p:first-line { c: 3 }",
          nullptr, ""},

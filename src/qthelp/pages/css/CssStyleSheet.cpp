@@ -37,8 +37,9 @@ qsizetype matching(const TCSSTokens& t, qsizetype open, qsizetype end)
     return end;
 }
 
-// Value tokens written back as CSS text; white space becomes one blank.
-QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end)
+// Value tokens written back as CSS text; white space becomes one blank. Strings
+// of a font value are family names, written as the viewer matches them.
+QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end, bool fontValue)
 {
     QString out;
     for (qsizetype k = begin; k < end; ++k) {
@@ -49,10 +50,10 @@ QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end)
             out += CssIdentifier(token.Name);
             break;
         case T::ctString:
-            out += CssString(token.Name);
+            out += fontValue ? CssFontFamily(token.Name, true) : CssString(token.Name);
             break;
         case T::ctHash:
-            out += u'#' + CssIdentifier(token.Name);
+            out += u'#' + CssHashName(token.Name);
             break;
         case T::ctURI: {
             qsizetype next = k + 1;
@@ -113,7 +114,7 @@ bool declaration(const TCSSTokens& t, qsizetype i, qsizetype end, TCSSValue& out
             out.Value.push_back(t[k]);
     if (out.Value.empty())
         return false;
-    out.Text = serialize(t, i, end);
+    out.Text = serialize(t, i, end, out.Name == u"font-family" || out.Name == u"font");
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include "qthelp/pages/css/CssTokenizer.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -403,12 +407,14 @@ private:
 
 } // namespace
 
-QString CssIdentifier(const QString& name)
+namespace {
+
+QString writtenName(const QString& name, bool digitsLead)
 {
     QString out;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
-        const bool leadingDigit = isDigit(c) && (i == 0 || (i == 1 && name[0] == u'-'));
+        const bool leadingDigit = !digitsLead && isDigit(c) && (i == 0 || (i == 1 && name[0] == u'-'));
         if (isName(c) && !leadingDigit)
             out += c;
         else if (c.unicode() < 0x20 || c.unicode() == 0x7F || leadingDigit)
@@ -417,6 +423,18 @@ QString CssIdentifier(const QString& name)
             out += u'\\', out += c;
     }
     return out;
+}
+
+} // namespace
+
+QString CssIdentifier(const QString& name)
+{
+    return writtenName(name, false);
+}
+
+QString CssHashName(const QString& name)
+{
+    return writtenName(name, true);
 }
 
 QString CssString(const QString& text)
@@ -444,6 +462,32 @@ bool IsCssIdentifier(QStringView text)
         if (!isName(c))
             return false;
     return true;
+}
+
+QString CssFontFamily(const QString& family, bool wasString)
+{
+    static const QStringList keywords{
+        QStringLiteral("serif"),       QStringLiteral("sans-serif"),    QStringLiteral("monospace"),
+        QStringLiteral("cursive"),     QStringLiteral("fantasy"),       QStringLiteral("system-ui"),
+        QStringLiteral("emoji"),       QStringLiteral("math"),          QStringLiteral("fangsong"),
+        QStringLiteral("ui-serif"),    QStringLiteral("ui-sans-serif"), QStringLiteral("ui-monospace"),
+        QStringLiteral("ui-rounded"),  QStringLiteral("inherit"),       QStringLiteral("initial"),
+        QStringLiteral("unset"),       QStringLiteral("default"),       QStringLiteral("revert"),
+        QStringLiteral("revert-layer")};
+    const QList<QStringView> words = QStringView(family).split(u' ');
+    const bool asWords = std::all_of(words.begin(), words.end(), [](QStringView w) { return IsCssIdentifier(w); });
+    if (asWords && !(wasString && keywords.contains(family, Qt::CaseInsensitive)))
+        return family;
+    QString out(u'"');
+    for (const QChar c : family) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\', out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\a ");
+        else
+            out += c;
+    }
+    return out + u'"';
 }
 
 TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated)

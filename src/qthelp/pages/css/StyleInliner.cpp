@@ -138,24 +138,6 @@ struct WeightEntry {
     const QString* base; // the address of the sheet the declaration comes from
 };
 
-// A font family as CSS Fonts writes it: as it stands when it is one identifier,
-// else quoted; a family given as a string that reads as a generic family or a
-// keyword ("serif", "inherit") keeps its quotes, or it would become the keyword.
-QString FontFamilyName(const QString& family, bool wasString)
-{
-    static const QStringList keywords{
-        QStringLiteral("serif"),       QStringLiteral("sans-serif"),    QStringLiteral("monospace"),
-        QStringLiteral("cursive"),     QStringLiteral("fantasy"),       QStringLiteral("system-ui"),
-        QStringLiteral("emoji"),       QStringLiteral("math"),          QStringLiteral("fangsong"),
-        QStringLiteral("ui-serif"),    QStringLiteral("ui-sans-serif"), QStringLiteral("ui-monospace"),
-        QStringLiteral("ui-rounded"),  QStringLiteral("inherit"),       QStringLiteral("initial"),
-        QStringLiteral("unset"),       QStringLiteral("default"),       QStringLiteral("revert"),
-        QStringLiteral("revert-layer")};
-    if (IsCssIdentifier(family) && !(wasString && keywords.contains(family, Qt::CaseInsensitive)))
-        return family;
-    return CssString(family);
-}
-
 class Inliner {
 public:
     Inliner(const PageDocument& page, const TCSSStyleSheet& sheet)
@@ -315,6 +297,7 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
     QString out = name + u':';
     const TCSSTokens& tokens = value.Value;
     const bool fontFamily = name == u"font-family";
+    const bool font = name == u"font"; // its only strings are family names
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TCSSToken& token = tokens[i];
         switch (token.CType) {
@@ -330,7 +313,7 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
             out += token.Name;
             break;
         case T::ctHash:
-            out += QStringLiteral(" #") + CssIdentifier(token.Name);
+            out += QStringLiteral(" #") + CssHashName(token.Name);
             break;
         case T::ctURI:
             if (i > 0 && tokens[i - 1].CType != T::ctOpenPar)
@@ -352,7 +335,9 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
                 bool string = token.CType == T::ctString;
                 while (!string && i + 1 < tokens.size() && tokens[i + 1].CType == T::ctIdent)
                     family += u' ' + tokens[++i].Name;
-                out += FontFamilyName(family, string);
+                out += CssFontFamily(family, string);
+            } else if (font && token.CType == T::ctString) {
+                out += CssFontFamily(token.Name, true);
             } else {
                 out += token.CType == T::ctString ? CssString(token.Name) : CssIdentifier(token.Name);
             }
