@@ -62,7 +62,8 @@ const std::vector<HelpTopic>& HelpControlTopics::keywordTopics(const QHash<QStri
 
 QString HelpControlTopics::listPage(const QString& folder, const QString& stem, const QString& caption,
                                     const std::vector<HelpTopic>& topics, const QString& styleSheet,
-                                    const QHash<QString, QString>& taken, std::optional<std::pair<QString, QByteArray>>* added)
+                                    const QHash<QString, QString>& taken,
+                                    std::optional<std::pair<QString, QByteArray>>* added)
 {
     // Lists are told apart by a digest of their caption and targets: a list may be long.
     QCryptographicHash digest(QCryptographicHash::Sha1);

@@ -21,8 +21,9 @@ namespace tarvel {
 
 // Bounds of the help controls' lists over a conversion.
 struct HelpControlLimits {
-    int maxTopics = 200; // topics a list shows at most; a control with more shows the first ones
+    int maxTopics = 200;                        // topics a list shows at most; a control with more shows the first ones
     qint64 maxListPageBytes = 64 * 1024 * 1024; // of all list pages added; later lists get no page
+    qsizetype maxListCharsPerPage = 4 * 1024 * 1024; // of the lists put in place of one page's controls
 };
 
 struct HelpTopic {
@@ -54,14 +55,17 @@ public:
     // pages have reached maxListPageBytes. taken: internal paths of the help,
     // by their ASCII lower case. styleSheet: a sheet for the page, from the help's top, or empty.
     QString listPage(const QString& folder, const QString& stem, const QString& caption,
-                     const std::vector<HelpTopic>& topics, const QString& styleSheet, const QHash<QString, QString>& taken,
-                     std::optional<std::pair<QString, QByteArray>>* added);
+                     const std::vector<HelpTopic>& topics, const QString& styleSheet,
+                     const QHash<QString, QString>& taken, std::optional<std::pair<QString, QByteArray>>* added);
 
     // Controls whose lists were cut at maxTopics, and those left without a list
     // page by maxListPageBytes (each time one asks).
     qint64 cutLists() const { return m_cutLists; }
     qint64 listsWithoutPage() const { return m_listsWithoutPage; }
     void countCut() { ++m_cutLists; }
+    // Controls with a face left as they are by maxListCharsPerPage.
+    qint64 listsNotInPlace() const { return m_listsNotInPlace; }
+    void countNotInPlace() { ++m_listsNotInPlace; }
 
 private:
     const HelpNames& m_names;
@@ -72,6 +76,7 @@ private:
     QSet<QString> m_addedNames;                             // lower-cased internal paths of the list pages
     qint64 m_listPageBytes = 0;
     qint64 m_cutLists = 0;
+    qint64 m_listsNotInPlace = 0;
     qint64 m_listsWithoutPage = 0;
 };
 

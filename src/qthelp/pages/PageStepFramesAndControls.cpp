@@ -162,6 +162,7 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
 
     // Per control: the link target for its links (null: none, the links go inert).
     std::vector<QString> targets(controls.size());
+    qsizetype inPlace = 0; // characters of the lists put in place of controls
     for (size_t c = 0; c < controls.size(); ++c) {
         const HelpControl& control = controls[c];
         const bool isClicked = !control.id.isEmpty() && clicked.contains(control.id.toLower());
@@ -204,6 +205,11 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                 list += QStringLiteral("<li><a href=\"%1\">%2</a></li>")
                             .arg(EscapeHtml(RebaseReference({}, base, t.href)), t.title);
             list += QStringLiteral("</ul>");
+            inPlace += list.size();
+            if (inPlace > m_controlTopics.limits().maxListCharsPerPage) {
+                m_controlTopics.countNotInPlace(); // the control stays as it is
+                continue;
+            }
             edits.push_back({control.begin, control.end, list});
             replaced->emplace_back(control.begin, control.end);
         }
@@ -307,6 +313,10 @@ QStringList PageStep::summaryLines() const
         lines << QStringLiteral("Help controls left without a page of their topics, beyond %1 MiB of such pages: %2")
                      .arg(double(m_controlTopics.limits().maxListPageBytes) / (1024 * 1024), 0, 'g', 3)
                      .arg(m_controlTopics.listsWithoutPage());
+    if (m_controlTopics.listsNotInPlace() > 0)
+        lines << QStringLiteral("Help controls left as they are, beyond %1 characters of topic lists on a page: %2")
+                     .arg(m_controlTopics.limits().maxListCharsPerPage)
+                     .arg(m_controlTopics.listsNotInPlace());
     return lines;
 }
 

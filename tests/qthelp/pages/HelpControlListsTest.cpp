@@ -46,9 +46,8 @@ TEST(HelpControlLists, ListsAreCutSharedAndBounded)
     PageStepOptions options;
     options.controlLimits.maxTopics = 10;
     options.controlLimits.maxListPageBytes = 1000;
-    options.indexKeywords = {{QStringLiteral("all"), all},
-                             {QStringLiteral("few"), all.mid(0, 3)},
-                             {QStringLiteral("other"), all.mid(5, 3)}};
+    options.indexKeywords = {
+        {QStringLiteral("all"), all}, {QStringLiteral("few"), all.mid(0, 3)}, {QStringLiteral("other"), all.mid(5, 3)}};
     PageStep step(reader, names, 1252, options);
 
     // Every page names the keyword of all topics: one list page of the first ten.
@@ -75,4 +74,19 @@ TEST(HelpControlLists, ListsAreCutSharedAndBounded)
     EXPECT_EQ(step.summaryLines().value(1), QStringLiteral("Help controls left without a page of their topics, "
                                                            "beyond 0.000954 MiB of such pages: 1"));
     EXPECT_EQ(step.controlsWithoutTopic(), 0);
+
+    // Controls shown as buttons become lists in place up to a bound per page.
+    PageStepOptions inPlace = options;
+    inPlace.controlLimits.maxListCharsPerPage = 300;
+    PageStep buttons(reader, names, 1252, inPlace);
+    QByteArray page;
+    for (int c = 0; c < 3; ++c)
+        page += "<object classid=\"clsid:ADB880A6-D8FF-11CF-9377-00AA003B7A11\"><param name=Command value=KLink>"
+                "<param name=Button value=\"Text:See also\"><param name=Item2 value=\"few\"></object>";
+    const QByteArray written = buttons.rewritePage(QStringLiteral("q.htm"), page).bytes;
+    EXPECT_EQ(written.count("<ul class=\"topics\">"), 1) << written.constData();
+    EXPECT_EQ(written.count("<object"), 2);
+    EXPECT_EQ(buttons.summaryLines(),
+              QStringList{QStringLiteral("Help controls left as they are, beyond 300 characters of topic lists on "
+                                         "a page: 2")});
 }
