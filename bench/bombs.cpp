@@ -4,7 +4,7 @@
 //
 //   bombs                 runs every case
 //   bombs --only NAME     runs one (names: repeated-offsets, overlapping-entries,
-//                         large-entry, backwards-reads, large-pages)
+//                         large-entry, backwards-reads, large-pages, control-lists)
 //   bombs --write DIR     writes small versions of the crafted files (the fuzz seeds)
 //
 // The temporary files go below TMPDIR (or /tmp); a run's temporary folder too.
@@ -58,7 +58,7 @@ public:
 };
 
 // A whole conversion with a stand-in generator; returns its error line, or "converted".
-QString convert(const QString& chm, const QTemporaryDir& work)
+QString convert(const QString& chm, const QTemporaryDir& work, bool rewrite = false)
 {
     const QString generator = work.filePath(QStringLiteral("qhelpgenerator"));
     QFile g(generator);
@@ -72,7 +72,7 @@ QString convert(const QString& chm, const QTemporaryDir& work)
     s.EdQtHelpGenerator = generator;
     s.edNamespace = QStringLiteral("org.tarvel.bench");
     s.edVirtualFolder = QStringLiteral("doc");
-    s.cbCreateInlineCSS = false;
+    s.cbCreateInlineCSS = rewrite;
     LastErrorLog log;
     ConversionRun run(s, log);
     run.btnPublishClick();
@@ -216,6 +216,39 @@ QString largePages(const QString& chm, const QTemporaryDir& work)
     return QStringLiteral("conversion: ") + convert(chm, work);
 }
 
+// Pages that each hold a KLink control whose keyword names every page: the lists
+// of help controls would grow as pages x topics.
+QByteArray controlListsHelp(int pages)
+{
+    QList<ChmWriterFile> files = {{QStringLiteral("#SYSTEM"), "s"}};
+    QByteArray index = "<UL>\n";
+    for (int p = 0; p < pages; ++p) {
+        const QString name = QStringLiteral("html/p%1.htm").arg(p, 5, 10, QLatin1Char('0'));
+        files.append({name, QStringLiteral("<html><head><title>Page %1</title></head><body>"
+                                           "<a href=\"JavaScript:hhobj_1.Click()\">Related topics</a>"
+                                           "<object id=hhobj_1 type=\"application/x-oleobject\" "
+                                           "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\">"
+                                           "<param name=\"Command\" value=\"KLink\">"
+                                           "<param name=\"Item2\" value=\"everything\"></object></body></html>")
+                                .arg(p)
+                                .toUtf8()});
+        index += "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"everything\">"
+                 "<param name=\"Local\" value=\""
+                 + name.toUtf8() + "\"></OBJECT>\n";
+    }
+    files.append({QStringLiteral("index.hhk"), index + "</UL>\n"});
+    return WriteChm(files);
+}
+QByteArray controlListsFile()
+{
+    return controlListsHelp(4000);
+}
+QString controlLists(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("4,000 pages x 4,000 topics; conversion: %1, with rewriting: %2")
+        .arg(convert(chm, work), convert(chm, work, true));
+}
+
 struct Case {
     const char* name;
     const char* title;
@@ -229,6 +262,7 @@ const Case kCases[] = {
     {"large-entry", "one 1 GiB entry streamed", largeEntryFile, largeEntry},
     {"backwards-reads", "200 small entries read backwards over 2.5 GiB", backwardsReadsFile, backwardsReads},
     {"large-pages", "pages of 16 and 64 MiB", largePagesFile, largePages},
+    {"control-lists", "help controls of thousands of topics on thousands of pages", controlListsFile, controlLists},
 };
 
 int runCase(const Case& c, const QString& chm)
@@ -255,7 +289,8 @@ int writeSeeds(const QString& dir)
     const bool ok = put("bomb-repeated-offsets.chm", RepeatedOffsetBomb(1000))
                     && put("bomb-repeated-offsets-claim.chm", RepeatedOffsetBomb(4096))
                     && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(8, 8))
-                    && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names));
+                    && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names))
+                    && put("bomb-control-lists.chm", controlListsHelp(30));
     return ok ? 0 : 1;
 }
 
