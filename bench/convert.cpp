@@ -1,55 +1,83 @@
-// Measures a whole batch conversion without page rewriting against the help
-// generator alone on the same project, to show what the conversion adds; and
-// where a conversion's time goes, phase by phase: with the generator started
-// before the extraction (as the program does) and after it, with the temporary
-// folder in RAM and on disk. Started early, the generator reads the files while
-// they are extracted; "generator" is then what it needs after the last one.
+// Measures whole batch conversions with Tarvel's writer, in both modes, against
+// Qt's qhelpgenerator alone on the same extracted project; the conversion on one
+// processor (taskset -c 0) against all of them; and where an in-process run's
+// time goes, phase by phase.
 //
 //   convert HELP.chm [--repeat N]
 //
-// HELP.chm: for example the output of bench/make_large_chm.sh. Prints the median
-// seconds of each and their ratio, then a table of the median seconds of each
-// phase (a run in this process, so that its peak memory is the conversion's own,
-// without the generator's).
+// HELP.chm: for example the output of bench/make_large_chm.sh --reference. Runs
+// are interleaved and each figure is the median of N (default 3); peak memory is
+// the largest resident size of the process (with its threads).
 
 #include "BenchSupport.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
 #include "qthelp/run/ConversionRun.h"
+#include "qthelp/run/FilePipeline.h"
+#include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace tarvel;
+using namespace tarvel::test;
 
 namespace {
 
-// Shows only the error lines of the run.
-class QuietHost : public RunHost {
-public:
-    void ReportError(const QString& line, bool isError) override
-    {
-        if (isError)
-            std::fprintf(stderr, "%s\n", qPrintable(line));
-    }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
+struct Measured {
+    double wall = 0;    // seconds
+    double cpu = 0;     // user and system seconds of the process and its threads
+    qint64 peakKiB = 0; // largest resident size
 };
 
-// The moments a run passes its phases, told by its log lines and calls.
+// Runs the command in the folder through the runner and waits for it; exits on failure.
+Measured measure(TarvelRunner& runner, const QStringList& command, const QString& workingDir)
+{
+    runner.setWorkingDir(workingDir);
+    // Earlier runs' files must not be written back to disk during this one.
+    ::sync();
+    const TarvelRunner::Result r = runner.runProgram(command.first(), command.mid(1));
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(command.join(u' ')), r.describe().c_str());
+        std::exit(1);
+    }
+    return {r.seconds, r.cpuSeconds, r.peakKiB};
+}
+
+struct Series {
+    std::vector<double> wall, cpu, peak;
+    void add(const Measured& m)
+    {
+        wall.push_back(m.wall);
+        cpu.push_back(m.cpu);
+        peak.push_back(double(m.peakKiB));
+    }
+};
+
+// A host that keeps only the run's error lines and shows them on standard error.
+class QuietHost : public RecordingHost {
+public:
+    QuietHost()
+    {
+        quiet = true;
+        echoErrors = true;
+    }
+};
+
+// The moments an in-process run passes its phases, told by its log and calls.
 class PhaseHost : public QuietHost {
 public:
-    enum Mark { Start, Opened, Listed, Extracted, Saved, Generated, Ended, Marks };
+    enum Mark { Start, Opened, Planned, FilesDone, Ended, Marks };
     QElapsedTimer clock;
     double at[Marks] = {};
 
@@ -58,93 +86,28 @@ public:
         QuietHost::ReportError(line, isError);
         if (at[Opened] == 0 && line.endsWith(QLatin1String(" opened")))
             stamp(Opened);
-        else if (line.startsWith(QLatin1String("Start ")))
-            stamp(Saved);
     }
-    bool mayGoOn(RunStage stage) override
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
     {
-        if (stage == RunStage::Generating)
-            stamp(Generated); // the last call comes when the generator ended
-        return true;
-    }
-    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64, qint64) override
-    {
-        if (stage != RunStage::Extracting)
-            return;
+        QuietHost::progress(stage, filesDone, filesTotal, bytesDone, bytesTotal);
         if (filesDone == 0)
-            stamp(Listed);
+            stamp(Planned);
         if (filesDone == filesTotal)
-            stamp(Extracted);
+            stamp(FilesDone);
     }
     void stamp(Mark m) { at[m] = clock.nsecsElapsed() / 1e9; }
 };
 
-const char* const kPhaseNames[] = {"open",      "contents+index", "extraction", "to \"Start\"",
-                                   "generator", "clean-up",       "whole"};
-constexpr int kPhases = 7;
-
-double timeProcess(const QString& program, const QStringList& args, const QString& workingDir)
+ConversionSettings settingsFor(const QString& chm, const QString& qch, bool rewrite)
 {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    // Earlier runs' files must not be written back to disk during this one.
-    ::sync();
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), p.exitCode());
-        std::exit(1);
-    }
-    return t.elapsed() / 1000.0;
-}
-
-// Runs the conversion in this process `repeat` times with TMPDIR as given (empty:
-// unset, the run chooses) and prints the median of each phase.
-void phaseTable(const ConversionSettings& settings, const char* label, const QByteArray& tmpdir, bool early, int repeat)
-{
-    const QByteArray old = qgetenv("TMPDIR");
-    if (tmpdir.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmpdir);
-    std::vector<double> phases[kPhases];
-    QString where;
-    for (int i = 0; i < repeat; ++i) {
-        ConversionSettings s = settings;
-        s.cbKeepTemp = false;
-        PhaseHost host;
-        ::sync();
-        host.clock.start();
-        ConversionRun run(s, host);
-        run.StartGeneratorEarly = early;
-        run.btnPublishClick();
-        host.stamp(PhaseHost::Ended);
-        if (run.resultCode() != 0) {
-            std::fprintf(stderr, "conversion failed\n");
-            std::exit(1);
-        }
-        where = QFileInfo(QFileInfo(run.tempFolder()).path()).path();
-        const double* at = host.at;
-        for (int p = 0; p < kPhases - 1; ++p)
-            phases[p].push_back(at[p + 1] - at[p]);
-        phases[kPhases - 1].push_back(at[PhaseHost::Ended]);
-    }
-    if (old.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", old);
-    std::printf("\n%s: temporary folder below %s (median of %d, seconds)\n", label, qPrintable(where), repeat);
-    double ours = 0;
-    for (int p = 0; p < kPhases; ++p) {
-        const double m = bench::Median(phases[p]);
-        if (p != 4 && p != kPhases - 1)
-            ours += m;
-        std::printf("  %-15s %7.2f\n", kPhaseNames[p], m);
-    }
-    std::printf("  %-15s %7.2f\n", "all but gen.", ours);
+    ConversionSettings s;
+    s.edCHM = chm;
+    s.EdQCH = qch;
+    s.EdQtHelpGenerator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
+    s.edNamespace = QStringLiteral("org.tarvel.bench");
+    s.edVirtualFolder = QStringLiteral("doc");
+    s.cbCreateInlineCSS = rewrite;
+    return s;
 }
 
 } // namespace
@@ -155,54 +118,94 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const int repeat = bench::TakeRepeat(args, 3);
     if (args.size() != 1 || !QFileInfo(args[0]).isFile()) {
-        std::fprintf(stderr, "usage: convert HELP.chm [--repeat N]   (bench/make_large_chm.sh builds one)\n");
+        std::fprintf(stderr,
+                     "usage: convert HELP.chm [--repeat N]   (bench/make_large_chm.sh --reference builds one)\n");
         return 64;
     }
     const QString chm = QFileInfo(args[0]).absoluteFilePath();
-    const QString generator = FindQtHelpGenerator(DefaultGeneratorPlaces(ReadStoredSettings().qhelpgenerator));
-    const QString tarvel = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tarvel");
+    const QString tarvel = tarvelExe();
     QTemporaryDir out;
+    const QString generator = settingsFor(chm, QString(), true).EdQtHelpGenerator;
 
-    // One run that keeps its temporary folder gives the project for the generator alone.
-    ConversionSettings s;
-    s.edCHM = chm;
-    s.EdQCH = out.filePath(QStringLiteral("kept.qch"));
-    s.EdQtHelpGenerator = generator;
-    s.edNamespace = QStringLiteral("org.tarvel.bench");
-    s.edVirtualFolder = QStringLiteral("doc");
-    s.cbCreateInlineCSS = false;
-    s.cbKeepTemp = true;
-    QuietHost host;
-    ConversionRun keep(s, host);
-    keep.btnPublishClick();
-    if (keep.resultCode() != 0)
-        return 1;
-    const QString folder = keep.tempFolder();
-    const QString project = QDir(folder).filePath(QStringLiteral("kept.qhp"));
-
-    std::vector<double> whole, alone;
-    for (int i = 0; i < repeat; ++i) {
-        whole.push_back(timeProcess(tarvel,
-                                    {chm, QStringLiteral("-o"), out.filePath(QStringLiteral("whole.qch")),
-                                     QStringLiteral("-norewrite"), QStringLiteral("-namespace"),
-                                     QStringLiteral("org.tarvel.bench")},
-                                    out.path()));
-        alone.push_back(
-            timeProcess(generator, {project, QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))}, folder));
+    // A run of each mode that keeps its files gives the project for the generator alone.
+    const char* const modeNames[] = {"default", "-norewrite"};
+    QString folders[2], projects[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        ConversionSettings s = settingsFor(chm, out.filePath(QStringLiteral("kept.qch")), mode == 0);
+        s.cbKeepTemp = true;
+        QuietHost host;
+        ConversionRun keep(s, host);
+        keep.run();
+        if (keep.resultCode() != 0)
+            return 1;
+        folders[mode] = keep.tempFolder();
+        projects[mode] = QDir(folders[mode]).filePath(QStringLiteral("kept.qhp"));
     }
-    QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 
-    const double w = bench::Median(whole), a = bench::Median(alone);
-    std::printf("help file: %s\n", qPrintable(chm));
-    std::printf("whole batch conversion (-norewrite): %.2f s (median of %d)\n", w, repeat);
-    std::printf("qhelpgenerator alone on its project:  %.2f s (median of %d)\n", a, repeat);
-    std::printf("ratio: %.3f\n", w / a);
+    const auto tarvelCommand = [&](int mode, const QString& qch) {
+        QStringList c{tarvel,
+                      chm,
+                      QStringLiteral("-o"),
+                      out.filePath(qch),
+                      QStringLiteral("-namespace"),
+                      QStringLiteral("org.tarvel.bench")};
+        if (mode == 1)
+            c << QStringLiteral("-norewrite");
+        return c;
+    };
+    // Every program as a user runs it: the settings name the generator, and TMPDIR
+    // is this process's (unset: tarvel chooses its temporary folder).
+    TarvelRunner runner(generator);
+    runner.setTmpDir(QString());
+    runner.setTimeout(-1);
+    Series whole[2], alone[2], oneCore, allCores;
+    for (int i = 0; i < repeat; ++i) {
+        for (int mode = 0; mode < 2; ++mode) {
+            whole[mode].add(measure(runner, tarvelCommand(mode, QStringLiteral("whole.qch")), out.path()));
+            alone[mode].add(measure(
+                runner, {generator, projects[mode], QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))},
+                folders[mode]));
+        }
+        oneCore.add(measure(runner,
+                            QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0")}
+                                + tarvelCommand(0, QStringLiteral("one.qch")),
+                            out.path()));
+        allCores.add(measure(runner, tarvelCommand(0, QStringLiteral("all.qch")), out.path()));
+    }
+    for (const QString& folder : folders)
+        QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 
-    s.EdQCH = out.filePath(QStringLiteral("phases.qch"));
-    phaseTable(s, "generator started early, TMPDIR unset", QByteArray(), true, repeat);
-    phaseTable(s, "generator after the extraction, TMPDIR unset", QByteArray(), false, repeat);
-    phaseTable(s, "generator started early, TMPDIR=/var/tmp (disk)", QByteArrayLiteral("/var/tmp"), true, repeat);
-    std::printf("\npeak RSS of the conversions in this process (no generator): %lld MiB\n",
-                static_cast<long long>(bench::PeakRssKiB() / 1024));
+    using bench::Median;
+    std::printf("help file: %s (median of %d, interleaved)\n\n", qPrintable(chm), repeat);
+    std::printf("%-12s %10s %10s %12s %16s %8s\n", "mode", "wall s", "CPU s", "peak MiB", "generator alone", "ratio");
+    for (int mode = 0; mode < 2; ++mode)
+        std::printf("%-12s %10.2f %10.2f %12.0f %14.2f s %8.3f\n", modeNames[mode], Median(whole[mode].wall),
+                    Median(whole[mode].cpu), Median(whole[mode].peak) / 1024, Median(alone[mode].wall),
+                    Median(whole[mode].wall) / Median(alone[mode].wall));
+    std::printf("\ndefault mode on one processor (taskset -c 0) against all %d:\n", UsableProcessors());
+    std::printf("  one: %.2f s wall, %.2f s CPU;  all: %.2f s wall, %.2f s CPU;  speed-up %.2f\n", Median(oneCore.wall),
+                Median(oneCore.cpu), Median(allCores.wall), Median(allCores.cpu),
+                Median(oneCore.wall) / Median(allCores.wall));
+
+    // Where the time goes, in this process.
+    std::printf("\nphases of an in-process run (seconds, median of %d):\n", repeat);
+    std::printf("%-12s %8s %10s %8s %10s %8s\n", "mode", "open", "project", "files", "finish", "whole");
+    for (int mode = 0; mode < 2; ++mode) {
+        std::vector<double> phases[PhaseHost::Marks];
+        for (int i = 0; i < repeat; ++i) {
+            PhaseHost host;
+            host.clock.start();
+            ConversionRun run(settingsFor(chm, out.filePath(QStringLiteral("phases.qch")), mode == 0), host);
+            run.run();
+            host.stamp(PhaseHost::Ended);
+            if (run.resultCode() != 0)
+                return 1;
+            for (int p = 1; p < PhaseHost::Marks; ++p)
+                phases[p].push_back(host.at[p] - host.at[p - 1]);
+            phases[0].push_back(host.at[PhaseHost::Ended]);
+        }
+        std::printf("%-12s %8.2f %10.2f %8.2f %10.2f %8.2f\n", modeNames[mode], Median(phases[1]), Median(phases[2]),
+                    Median(phases[3]), Median(phases[4]), Median(phases[0]));
+    }
     return 0;
 }

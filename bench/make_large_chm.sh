@@ -4,21 +4,33 @@
 # Pascal's chmcmd (package fp-utils; about a minute). The file is built once into
 # a cache folder outside the source tree and reused; the script prints its path.
 #
-#   bench/make_large_chm.sh [CACHE_DIR [KEYWORDS]]
+#   bench/make_large_chm.sh [--reference] [CACHE_DIR [KEYWORDS]]
 #       (default ${XDG_CACHE_HOME:-$HOME/.cache}/tarvel-bench, no keyword index)
 #
 # With KEYWORDS, a help like a large reference manual instead: every page in
 # the contents, and an index of that many keywords over the pages
 # (large-KEYWORDSkw.chm).
 #
+# With --reference, a help shaped like real API reference documentation
+# (reference.chm): 20,000 pages of about 7.5 KB with about 64 links each to
+# other pages, a declaration block and a member table per page, one shared style
+# sheet of a few dozen rules (font lists with blanks among them), contents of
+# about 3,200 entries and an index of 70,000 keywords.
+#
 # Pages are listed in the project in name order, as HTML Help Workshop keeps its
 # [FILES] section, so the compressed content follows the directory's order.
 set -euo pipefail
 
+reference=0
+if [ "${1:-}" = --reference ]; then
+    reference=1
+    shift
+fi
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvel-bench}
 keywords=${2:-0}
 target=$cache/large.chm
 [ "$keywords" -gt 0 ] && target=$cache/large-${keywords}kw.chm
+[ "$reference" = 1 ] && target=$cache/reference.chm
 if [ -s "$target" ]; then
     echo "$target"
     exit 0
@@ -27,6 +39,16 @@ command -v chmcmd >/dev/null || { echo "make_large_chm.sh: chmcmd not found (ins
 mkdir -p "$cache"
 work=$(mktemp -d "$cache/project.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+if [ "$reference" = 1 ]; then
+    exec 3>&1
+    "$(dirname "$0")/make_reference_project.sh" "$work" >&2
+    echo "make_large_chm.sh: compiling $(find "$work" -type f | wc -l) files with chmcmd..." >&2
+    (cd "$work" && chmcmd --no-html-scan reference.hhp >&2)
+    mv "$work/reference.chm" "$target"
+    echo "$target"
+    exit 0
+fi
 
 # Pages of 2 to 13 KB of HTML made of words drawn from a vocabulary of a few
 # thousand, with headings, lists and links between pages: compresses about as

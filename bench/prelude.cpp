@@ -13,7 +13,8 @@
 #include "chm/SitemapParser.h"
 #include "qthelp/project/ContentsLoader.h"
 #include "qthelp/names/QtHelpNameRules.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
         QtHelpProjectHead head;
         head.nameSpace = QStringLiteral("org.tarvel.bench");
         head.virtualFolder = QStringLiteral("doc");
-        QtHelpProject project(head, names);
+        HelpProject project(head, names);
         project.addContents(tree, chm.Title(), chm.DefaultTopic(), QString());
         step("project contents");
         project.addIndexKeywords(index, chm.Codec());
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         for (const auto& entry : chm.Files().entries())
             project.addFile(names.fileRule(entry.text).fileText);
         step("project files");
-        if (!project.save(out.filePath(QStringLiteral("bench.qhp")))) {
+        if (!SaveQtHelpProject(project, out.filePath(QStringLiteral("bench.qhp")))) {
             std::fprintf(stderr, "cannot save the project\n");
             return 1;
         }

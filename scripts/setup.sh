@@ -27,19 +27,22 @@ esac
 # chmcmd. qhelpgenerator needs Qt's SQLite driver to write a .qch.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libicu-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libicu-dev zlib1g-dev
   qt6-documentation-tools libqt6sql6-sqlite
   fp-utils
 )
 if [ "$mode" != run ]; then
   # The tests, the reference readers they compare with (7-Zip, chmlib), the
-  # viewer, clang with its sanitizer runtimes for the fuzz build, and clang-format
-  # for the layout check.
+  # viewer, clang with its sanitizer runtimes for the fuzz build, clang-format
+  # for the layout check, and what the installation and package tests check
+  # with: the desktop entry's and AppStream validators, groff and man for the
+  # manual pages, dpkg-shlibdeps for the package's dependencies, lintian.
   packages+=(
     libgtest-dev libgmock-dev
     p7zip-full libchm-bin
     assistant-qt6 libgumbo-dev
     clang libclang-rt-14-dev clang-format
+    desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   )
 fi
 

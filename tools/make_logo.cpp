@@ -1,24 +1,29 @@
-// Draws Tarvel's logo (src/ui/resources/logo.png): two overlapping pages, the
-// second one turned, under a "T". Build and run once when the logo changes:
-//   g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui) tools/make_logo.cpp \
-//       $(pkg-config --libs Qt6Gui) -o /tmp/make_logo
-//   QT_QPA_PLATFORM=offscreen /tmp/make_logo src/ui/resources/logo.png
+// Draws Tarvel's logo: two overlapping pages, the second one turned, under a
+// "T". One drawing, written as the window's logo (src/ui/resources/logo.png, 240
+// pixels) and as the desktop's icons (src/ui/resources/icons: tarvel-SIZE.png for
+// the icon theme's sizes and the scalable tarvel.svg). Build and run once when the
+// logo changes (qt6-svg-dev for the SVG writer):
+//   g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui Qt6Svg) tools/make_logo.cpp \
+//       $(pkg-config --libs Qt6Gui Qt6Svg) -o /tmp/make_logo
+//   QT_QPA_PLATFORM=offscreen /tmp/make_logo src/ui/resources
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 
-int main(int argc, char** argv)
+namespace {
+
+// The side the drawing is made for; other sizes scale it.
+constexpr int kSide = 240;
+
+void drawLogo(QPainter& p)
 {
-    QGuiApplication app(argc, argv);
-    const int side = 240;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
+    const int side = kSide;
     p.setRenderHint(QPainter::Antialiasing);
-
     // The background: a rounded square in a blue to teal gradient.
     QLinearGradient back(0, 0, side, side);
     back.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
@@ -60,13 +65,53 @@ int main(int argc, char** argv)
     p.drawLine(QPointF(176, 202), QPointF(158, 196));
     p.drawLine(QPointF(176, 202), QPointF(168, 185));
 
-    // The "T".
+    // The "T", as outlines: the SVG then shows it without the font.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     font.setPixelSize(64);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 14, side, 70), Qt::AlignCenter, QStringLiteral("T"));
+    QPainterPath letter;
+    letter.addText(0, 0, font, QStringLiteral("T"));
+    const QRectF box = letter.boundingRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(letter.translated(side / 2.0 - box.center().x(), 14 + 35 - box.center().y()));
+}
+
+bool writePng(const QString& path, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.scale(qreal(size) / kSide, qreal(size) / kSide);
+    drawLogo(p);
     p.end();
-    return image.save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "logo.png")) ? 0 : 1;
+    return image.save(path);
+}
+
+bool writeSvg(const QString& path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(kSide, kSide));
+    svg.setViewBox(QRect(0, 0, kSide, kSide));
+    svg.setTitle(QStringLiteral("Tarvel"));
+    QPainter p(&svg);
+    drawLogo(p);
+    return p.end();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argc > 1 ? argv[1] : "."));
+    if (!out.mkpath(QStringLiteral("icons")))
+        return 1;
+    bool ok = writePng(out.filePath(QStringLiteral("logo.png")), kSide);
+    // The sizes of the hicolor icon theme that menus and software centres ask for.
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        ok = writePng(out.filePath(QStringLiteral("icons/tarvel-%1.png").arg(size)), size) && ok;
+    ok = writeSvg(out.filePath(QStringLiteral("icons/tarvel.svg"))) && ok;
+    return ok ? 0 : 1;
 }

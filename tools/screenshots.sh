@@ -3,6 +3,8 @@
 # tab: tab-1.png (convert), tab-2.png (collection), tab-3.png (program options).
 # Usage: tools/screenshots.sh [output-folder]   (default: build/screenshots)
 # The window reads and writes a settings file of its own here, never the user's.
+# The AppStream metadata (src/ui/resources/*.metainfo.xml.in) shows these three
+# pictures from the web site's screenshots/ folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here/build/screenshots}")

@@ -24,6 +24,7 @@ const Option kOptions[] = {
     {u"-customfilter", true},
     {u"-customfilterattributes", true},
     {u"-norewrite", false},
+    {u"-qhelpgenerator", false},
 };
 
 const Option* findOption(const QString& lowerName)
@@ -187,6 +188,8 @@ void DoBatchCompile(const QStringList& args, const QString& workingDir, Conversi
             s.edCustomFilterAttributes = value;
         if (option == u"-norewrite")
             s.cbCreateInlineCSS = false;
+        if (option == u"-qhelpgenerator")
+            s.cbUseQhelpgenerator = true;
     }
 }
 

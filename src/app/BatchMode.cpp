@@ -6,29 +6,22 @@
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
 #include "app/SettingsStore.h"
+#include "chm/CHMReader.h"
 #include "qthelp/run/ConversionRun.h"
+#include "util/FileSystem.h"
 #include "util/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <csignal>
-#include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 namespace tarvel {
 
 namespace {
-
-// The help file is missing (or a folder on its way is): a line of its own, not the
-// later complaints about a help file that could not be read.
-bool helpFileMissing(const QString& path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
 
 QString signalName(int signal)
 {
@@ -82,19 +75,31 @@ int RunBatch(int argc, char** argv)
         host.ReportError(bad, true);
         return finish(1);
     }
-    DoBatchCompile(args, QDir::currentPath(), settings, LoadHelpConfiguration);
+    // The help file is opened once: its Qt help settings are read from the
+    // reader that the run then reads the help with.
+    std::unique_ptr<TCHMReader> help;
+    DoBatchCompile(args, QDir::currentPath(), settings, [&help](ConversionSettings& s) {
+        if (!HelpFileProblem(s.edCHM).isEmpty())
+            return;
+        help = std::make_unique<TCHMReader>();
+        const bool opened = help->OpenFile(s.edCHM);
+        ApplyHelpConfiguration(*help, s);
+        // One that cannot be read is opened again by the run, which says why.
+        if (!opened)
+            help.reset();
+    });
     for (const QString& warning : BatchCommandLineWarnings(args))
         host.ReportError(warning, false);
-    if (helpFileMissing(settings.edCHM)) {
-        host.ReportError(QStringLiteral("Help file \"%1\" not found.").arg(settings.edCHM), true);
+    // A missing help file gets a line of its own, not the later complaints about
+    // a help file that could not be read.
+    if (KindOfFile(settings.edCHM) == FileKind::Missing) {
+        host.ReportError(HelpFileProblem(settings.edCHM), true);
         return finish(1);
     }
 
-    ConversionRun run(settings, host);
-    // The process ends with the run: its thread may give way to the generator.
-    run.YieldToEarlyGenerator = true;
+    ConversionRun run(settings, host, std::move(help));
     if (!TerminationSignals::received())
-        run.btnPublishClick();
+        run.run();
     return finish(run.resultCode());
 }
 

@@ -95,9 +95,14 @@ void LoadHelpConfiguration(ConversionSettings& s)
 {
     if (!QFileInfo(s.edCHM).isFile())
         return;
+    TCHMReader reader;
+    reader.OpenFile(s.edCHM);
+    ApplyHelpConfiguration(reader, s);
+}
+
+void ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s)
+{
     try {
-        TCHMReader reader;
-        reader.OpenFile(s.edCHM);
         if (reader.FileExists(kConfigFile)) {
             ApplyHelpConfigurationText(decodeConfiguration(reader.GetFile(kConfigFile), reader.CodePage()), s);
         } else {

@@ -6,6 +6,8 @@
 
 namespace tarvel {
 
+class TCHMReader;
+
 // Namespace from a title: blanks become ".", ".", digits, ASCII letters and "_"
 // stay, everything else is dropped; runs of dots become one, dots at both ends
 // are dropped and every part between dots is cut to 63 characters, so that
@@ -25,5 +27,8 @@ void ApplyHelpConfigurationText(const QString& text, ConversionSettings& s);
 // file. Errors while reading the help file are dropped: the fields keep what was
 // set before.
 void LoadHelpConfiguration(ConversionSettings& s);
+// The same from the help file reader holds open (OpenFile called, whether it
+// succeeded or not).
+void ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s);
 
 } // namespace tarvel

@@ -45,6 +45,7 @@ StoredSettings ReadStoredSettings(const QString& settingsFile)
     s.qhelpgenerator = settings->value(QStringLiteral("qhelpgenerator")).toString();
     s.CollectionFile = settings->value(QStringLiteral("CollectionFile")).toString();
     s.CollectionFileList = DecodeCollectionFileList(settings->value(QStringLiteral("CollectionFileList")).toString());
+    s.useQhelpgenerator = settings->value(QStringLiteral("UseQhelpgenerator"), false).toBool();
     return s;
 }
 
@@ -54,6 +55,7 @@ void WriteStoredSettings(const StoredSettings& s, const QString& settingsFile)
     settings->setValue(QStringLiteral("qhelpgenerator"), s.qhelpgenerator);
     settings->setValue(QStringLiteral("CollectionFile"), s.CollectionFile);
     settings->setValue(QStringLiteral("CollectionFileList"), EncodeCollectionFileList(s.CollectionFileList));
+    settings->setValue(QStringLiteral("UseQhelpgenerator"), s.useQhelpgenerator);
     settings->sync();
 }
 

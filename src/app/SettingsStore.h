@@ -1,6 +1,6 @@
 #pragma once
-// The three values kept between interactive runs: the generator path, the
-// collection file and the collection's list of Qt help files.
+// The values kept between interactive runs: the generator path, the collection
+// file and the collection's list of Qt help files, and the writer choice.
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +11,8 @@ struct StoredSettings {
     QString qhelpgenerator;
     QString CollectionFile;
     QStringList CollectionFileList;
+    // The options tab's choice of Qt's generator for conversions ("UseQhelpgenerator").
+    bool useQhelpgenerator = false;
 };
 
 // The list is stored as its entries each followed by ";" (a.qch;b.qch;).

@@ -9,7 +9,7 @@ QString UsageText()
 {
     return QStringLiteral("Usage: tarvel HELP.chm -o OUTPUT.qch [-stdout|-fc] [-log FILE] [-namespace NS]\n"
                           "              [-virtualfolder FOLDER] [-customfilter NAME]\n"
-                          "              [-customfilterattributes A,B] [-norewrite]\n"
+                          "              [-customfilterattributes A,B] [-norewrite] [-qhelpgenerator]\n"
                           "       tarvel --collection OUTPUT.qhc FILE.qch... [options, below]\n"
                           "       tarvel --help | --version\n"
                           "\n"
@@ -27,6 +27,8 @@ QString UsageText()
                           "  -customfilterattributes A,B\n"
                           "                           the filter's attributes, separated by commas\n"
                           "  -norewrite               add no inline styles, keep the case of file names\n"
+                          "  -qhelpgenerator          let Qt's qhelpgenerator write the .qch from extracted\n"
+                          "                           files, instead of Tarvel's own writer\n"
                           "  --help                   show this text\n"
                           "  --version                show the version\n"
                           "\n"
@@ -35,8 +37,8 @@ QString UsageText()
                           "virtual folder and filter unless the options above give them.\n"
                           "\n"
                           "Exit status: 0 when the .qch was produced, 1 after an error, the exit status\n"
-                          "of qhelpgenerator when it failed, 2 for a command line that is not one of the\n"
-                          "above.\n"
+                          "of qhelpgenerator when it failed (-qhelpgenerator), 2 for a command line that\n"
+                          "is not one of the above.\n"
                           "\n")
            + CollectionUsageText();
 }

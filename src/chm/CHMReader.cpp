@@ -246,12 +246,6 @@ void TCHMReader::LimitSpill(qint64 moreBytes)
         m_container->limitSpill(moreBytes);
 }
 
-void TCHMReader::LowerDecodePriority(int by)
-{
-    if (m_container)
-        m_container->lowerDecodePriority(by);
-}
-
 int TCHMReader::FilterFiles(const QString& Filter, TStringList& List) const
 {
     int added = 0;

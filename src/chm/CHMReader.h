@@ -79,9 +79,6 @@ public:
     // that file may grow.
     void SetSpillFolder(const QString& folder);
     void LimitSpill(qint64 moreBytes);
-    // The threads that decode ahead raise their nice value by `by` (see
-    // LowerCurrentThreadPriority), now or when they start.
-    void LowerDecodePriority(int by);
     // The internal file's bytes when it is listed and can be read; otherwise
     // nothing, and *why (may be null) says why in plain words.
     std::optional<QByteArray> ReadIfListed(const QString& aFile, QString* why = nullptr);

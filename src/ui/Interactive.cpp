@@ -1,5 +1,6 @@
 #include "ui/Interactive.h"
 
+#include "BuildInfo.h"
 #include "app/ModeTest.h"
 #include "ui/MainWindow.h"
 
@@ -47,6 +48,9 @@ int RunInteractive(int argc, char** argv)
     if (!HasDisplay())
         return 2;
     QApplication app(argc, argv);
+    // The desktop entry installed with the program: Wayland desktops take its
+    // name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVEL_DESKTOP_ID));
     // The program ends when the window says so: a window closed during a run
     // goes away at once, but the run must clean up before the event loop ends.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -107,7 +107,7 @@ WindowServices WindowServices::Desktop()
     s.startProgram = [](const QString& program, const QStringList& arguments) {
         QProcess::startDetached(program, arguments);
     };
-    s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Quennet Tarvel"), text);
     };
@@ -347,10 +347,17 @@ QWidget* TFrmQTMain::buildConfigTab()
     tab->setObjectName(QStringLiteral("tabConfig"));
     EdQtHelpGenerator = elipsisEdit("EdQtHelpGenerator", QString());
     EdQtHelpGenerator->setReadOnly(true);
+    cbUseQhelpgenerator = checkBox(
+        "cbUseQhelpgenerator", QStringLiteral("Convert with qhelpgenerator instead of Tarvel's own writer"),
+        QStringLiteral("Tarvel writes Qt help files itself, on every processor. Tick this option to extract the "
+                       "files and let qhelpgenerator write the Qt help file instead. Collections are always built "
+                       "by qhelpgenerator."),
+        false);
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(captionFor(QStringLiteral("Path to Qt Help Generator (%1):").arg(ToolFileName("qhelpgenerator")),
                                  EdQtHelpGenerator));
     layout->addWidget(EdQtHelpGenerator);
+    layout->addWidget(cbUseQhelpgenerator);
     layout->addStretch();
     return tab;
 }
@@ -368,6 +375,7 @@ void TFrmQTMain::FormCreate()
     EdQtHelpGenerator->setText(
         FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator), [] { QCoreApplication::processEvents(); }));
     EdQHC->setText(stored.CollectionFile);
+    cbUseQhelpgenerator->setChecked(stored.useQhelpgenerator);
     QString projectError;
     const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
     // A project that cannot be read does not end the start-up: the stored list
@@ -390,6 +398,7 @@ void TFrmQTMain::FormDestroy()
     s.qhelpgenerator = EdQtHelpGenerator->text();
     s.CollectionFile = EdQHC->text();
     s.CollectionFileList = collectionList().entries();
+    s.useQhelpgenerator = cbUseQhelpgenerator->isChecked();
     WriteStoredSettings(s, m_services.settingsFile);
 }
 

@@ -45,11 +45,12 @@ struct FileChoice {
 // their own in.
 struct WindowServices {
     QString settingsFile;  // empty: the user's settings (~/.config/BRELLIN/Tarvel.conf)
-    QString programFolder; // where the program's own help (Tarvel.qhc, Tarvel.chm) lies
+    QString programFolder; // the program's folder, where the search for its manual starts (ManualFolders)
     // The chosen file, or empty when the dialog was cancelled.
     std::function<QString(QWidget* parent, const FileChoice& choice)> chooseFile;
     std::function<void(const QString& program, const QStringList& arguments)> startProgram;
-    std::function<void(const QUrl& url)> openUrl;
+    // False when no program opened the address.
+    std::function<bool(const QUrl& url)> openUrl;
     // A message box with the text; without one, the text is an error line of the log.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
 
@@ -118,6 +119,8 @@ public:
     QLineEdit* edCustomFilterAttributes = nullptr;
     QCheckBox* cbCreateInlineCSS = nullptr;
     QCheckBox* cbKeepTemp = nullptr;
+    // Options tab: Qt's qhelpgenerator writes the .qch instead of Tarvel's writer.
+    QCheckBox* cbUseQhelpgenerator = nullptr;
     QPlainTextEdit* MeErrors = nullptr;
     QProgressBar* pbProgress = nullptr;
 

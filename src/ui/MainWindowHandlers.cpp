@@ -5,12 +5,14 @@
 
 #include "app/GeneratorDiscovery.h"
 #include "app/HelpConfiguration.h"
+#include "app/ManualLocation.h"
 #include "qthelp/collection/CollectionFileList.h"
 #include "qthelp/run/CollectionRun.h"
 #include "qthelp/run/ConversionSettings.h"
 #include "ui/ElipsisEdit.h"
 #include "util/Paths.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,6 +46,7 @@ void TFrmQTMain::wireHandlers()
     connect(edAboutDialogText, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::edAboutDialogTextElipsisClick);
 
     connect(EdQHC, &QLineEdit::textChanged, this, &TFrmQTMain::EdQHCChange);
+    connect(cbUseQhelpgenerator, &QCheckBox::toggled, this, &TFrmQTMain::EnableButtons);
     onExit(EdQCH, &TFrmQTMain::EdQCHExit);
     onExit(EdQHC, &TFrmQTMain::EdQHCExit);
     for (QLineEdit* edit : {edNamespace, edTitle, edAboutMenuText, edStartPageUrl, edHomePageUrl, edCacheDirectory})
@@ -78,8 +81,9 @@ bool TFrmQTMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmQTMain::EnableButtons()
 {
+    // Only a conversion with qhelpgenerator needs it.
     btnPublish->setEnabled(isExistingFile(edCHM->text()) && !EdQCH->text().isEmpty()
-                           && isExistingFile(EdQtHelpGenerator->text()));
+                           && (!cbUseQhelpgenerator->isChecked() || isExistingFile(EdQtHelpGenerator->text())));
     const CollectionFileList list = collectionList();
     btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
     btnRemoveFile->setEnabled(list.canRemove());
@@ -217,15 +221,27 @@ void TFrmQTMain::dropEvent(QDropEvent* event)
 
 void TFrmQTMain::btnHelpClick()
 {
+    const QStringList folders = ManualFolders(m_services.programFolder);
+    const ManualFiles manual = FindManual(folders);
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
-    const QString collection = QDir(m_services.programFolder).filePath(QStringLiteral("Tarvel.qhc"));
-    if (!assistant.isEmpty() && isExistingFile(collection)) {
+    if (!assistant.isEmpty() && !manual.collection.isEmpty()) {
         if (m_services.startProgram)
-            m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), collection});
+            m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), manual.collection});
         return;
     }
-    if (m_services.openUrl)
-        m_services.openUrl(QUrl::fromLocalFile(ChangeFileExt(collection, QStringLiteral(".chm"))));
+    if (!manual.helpFile.isEmpty() && m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(manual.helpFile)))
+        return;
+    // Nothing opened: say what is missing, so that the user knows what to install.
+    if (!manual.collection.isEmpty())
+        showMessage(QStringLiteral("Qt Assistant, which shows the manual %1, was not found. Install it (Debian "
+                                   "package assistant-qt6) or choose the qhelpgenerator it lies beside.")
+                        .arg(QDir::toNativeSeparators(manual.collection)));
+    else if (!manual.helpFile.isEmpty())
+        showMessage(QStringLiteral("No viewer for help files opened the manual %1.")
+                        .arg(QDir::toNativeSeparators(manual.helpFile)));
+    else
+        showMessage(QStringLiteral("The manual (Tarvel.qhc, Tarvel.chm) was not found in any of these folders:\n%1")
+                        .arg(QDir::toNativeSeparators(folders.join(u'\n'))));
 }
 
 } // namespace tarvel

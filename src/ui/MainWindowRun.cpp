@@ -39,6 +39,7 @@ ConversionSettings TFrmQTMain::settingsFromControls() const
     s.edCustomFilterAttributes = edCustomFilterAttributes->text();
     s.cbCreateInlineCSS = cbCreateInlineCSS->isChecked();
     s.cbKeepTemp = cbKeepTemp->isChecked();
+    s.cbUseQhelpgenerator = cbUseQhelpgenerator->isChecked();
     return s;
 }
 
@@ -64,7 +65,7 @@ void TFrmQTMain::btnPublishClick()
     });
     m_lastResultCode = 1;
     ConversionRun run(settingsFromControls(), *this);
-    run.btnPublishClick();
+    run.run();
     m_lastResultCode = run.resultCode();
 }
 
@@ -83,11 +84,11 @@ void TFrmQTMain::resetLogColour()
     MeErrors->setPalette(QPalette());
 }
 
-// While files are extracted the window answers the user between two files; a
-// close request stops the extraction there. A running generator is let finish.
+// While files are written the window answers the user between two files; a
+// close request stops the run there. A running generator is let finish.
 bool TFrmQTMain::mayGoOn(RunStage stage)
 {
-    if (stage == RunStage::Extracting)
+    if (stage != RunStage::Generating)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     return stage == RunStage::Generating || !CloseRequested;
 }
@@ -112,7 +113,8 @@ void TFrmQTMain::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, q
     if (bytesTotal > 0)
         share = (share + double(bytesDone) / double(bytesTotal)) / 2.0;
     const QLocale locale;
-    pbProgress->setFormat(QStringLiteral("Extracting: %1 of %2 files, %3 of %4")
+    pbProgress->setFormat((stage == RunStage::Writing ? QStringLiteral("Writing: %1 of %2 files, %3 of %4")
+                                                      : QStringLiteral("Extracting: %1 of %2 files, %3 of %4"))
                               .arg(locale.toString(filesDone), locale.toString(filesTotal),
                                    locale.formattedDataSize(bytesDone), locale.formattedDataSize(bytesTotal)));
     pbProgress->setRange(0, kProgressSteps);
@@ -121,10 +123,10 @@ void TFrmQTMain::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, q
 
 void TFrmQTMain::idleProgress()
 {
-    pbProgress->setRange(0, kProgressSteps);
-    pbProgress->setValue(0);
     pbProgress->setFormat(QString());
     pbProgress->setTextVisible(false);
+    pbProgress->setRange(0, kProgressSteps);
+    pbProgress->setValue(0);
 }
 
 // Closing is never refused. During a run the window goes away at once, the

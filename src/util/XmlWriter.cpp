@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -173,6 +175,42 @@ XmlElement* XmlDocument::newElement(const QString& name)
 {
     m_elements.push_back(XmlElement(this, name));
     return &m_elements.back();
+}
+
+QString XmlReadBack(const QString& text, bool attributeValue)
+{
+    const qsizetype n = text.size();
+    const auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF;
+    };
+    // The reader gives an empty text, never a null one.
+    if (text.isNull())
+        return QStringLiteral("");
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text;
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (plain(c)) {
+            out.append(c);
+        } else if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+        } else if (u == u'\r') {
+            // CR LF and a lone CR both end a line.
+            if (i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            out.append(attributeValue ? u' ' : u'\n');
+        } else if (u == u'\n' || u == u'\t') {
+            out.append(attributeValue ? QChar(u' ') : c);
+        } else {
+            out.append(QChar(QChar::ReplacementCharacter));
+        }
+    }
+    return out;
 }
 
 QString XmlDocument::escape(const QString& text)

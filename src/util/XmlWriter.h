@@ -82,4 +82,11 @@ private:
     XmlElement* m_root;
 };
 
+// What an XML reader reads back of text that XmlDocument wrote: characters XML
+// forbids as U+FFFD, line ends as LF, and in an attribute value TAB, CR and LF
+// as blanks (the reader normalises attribute values); never a null string.
+// Whoever stores the same
+// data without the detour through XML uses this to store the same text.
+QString XmlReadBack(const QString& text, bool attributeValue);
+
 } // namespace tarvel

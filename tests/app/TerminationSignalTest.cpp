@@ -4,7 +4,9 @@
 // generator cannot outlive a tarvel that was killed outright.
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/ProcessWatch.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -55,7 +57,7 @@ protected:
     pid_t generatorPid() const { return QString::fromUtf8(readFile(path("generator.pid"))).trimmed().toInt(); }
 
     // The output and the folders are as they were before the run.
-    void expectNothingChanged(const TarvelUser& user) const
+    void expectNothingChanged(const TarvelRunner& user) const
     {
         EXPECT_EQ(readFile(qch), "the good old output");
         EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"})) << "no temporary file remains";
@@ -79,71 +81,63 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.toProcessGroup ? " to the group" : ""));
         QFile::remove(path("generator.pid"));
-        TarvelUser user(slowGenerator());
+        TarvelRunner user(slowGenerator());
         pid_t generator = 0;
-        const TarvelUser::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+        const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
             ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
             generator = generatorPid();
             EXPECT_EQ(ProcessGroupOf(generator), generator) << "the generator leads a process group of its own";
             ::kill(c.toProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), c.signal);
         });
-        EXPECT_EQ(r.signal, c.signal) << "exit code " << r.exitCode << "\n" << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
-        EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Stopped by %1")
-                                                 .arg(c.signal == SIGINT    ? "SIGINT"
-                                                      : c.signal == SIGTERM ? "SIGTERM"
-                                                                            : "SIGHUP")))
-            << r.out.toStdString();
+        EXPECT_EQ(r.signal, c.signal) << r.describe();
+        EXPECT_TRUE(r.log().contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
+        EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Stopped by %1")
+                                                   .arg(c.signal == SIGINT    ? "SIGINT"
+                                                        : c.signal == SIGTERM ? "SIGTERM"
+                                                                              : "SIGHUP")))
+            << r.describe();
         ASSERT_GT(generator, 0);
         EXPECT_TRUE(GroupEnds(generator)) << "the generator and its child are gone";
         expectNothingChanged(user);
     }
 }
 
-// During the extraction the run stops at once. A help of pages has its generator
-// started early, waiting for the files: it is killed with its group and never
-// writes; a help of other files has none yet.
-TEST_F(TerminationSignalTest, DuringTheExtractionTheRunAndAnEarlyGeneratorStop)
+// Among the files the run stops at once, whichever writer it uses: as soon as
+// Tarvel's writer has its staging file beside the output, or the first file is
+// in the generator's folder, the signal comes; no generator ever runs.
+TEST_F(TerminationSignalTest, AmongTheFilesTheRunStops)
 {
-    for (const char* kind : {"htm", "bin"}) {
-        // Enough files that the extraction is still going when the signal comes:
-        // the signal is sent as soon as the first file is in the run's folder.
-        QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
-        for (int i = 0; i < 20000; ++i)
-            files.append({QStringLiteral("p%1.%2").arg(i).arg(QLatin1String(kind)), QByteArray(200, 'x')});
-        writeFile(chm, WriteChm(files));
-        const bool early = QByteArray(kind) == "htm";
+    // Enough files that the run is still among them when the signal comes.
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
+    writeFile(chm, WriteChm(files));
+    for (const QStringList& writer : kWriterArguments) {
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            SCOPED_TRACE(::testing::Message() << kind << " signal " << signal);
-            QFile::remove(path("early.pid"));
+            SCOPED_TRACE(::testing::Message() << writer.join(u' ').toStdString() << " signal " << signal);
             QFile::remove(path("generator.pid"));
-            TarvelUser user(WriteFakeGenerator(path("fake-qhelpgenerator"),
-                                               "echo $$ > '" + path("early.pid").toUtf8() + "'\n" + kReadProjectFiles
-                                                   + "echo $$ > '" + path("generator.pid").toUtf8()
-                                                   + "'\nsleep 60\nprintf complete > \"$3\"\n"));
-            const TarvelUser::Result r = user.run({chm, "-o", qch, "-namespace", "org.example"}, [&](qint64 pid) {
-                const QString runs = user.tmpDir();
-                for (;;) {
-                    const QStringList folders = FolderEntries(runs);
-                    // The shell makes the file before it writes its number into it.
-                    if ((!early || QFileInfo(path("early.pid")).size() > 0) && !folders.isEmpty()
-                        && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
-                        break;
-                    if (!ProcessIsLive(static_cast<pid_t>(pid)))
-                        return;
-                    QThread::usleep(200);
-                }
-                ::kill(static_cast<pid_t>(pid), signal);
-            });
-            EXPECT_EQ(r.signal, signal) << r.out.toStdString();
-            EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
-            EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator got through the files";
-            EXPECT_EQ(QFileInfo::exists(path("early.pid")), early);
-            if (early) {
-                const pid_t group = QString::fromUtf8(readFile(path("early.pid"))).trimmed().toInt();
-                ASSERT_GT(group, 0);
-                EXPECT_TRUE(GroupEnds(group));
-            }
+            TarvelRunner user(
+                WriteFakeGenerator(path("fake-qhelpgenerator"), "echo $$ > '" + path("generator.pid").toUtf8()
+                                                                    + "'\nsleep 60\nprintf complete > \"$3\"\n"));
+            const TarvelRunner::Result r =
+                user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
+                    const QString runs = user.tmpDir();
+                    for (;;) {
+                        const QStringList folders = FolderEntries(runs);
+                        if (writer.isEmpty()
+                                ? FolderEntries(outFolder).size() > 1
+                                : !folders.isEmpty()
+                                      && !FolderEntries(runs + u'/' + folders[0] + QStringLiteral("/help")).isEmpty())
+                            break;
+                        if (!ProcessIsLive(static_cast<pid_t>(pid)))
+                            return;
+                        QThread::usleep(200);
+                    }
+                    ::kill(static_cast<pid_t>(pid), signal);
+                });
+            EXPECT_EQ(r.signal, signal) << r.describe();
+            EXPECT_FALSE(r.log().contains(QStringLiteral("Start fake-qhelpgenerator")));
+            EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator ran";
             expectNothingChanged(user);
         }
     }
@@ -154,9 +148,9 @@ TEST_F(TerminationSignalTest, TheGeneratorDoesNotOutliveAKilledTarvel)
     // exec: the generator itself sleeps, as qhelpgenerator would work, alone.
     const QString generator = WriteFakeGenerator(path("fake-qhelpgenerator"),
                                                  "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
-    TarvelUser user(generator);
+    TarvelRunner user(generator);
     pid_t sleeping = 0;
-    const TarvelUser::Result r = user.run({chm, "-o", qch}, [&](qint64 pid) {
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
         ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
         sleeping = generatorPid();
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -175,9 +169,9 @@ TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs
     const QString generator =
         WriteFakeGenerator(path("fake-qhelpgenerator"), "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '"
                                                             + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
-    TarvelUser user(generator);
-    const TarvelUser::Result r = user.run({chm, "-o", qch});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    TarvelRunner user(generator);
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(QString::fromUtf8(readFile(path("signals"))),
               QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))
         << "tarvel ignores SIGPIPE and handles SIGINT, SIGTERM and SIGHUP; its generator must not inherit that";

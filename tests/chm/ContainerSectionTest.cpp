@@ -209,36 +209,23 @@ TEST(CompressedSection, ReadInOrderWithTheDefaultBudgetNothingGoesToDisk)
     }
 }
 
-// The decode threads give way when asked, before they start or while they run;
-// the reading thread keeps its priority.
-TEST(CompressedSection, DecodeThreadsLowerTheirPriorityWhenAsked)
+// On a busy build machine a decode thread that gave way would make the run many
+// times slower: the decode threads run at the priority of the thread that reads.
+TEST(CompressedSection, DecodeThreadsKeepTheReadersPriority)
 {
     QList<ChmWriterFile> files;
     for (int i = 0; i < 200; ++i)
         files.append({QStringLiteral("p%1.htm").arg(i), text(5000 + 37 * i, static_cast<quint32>(i)), true});
-    const QByteArray bytes = WriteChm(files);
     const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-    for (const bool beforeTheFirstRead : {true, false}) {
-        const auto c = openBytes(bytes, 4 * 32768, 2);
-        if (beforeTheFirstRead)
-            c->lowerDecodePriority(3);
-        for (int i = 0; i < files.size(); ++i) {
-            if (!beforeTheFirstRead && i == 1)
-                c->lowerDecodePriority(3);
-            QByteArray out;
-            QString error;
-            ASSERT_TRUE(c->read(*find(*c, files[i].path), out, &error)) << error.toStdString();
-        }
-        // A worker takes it on when it next wakes; that is soon.
-        QList<int> nice = otherThreadsNice();
-        for (int wait = 0; wait < 200 && nice.count(std::min(base + 3, 19)) != nice.size(); ++wait) {
-            QThread::msleep(10);
-            nice = otherThreadsNice();
-        }
-        EXPECT_EQ(nice.size(), 2) << "the two decode threads";
-        EXPECT_EQ(nice.count(std::min(base + 3, 19)), nice.size()) << beforeTheFirstRead;
-        EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), base);
+    const auto c = openBytes(WriteChm(files), 4 * 32768, 2);
+    for (const ChmWriterFile& f : files) {
+        QByteArray out;
+        QString error;
+        ASSERT_TRUE(c->read(*find(*c, f.path), out, &error)) << error.toStdString();
     }
+    const QList<int> nice = otherThreadsNice();
+    EXPECT_EQ(nice.size(), 2) << "the two decode threads";
+    EXPECT_EQ(nice.count(base), nice.size());
 }
 
 TEST(CompressedSection, DamagedParametersFailOnlyTheCompressedFiles)

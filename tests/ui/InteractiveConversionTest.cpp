@@ -3,7 +3,8 @@
 // extraction; and settings that only an interactive run writes.
 
 #include "support/QchFile.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "WindowFixture.h"
@@ -29,7 +30,6 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 const QColor kErrorColour(255, 128, 128);
 
 QStringList memoLines(const TFrmQTMain& w)
@@ -57,15 +57,17 @@ protected:
         QDir().mkpath(path(QStringLiteral("out")));
         chm = path(QStringLiteral("in/sample.chm"));
         QDir().mkpath(path(QStringLiteral("in")));
-        ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/examples/sample.chm"), chm));
+        ASSERT_TRUE(QFile::copy(sampleChm(), chm));
     }
     void TearDown() override { qunsetenv("TMPDIR"); }
 
-    // The window with the sample dropped on it and its output in out/.
-    TFrmQTMain& prepared(const QString& generator)
+    // The window with the sample dropped on it and its output in out/; the
+    // generator writes the .qch unless Tarvel's writer is chosen.
+    TFrmQTMain& prepared(const QString& generator, bool useGenerator = true)
     {
         TFrmQTMain& w = window();
         w.EdQtHelpGenerator->setText(generator);
+        w.cbUseQhelpgenerator->setChecked(useGenerator);
         w.WMDropFiles({chm});
         w.EdQCH->setText(path(QStringLiteral("out/sample.qch")));
         w.EnableButtons();
@@ -102,77 +104,91 @@ private:
 
 TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
 {
-    if (!QFileInfo(kGenerator).isExecutable())
-        GTEST_FAIL() << "the real generator is needed: " << kGenerator.toStdString();
-    TFrmQTMain& w = prepared(kGenerator);
-    ASSERT_TRUE(w.btnPublish->isEnabled());
-    w.show();
-    watch(w);
-    std::vector<int> barValues;
-    QObject::connect(w.pbProgress, &QProgressBar::valueChanged, w.pbProgress, [&](int value) {
-        if (w.pbProgress->format().startsWith(u"Extracting: "))
-            barValues.push_back(value);
-    });
-    w.btnPublish->click();
+    TARVEL_NEED_GENERATOR();
+    for (const bool useGenerator : {false, true}) {
+        SCOPED_TRACE(useGenerator ? "qhelpgenerator" : "Tarvel's writer");
+        moments.clear();
+        const QString output = path(QStringLiteral("out/sample.qch"));
+        QFile::remove(output);
+        TFrmQTMain& w = prepared(qhelpgeneratorPath(), useGenerator);
+        ASSERT_TRUE(w.btnPublish->isEnabled());
+        w.show();
+        watch(w);
+        const QString filesStage = useGenerator ? QStringLiteral("Extracting: ") : QStringLiteral("Writing: ");
+        std::vector<int> barValues;
+        const QMetaObject::Connection barWatch =
+            QObject::connect(w.pbProgress, &QProgressBar::valueChanged, w.pbProgress, [&](int value) {
+                if (w.pbProgress->format().startsWith(filesStage))
+                    barValues.push_back(value);
+            });
+        w.btnPublish->click();
+        QObject::disconnect(barWatch);
 
-    const QString output = path(QStringLiteral("out/sample.qch"));
-    const QStringList log = memoLines(w);
-    ASSERT_EQ(w.lastResultCode(), 0) << log.join(u'\n').toStdString();
-    const QStringList head{chm + QStringLiteral(" opened"),
-                           QString(),
-                           QStringLiteral("--- Qt help file settings ---"),
-                           QString(),
-                           QStringLiteral("namespace = org.tarvel.sample.1.0"),
-                           QStringLiteral("virtual folder = sample"),
-                           QStringLiteral("custom filter = Tarvel Sample"),
-                           QStringLiteral("  filter attribute 1 = tarvel"),
-                           QStringLiteral("  filter attribute 2 = sample"),
-                           QString(),
-                           QStringLiteral("Start qhelpgenerator")};
-    ASSERT_GT(log.size(), head.size());
-    EXPECT_EQ(log.mid(0, head.size()), head);
-    // Then only the generator's own lines: the progress bar adds none.
-    for (const QString& line : log.mid(head.size()))
-        EXPECT_TRUE(line.startsWith(u"qhelpgenerator: ")) << line.toStdString();
-    EXPECT_EQ(log.constLast(), u"qhelpgenerator: Documentation successfully generated.");
-    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
-
-    QchFile qch;
-    ASSERT_TRUE(qch.read(output)) << qch.error().toStdString();
-    EXPECT_EQ(qch.nameSpace, u"org.tarvel.sample.1.0");
-    EXPECT_EQ(qch.virtualFolder, u"sample");
-    EXPECT_FALSE(qch.files.empty());
-    EXPECT_FALSE(qch.contents.empty());
-    EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
-
-    // While it worked: the tabs off, the busy cursor on, the bar counting the
-    // files and then waiting for the generator. (The real generator may be done
-    // with so small a help before the last file is written; a slow one shows
-    // its lines as they come, below.)
-    ASSERT_FALSE(moments.empty());
-    bool sawExtraction = false, sawGenerator = false;
-    for (const Moment& m : moments) {
-        EXPECT_FALSE(m.tabsEnabled);
-        EXPECT_TRUE(m.busyCursor);
-        if (m.progressMax > 0 && m.progressText.startsWith(u"Extracting: "))
-            sawExtraction = true;
-        if (m.progressMax == 0) {
-            sawGenerator = true;
-            EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
+        const QStringList log = memoLines(w);
+        ASSERT_EQ(w.lastResultCode(), 0) << log.join(u'\n').toStdString();
+        const QStringList head{chm + QStringLiteral(" opened"),
+                               QString(),
+                               QStringLiteral("--- Qt help file settings ---"),
+                               QString(),
+                               QStringLiteral("namespace = org.tarvel.sample.1.0"),
+                               QStringLiteral("virtual folder = sample"),
+                               QStringLiteral("custom filter = Tarvel Sample"),
+                               QStringLiteral("  filter attribute 1 = tarvel"),
+                               QStringLiteral("  filter attribute 2 = sample"),
+                               QString()};
+        ASSERT_GT(log.size(), head.size());
+        EXPECT_EQ(log.mid(0, head.size()), head);
+        if (useGenerator) {
+            EXPECT_EQ(log.value(head.size()), QStringLiteral("Start qhelpgenerator"));
+            // Then only the generator's own lines: the progress bar adds none.
+            for (const QString& line : log.mid(head.size() + 1))
+                EXPECT_TRUE(line.startsWith(u"qhelpgenerator: ")) << line.toStdString();
+            EXPECT_EQ(log.constLast(), u"qhelpgenerator: Documentation successfully generated.");
+        } else {
+            EXPECT_EQ(
+                log.mid(head.size()),
+                QStringList({QStringLiteral("Write the Qt help file sample.qch (Tarvel's writer)"),
+                             QStringLiteral("Qt help file written: 13 files, 13 contents entries, 15 keywords")}));
         }
-    }
-    EXPECT_TRUE(sawExtraction);
-    EXPECT_TRUE(sawGenerator);
-    // Every value the bar took while extracting: up to full, never back.
-    ASSERT_GE(barValues.size(), 2u);
-    EXPECT_EQ(barValues.back(), 1000);
-    EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
+        EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
 
-    // Afterwards everything is as before the run.
-    EXPECT_TRUE(w.pgMainOptions->isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(w.pbProgress->isTextVisible());
-    EXPECT_EQ(w.pbProgress->value(), 0);
+        QchFile qch;
+        ASSERT_TRUE(qch.read(output)) << qch.error().toStdString();
+        EXPECT_EQ(qch.nameSpace, u"org.tarvel.sample.1.0");
+        EXPECT_EQ(qch.virtualFolder, u"sample");
+        EXPECT_FALSE(qch.files.empty());
+        EXPECT_FALSE(qch.contents.empty());
+        EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
+
+        // While it worked: the tabs off, the busy cursor on, the bar counting the
+        // files and, with the generator, then waiting for it. (The real generator
+        // may be done with so small a help before the last file is written; a slow
+        // one shows its lines as they come, below.)
+        ASSERT_FALSE(moments.empty());
+        bool sawFiles = false, sawGenerator = false;
+        for (const Moment& m : moments) {
+            EXPECT_FALSE(m.tabsEnabled);
+            EXPECT_TRUE(m.busyCursor);
+            if (m.progressMax > 0 && m.progressText.startsWith(filesStage))
+                sawFiles = true;
+            if (m.progressMax == 0) {
+                sawGenerator = true;
+                EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
+            }
+        }
+        EXPECT_TRUE(sawFiles);
+        EXPECT_EQ(sawGenerator, useGenerator);
+        // Every value the bar took among the files: up to full, never back.
+        ASSERT_GE(barValues.size(), 2u);
+        EXPECT_EQ(barValues.back(), 1000);
+        EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
+
+        // Afterwards everything is as before the run.
+        EXPECT_TRUE(w.pgMainOptions->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(w.pbProgress->isTextVisible());
+        EXPECT_EQ(w.pbProgress->value(), 0);
+    }
 }
 
 TEST_F(InteractiveConversion, TheGeneratorsLinesReachTheLogWhileItRuns)
@@ -284,12 +300,12 @@ TEST_F(InteractiveConversion, ClosingAnIdleWindowEndsAtOnce)
 // Only the window writes the settings back; a batch run never does.
 TEST_F(InteractiveConversion, SettingsAreWrittenOnlyByAnInteractiveRun)
 {
-    TarvelUser user(kGenerator);
+    TarvelRunner user(qhelpgeneratorPath());
     const QString settings = user.configDir() + QStringLiteral("/BRELLIN/Tarvel.conf");
     const QByteArray before = readFile(settings);
     ASSERT_FALSE(before.isEmpty());
-    const TarvelUser::Result r = user.run({chm, QStringLiteral("-o"), path(QStringLiteral("out/batch.qch"))});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = user.run({chm, QStringLiteral("-o"), path(QStringLiteral("out/batch.qch"))});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(settings), before) << "a batch run leaves the settings as they were";
 
     // The window, started and ended on the same settings, writes all three values.
@@ -297,7 +313,7 @@ TEST_F(InteractiveConversion, SettingsAreWrittenOnlyByAnInteractiveRun)
     window();
     closeWindow();
     QSettings s(settings, QSettings::IniFormat);
-    EXPECT_EQ(s.value(QStringLiteral("qhelpgenerator")).toString(), kGenerator);
+    EXPECT_EQ(s.value(QStringLiteral("qhelpgenerator")).toString(), qhelpgeneratorPath());
     EXPECT_TRUE(s.contains(QStringLiteral("CollectionFile")));
     EXPECT_TRUE(s.contains(QStringLiteral("CollectionFileList")));
 }

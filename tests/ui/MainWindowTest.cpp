@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,11 +24,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-QString sampleChm()
-{
-    return binaryDir() + QStringLiteral("/examples/sample.chm");
-}
 
 // The caption of the label that names a control.
 QString labelOf(QWidget* window, QWidget* control)
@@ -196,25 +192,31 @@ TEST_F(MainWindow, ButtonRules)
     QDir().mkpath(path(QStringLiteral("folder.chm")));
     TFrmQTMain& w = window();
 
+    // Only a conversion with qhelpgenerator needs the generator.
     const struct {
         QString chm, qch, generator;
+        bool useGenerator;
         bool enabled;
     } convert[] = {
-        {chm, QStringLiteral("/out/help.qch"), generator, true},
-        {chm, QString(), generator, false}, // no output
-        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, false},
-        {path(QStringLiteral("folder.chm")), QStringLiteral("/o.qch"), generator, false}, // a folder is no file
-        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), false},
-        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), false}, // the generator's folder
-        {chm, QStringLiteral("/o.qch"), QString(), false},
+        {chm, QStringLiteral("/out/help.qch"), generator, true, true},
+        {chm, QString(), generator, true, false}, // no output
+        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, true, false},
+        {path(QStringLiteral("folder.chm")), QStringLiteral("/o.qch"), generator, true, false}, // a folder is no file
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), true, false},
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt")), true, false}, // the generator's folder
+        {chm, QStringLiteral("/o.qch"), QString(), true, false},
+        {chm, QStringLiteral("/o.qch"), QString(), false, true},
+        {chm, QStringLiteral("/o.qch"), path(QStringLiteral("qt/missing")), false, true},
+        {path(QStringLiteral("missing.chm")), QStringLiteral("/o.qch"), generator, false, false},
     };
     for (const auto& c : convert) {
         w.edCHM->setText(c.chm);
         w.EdQCH->setText(c.qch);
         w.EdQtHelpGenerator->setText(c.generator);
+        w.cbUseQhelpgenerator->setChecked(c.useGenerator);
         w.EnableButtons();
-        EXPECT_EQ(w.btnPublish->isEnabled(), c.enabled)
-            << c.chm.toStdString() << " " << c.qch.toStdString() << " " << c.generator.toStdString();
+        EXPECT_EQ(w.btnPublish->isEnabled(), c.enabled) << c.chm.toStdString() << " " << c.qch.toStdString() << " "
+                                                        << c.generator.toStdString() << " " << c.useGenerator;
     }
 
     // The collection's buttons: the collection file and the list, and the selection.
@@ -422,22 +424,40 @@ TEST_F(MainWindow, LeavingFieldsNormalisesThem)
 
 TEST_F(MainWindow, HelpOpensAssistantWithTheProgramsCollectionOrElseTheHelpFile)
 {
+    // The system's data folders are the test's own.
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", path(QStringLiteral("data")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", dataDirs); });
     const QString generator = path(QStringLiteral("qt/qhelpgenerator"));
     touch(generator);
     TFrmQTMain& w = window();
     w.EdQtHelpGenerator->setText(generator);
 
-    // No program collection: Tarvel.chm, whatever Assistant there is.
+    // No manual anywhere: a message that names where it was looked for.
+    w.btnHelp->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(programFolder)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(path(QStringLiteral("data/tarvel")))) << messages[0].toStdString();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(started.empty());
+
+    // Tarvel.chm beside the program: opened with the desktop's viewer, whatever
+    // Assistant there is; a viewer that does not open it gets a message.
+    touch(programFolder + QStringLiteral("/Tarvel.chm"));
     w.btnHelp->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(programFolder + QStringLiteral("/Tarvel.chm")));
-    EXPECT_TRUE(started.empty());
+    openUrlSucceeds = false;
+    w.BtnHelp2->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("No viewer"))) << messages[1].toStdString();
+    openUrlSucceeds = true;
 
     // Assistant beside the generator but no collection: still Tarvel.chm.
     touch(path(QStringLiteral("qt/assistant")));
     QFile(path(QStringLiteral("qt/assistant"))).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     w.BtnHelp2->click();
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.size(), 3u);
     EXPECT_TRUE(started.empty());
 
     // Both: Assistant with the collection.
@@ -446,16 +466,42 @@ TEST_F(MainWindow, HelpOpensAssistantWithTheProgramsCollectionOrElseTheHelpFile)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (QStringList{path(QStringLiteral("qt/assistant")), QStringLiteral("-collectionFile"),
                                        programFolder + QStringLiteral("/Tarvel.qhc")}));
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.size(), 3u);
+
+    // Installed: the manual in share/tarvel of the program's own prefix, wherever
+    // that prefix was put; a manual beside the program (a build tree) wins.
+    const QString prefixManual = path(QStringLiteral("prefix/share/tarvel/Tarvel.qhc"));
+    touch(prefixManual);
+    touch(path(QStringLiteral("data/tarvel/Tarvel.qhc")));
+    const QString inBuildTree = programFolder;
+    programFolder = path(QStringLiteral("prefix/bin"));
+    closeWindow();
+    window().EdQtHelpGenerator->setText(generator);
+    window().btnHelp->click();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].value(2), prefixManual);
+    // A program outside any prefix with a manual: the system's data folders.
+    programFolder = path(QStringLiteral("elsewhere"));
+    closeWindow();
+    window().EdQtHelpGenerator->setText(generator);
+    window().btnHelp->click();
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[2].value(2), path(QStringLiteral("data/tarvel/Tarvel.qhc")));
+    programFolder = inBuildTree;
+    closeWindow();
+    window().EdQtHelpGenerator->setText(generator);
+    window().btnHelp->click();
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started[3].value(2), programFolder + QStringLiteral("/Tarvel.qhc"));
 
     // None beside the generator: the running Qt's Assistant (Debian keeps it in
     // bin, away from the generator), the same one a collection run starts.
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("qt/assistant"))));
-    const QString qtAssistant = QStringLiteral("/usr/lib/qt6/bin/assistant");
+    const QString qtAssistant = assistantPath();
     TARVEL_NEED(QFileInfo(qtAssistant).isExecutable(), "Qt's Assistant");
-    w.btnHelp->click();
-    ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[1].value(0), qtAssistant);
+    window().btnHelp->click();
+    ASSERT_EQ(started.size(), 5u);
+    EXPECT_EQ(started[4].value(0), qtAssistant);
 }
 
 TEST_F(MainWindow, SettingsAreReadAtStartAndWrittenAtTheEnd)

@@ -58,7 +58,10 @@ protected:
         s.startProgram = [this](const QString& program, const QStringList& args) {
             started.push_back(QStringList{program} + args);
         };
-        s.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        s.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return openUrlSucceeds;
+        };
         s.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
         return s;
     }
@@ -80,7 +83,8 @@ protected:
     std::vector<FileChoice> choices;  // what the dialogs were asked
     std::vector<QStringList> started; // program and arguments
     std::vector<QUrl> opened;
-    QStringList messages; // texts of the message boxes
+    bool openUrlSucceeds = true; // what opening an address answers
+    QStringList messages;        // texts of the message boxes
 
 private:
     QTemporaryDir m_dir;

@@ -1,7 +1,5 @@
 #include "chm/container/CompressedSection.h"
 
-#include "util/ThreadPriority.h"
-
 #include <algorithm>
 
 namespace tarvel::chm {
@@ -324,27 +322,10 @@ bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::uni
     return ok;
 }
 
-void CompressedSection::lowerWorkerPriority(int by)
-{
-    if (by <= 0)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_workerNice += by;
-    }
-    // Idle workers take it on now, busy ones after their job.
-    m_wake.notify_all();
-}
-
 void CompressedSection::work(FrameProducer* producer)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    int niceRaised = 0;
     while (!m_stop) {
-        if (niceRaised < m_workerNice) {
-            LowerCurrentThreadPriority(m_workerNice - niceRaised);
-            niceRaised = m_workerNice;
-        }
         Job job{};
         if (!pickJob(job)) {
             m_wake.wait(lock);

@@ -61,9 +61,6 @@ public:
     void limitSpill(qint64 moreBytes);
     void setSpillFolder(const QString& folder);
     qint64 spilledBytes();
-    // The worker threads raise their nice value by `by`: idle ones at once, busy
-    // ones once their job is done.
-    void lowerWorkerPriority(int by);
 
 private:
     struct Job {
@@ -108,7 +105,6 @@ private:
     qint64 m_sweepAllowance = 0; // frames the sweep may still decode before the next read
     qint64 m_aheadLimit = -1;    // decode ahead up to this frame
     qint64 m_aheadFrames = 1;    // how far: within what the memory cache holds
-    int m_workerNice = 0;        // how much the workers raise their nice value
     // Restart point -> first frame after it that could not be decoded, and why.
     std::map<qint64, std::pair<qint64, QString>> m_failed;
 };

@@ -145,7 +145,6 @@ bool Container::openCompressedSection(QString* error)
                                                      files, options);
     if (m_spillLimit >= 0)
         m_section1->limitSpill(m_spillLimit);
-    m_section1->lowerWorkerPriority(m_decodeNice);
     m_readOnce.assign(m_directory.entries.size(), false);
     return true;
 }
@@ -155,14 +154,6 @@ void Container::setSpillFolder(const QString& folder)
     m_options.spillFolder = folder;
     if (m_section1)
         m_section1->setSpillFolder(folder);
-}
-
-void Container::lowerDecodePriority(int by)
-{
-    if (m_section1)
-        m_section1->lowerWorkerPriority(by);
-    else
-        m_decodeNice += by;
 }
 
 void Container::limitSpill(qint64 moreBytes)

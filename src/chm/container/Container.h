@@ -46,8 +46,6 @@ public:
     void limitSpill(qint64 moreBytes);
     // Where decoded frames go from now on, unless some went to a file already.
     void setSpillFolder(const QString& folder);
-    // The decode threads raise their nice value by `by`, now or when they start.
-    void lowerDecodePriority(int by);
     qint64 spilledBytes() const { return m_section1 ? m_section1->spilledBytes() : 0; }
 
     // An LZX match of 257 bytes costs at least two bits (its symbol and its length
@@ -80,7 +78,6 @@ private:
     qint64 m_section1Claimed = -1; // the length the section claims, when more than it can hold
     qint64 m_section1Compressed = 0;
     qint64 m_spillLimit = -1; // set before the section was opened
-    int m_decodeNice = 0;     // likewise
 };
 
 } // namespace tarvel::chm

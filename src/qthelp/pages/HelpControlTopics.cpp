@@ -36,12 +36,17 @@ bool HelpControlTopics::topicFromTop(const QString& path, QString title, HelpTop
     return true;
 }
 
-const std::vector<HelpTopic>& HelpControlTopics::keywordTopics(const QHash<QString, QStringList>& map,
-                                                               const QString& mapName, const QString& keyword)
+std::vector<HelpTopic> HelpControlTopics::keywordTopics(const QHash<QString, QStringList>& map, const QString& mapName,
+                                                        const QString& keyword)
 {
     const QString key = mapName + u'\n' + keyword;
-    if (const auto it = m_keywordTopics.constFind(key); it != m_keywordTopics.cend())
-        return *it;
+    {
+        const std::lock_guard lock(m_lock);
+        if (const auto it = m_keywordTopics.constFind(key); it != m_keywordTopics.cend())
+            return *it;
+    }
+    // Found without the lock (titles are read from the help): another thread may
+    // find the same topics at the same time.
     std::vector<HelpTopic> topics;
     QSet<QString> seen;
     for (const QString& path : map.value(keyword)) {
@@ -57,7 +62,9 @@ const std::vector<HelpTopic>& HelpControlTopics::keywordTopics(const QHash<QStri
         if (topics.size() > size_t(m_limits.maxTopics))
             break;
     }
-    return *m_keywordTopics.insert(key, std::move(topics));
+    const std::lock_guard lock(m_lock);
+    m_keywordTopics.insert(key, topics);
+    return topics;
 }
 
 QString HelpControlTopics::listPage(const QString& folder, const QString& stem, const QString& caption,
@@ -71,6 +78,7 @@ QString HelpControlTopics::listPage(const QString& folder, const QString& stem, 
     for (const HelpTopic& t : topics)
         digest.addData(QByteArray('\n' + LowerAscii(t.href).toUtf8()));
     const QByteArray key = digest.result();
+    const std::lock_guard lock(m_lock);
     if (const auto it = m_listPages.constFind(key); it != m_listPages.cend()) {
         if (it->isEmpty())
             ++m_listsWithoutPage;

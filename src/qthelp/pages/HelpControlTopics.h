@@ -4,7 +4,8 @@
 // (a real control lists tens of topics), one list page serves every control that
 // lists the same topics, and the list pages together stay within a bound of
 // bytes: a help whose thousands of pages each name a keyword of thousands of
-// topics would otherwise add pages × topics entries.
+// topics would otherwise add pages × topics entries. Pages on several threads
+// share one: it locks itself.
 
 #include "qthelp/names/HelpNames.h"
 
@@ -13,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,8 +49,8 @@ public:
     // The topics of a keyword of the map (keywords case-folded), in the map's order,
     // each once, at most maxTopics + 1 (so that a cut shows). mapName keeps the
     // keywords of different maps apart.
-    const std::vector<HelpTopic>& keywordTopics(const QHash<QString, QStringList>& map, const QString& mapName,
-                                                const QString& keyword);
+    std::vector<HelpTopic> keywordTopics(const QHash<QString, QStringList>& map, const QString& mapName,
+                                         const QString& keyword);
 
     // The list page for these topics under this caption, by internal path: the
     // one made before for the same list, or a new one in folder (internal, "\\"
@@ -71,13 +74,14 @@ private:
     const HelpNames& m_names;
     std::function<QString(const QString&)> m_title;
     HelpControlLimits m_limits;
+    std::mutex m_lock;                                      // over the members below
     QHash<QString, std::vector<HelpTopic>> m_keywordTopics; // by map name, "\n", keyword
     QHash<QByteArray, QString> m_listPages;                 // by digest of caption and topics: the page, or empty
     QSet<QString> m_addedNames;                             // lower-cased internal paths of the list pages
     qint64 m_listPageBytes = 0;
-    qint64 m_cutLists = 0;
-    qint64 m_listsNotInPlace = 0;
-    qint64 m_listsWithoutPage = 0;
+    std::atomic<qint64> m_cutLists{0};
+    std::atomic<qint64> m_listsNotInPlace{0};
+    std::atomic<qint64> m_listsWithoutPage{0};
 };
 
 // Text as HTML text: "&", "<", ">" and '"' escaped.

@@ -1,5 +1,7 @@
 #include "qthelp/pages/HelpControls.h"
 
+#include "util/CodePages.h"
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -135,6 +137,29 @@ QString ClickedControlId(QStringView href)
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = click.match(href.toString());
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+HelpControlKeywords GatherHelpControlKeywords(const std::vector<KeywordTreeEntry>& associative,
+                                              const std::vector<std::pair<const TIndexList*, HelpCodec>>& indexes)
+{
+    HelpControlKeywords keywords;
+    const auto offer = [](QStringList& paths, const QString& path, const QString& utf8) {
+        paths << path;
+        if (!utf8.isNull() && utf8 != path)
+            paths << utf8;
+    };
+    for (const KeywordTreeEntry& entry : associative)
+        offer(keywords.associative[entry.keyword.toCaseFolded()], entry.path, Utf8Reading(entry.pathBytes));
+    for (const auto& [list, listCodec] : indexes) {
+        for (const auto& target : list->entries()) {
+            const QString path = listCodec.text(target.text);
+            const QString utf8 = Utf8Reading(target.text);
+            for (const auto& keyword : target.object.entries())
+                offer(keywords.index[listCodec.text(keyword.text).replace(u'\t', QStringLiteral(", ")).toCaseFolded()],
+                      path, utf8);
+        }
+    }
+    return keywords;
 }
 
 } // namespace tarvel

@@ -4,13 +4,18 @@
 // "javascript:<id>.Click()" links, which only the help viewer can follow; the
 // page step turns such links into links to the topics the control lists.
 
+#include "chm/KeywordBTree.h"
 #include "qthelp/pages/PageDocument.h"
+#include "util/HelpCodec.h"
+#include "util/StringList.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace tarvel {
@@ -40,5 +45,19 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page);
 // The control id of a "javascript:<id>.Click()" address (scheme and method
 // compared without regard to case; blanks and a final ";" allowed); null otherwise.
 QString ClickedControlId(QStringView href);
+
+// The topics that help controls link with, by case-folded keyword, as paths from
+// the help's top: the associative keywords for ALink controls, and the whole
+// index, sitemap and binary tree together, for KLink controls.
+struct HelpControlKeywords {
+    QHash<QString, QStringList> associative;
+    QHash<QString, QStringList> index;
+};
+
+// Gathers them from the associative keyword tree and the index lists (each in
+// its code page). A path whose bytes read as UTF-8 is offered in that reading
+// too; the one that names a file counts.
+HelpControlKeywords GatherHelpControlKeywords(const std::vector<KeywordTreeEntry>& associative,
+                                              const std::vector<std::pair<const TIndexList*, HelpCodec>>& indexes);
 
 } // namespace tarvel

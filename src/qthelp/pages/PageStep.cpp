@@ -64,13 +64,14 @@ QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
     return out;
 }
 
-PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
-    : m_reader(reader), m_names(names), m_codePage(codePage), m_options(std::move(options)),
-      m_helpFileName(ExtractFileName(reader.Filename())),
+PageStep::PageStep(HelpFileReader read, const TStringList& files, const QString& helpFileName, const HelpNames& names,
+                   int codePage, PageStepOptions options)
+    : m_read(std::move(read)), m_names(names), m_codePage(codePage), m_options(std::move(options)),
+      m_helpFileName(helpFileName),
       m_controlTopics(
           names, [this](const QString& path) { return titleOf(path); }, m_options.controlLimits)
 {
-    for (const auto& entry : reader.Files().entries()) {
+    for (const auto& entry : files.entries()) {
         m_internal.insert(entry.text);
         const QString key = LowerAscii(entry.text);
         if (!m_internalNoCase.contains(key))
@@ -78,7 +79,13 @@ PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, Pag
     }
 }
 
-HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base)
+PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
+    : PageStep([&reader](const QString& path) { return reader.GetFile(path); }, reader.Files(),
+               ExtractFileName(reader.Filename()), names, codePage, std::move(options))
+{
+}
+
+HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const
 {
     QString path = ResolveReference(FolderLevels(base.isEmpty() ? chmPath : base), url);
     if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css")
@@ -90,22 +97,28 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
             return {};
         path = it.value();
     }
-    if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
-        return it.value();
+    {
+        const std::lock_guard lock(m_shared);
+        if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
+            return it.value();
+    }
+    // Read without the lock: another thread may read it too, and both read the same.
     HelpStyleSheet sheet;
     try {
-        const QByteArray bytes = m_reader.GetFile(path);
+        const QByteArray bytes = m_read(path);
         sheet = HelpStyleSheet{true, path, DecodeStyleSheet(bytes, m_codePage)};
     } catch (const std::exception&) {
         // A sheet that cannot be read leaves the page without it.
         sheet = HelpStyleSheet();
     }
-    if (sheet.text.size() <= kCachedSheetLimit)
+    if (sheet.text.size() <= kCachedSheetLimit) {
+        const std::lock_guard lock(m_shared);
         m_sheets.insert(path, sheet);
+    }
     return sheet;
 }
 
-PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes)
+PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes) const
 {
     PageStepResult result;
     PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
@@ -119,6 +132,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         int dead = 0;
         result.bytes = EncodePageUtf8(
             RepairPageTagByTag(ReferenceRepair{m_names, base, m_helpFileName, {}}, page.document.text, &dead));
+        result.deadLinks = dead;
         m_deadLinks += dead;
         return result;
     }
@@ -128,6 +142,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         int dead = 0;
         // The NOFRAMES content's references get the same repairs as any page's.
         const std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, written, m_helpFileName, &dead);
+        result.deadLinks = dead;
         m_deadLinks += dead;
         result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
         return result;
@@ -138,6 +153,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                                  }};
     int dead = 0;
     std::vector<PageTextEdit> edits = RepairPageReferences(repair, page, &dead);
+    result.deadLinks = dead;
     m_deadLinks += dead;
     // Help controls: their links point at their topics; visible ones become lists.
     std::vector<std::pair<qsizetype, qsizetype>> replaced;
@@ -192,7 +208,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
     return result;
 }
 
-QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& bytes)
+QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& bytes) const
 {
     QString text = decodeText(bytes, m_codePage);
     const std::vector<PageTextEdit> edits = RepairStyleReferences(m_names, FolderLevels(chmPath), text);

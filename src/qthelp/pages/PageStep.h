@@ -14,12 +14,16 @@
 #include "qthelp/pages/PageReader.h"
 #include "qthelp/pages/PageReferences.h"
 
+#include "util/StringList.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace tarvel {
@@ -65,23 +69,35 @@ struct PageStepResult {
     QByteArray bytes; // the page as written
     QString note;     // a log line when the page was beyond the bounds
     std::vector<AddedPage> addedPages;
+    int deadLinks = 0; // links of the page that name no stored file
 };
+
+// Reads an internal file of the help (a style sheet, the title of a page that a
+// frame or a help control shows); raises an exception when it cannot. Called
+// from any thread that runs the page step.
+using HelpFileReader = std::function<QByteArray(const QString& chmPath)>;
 
 class PageStep {
 public:
-    // codePage: the help's, for pages and style sheets that do not say theirs.
+    // files: the help's internal paths; helpFileName: the name of the help file,
+    // links by address into which become relative. codePage: the help's, for
+    // pages and style sheets that do not say theirs.
+    PageStep(HelpFileReader read, const TStringList& files, const QString& helpFileName, const HelpNames& names,
+             int codePage, PageStepOptions options);
+    // The same with the open help file's reader, for a step on one thread.
     PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options);
 
-    PageStepResult rewritePage(const QString& chmPath, const QByteArray& bytes);
+    // Pages and style sheets may be taken on several threads at once.
+    PageStepResult rewritePage(const QString& chmPath, const QByteArray& bytes) const;
 
     // A style sheet of the help with its references repaired: unchanged bytes when
     // nothing needed a repair, else UTF-8.
-    QByteArray repairStyleSheet(const QString& chmPath, const QByteArray& bytes);
+    QByteArray repairStyleSheet(const QString& chmPath, const QByteArray& bytes) const;
 
     // A style sheet for the page chmPath: url resolved against the folder of base
     // (an internal path) or of the page, looked up without regard to ASCII case;
     // only ".css" addresses. Decoded by byte-order mark, else in the help's code page.
-    HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base);
+    HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const;
 
     // Links of the pages written so far that name no stored file.
     qint64 deadLinks() const { return m_deadLinks; }
@@ -96,29 +112,32 @@ private:
     // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
     // A page whose body is a frameset as a page of titled links to its frames'
     // documents, its NOFRAMES content after them; null when it is no frameset.
-    QString framesetPage(const QString& chmPath, const PageReading& page);
+    QString framesetPage(const QString& chmPath, const PageReading& page) const;
     // The <title> of a page of the help, as HTML text; empty when it has none.
-    QString titleOf(const QString& chmPath);
+    QString titleOf(const QString& chmPath) const;
     // The edits that point links to help controls at their topics and replace
     // visible controls by lists of them; *replaced gets the replaced ranges.
     std::vector<PageTextEdit> helpControlEdits(const QString& chmPath, const PageReading& page,
                                                std::vector<AddedPage>& added,
-                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced);
+                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced) const;
     // The topics of a control, from the help's top, at most one more than a list shows.
-    std::vector<HelpTopic> controlTopics(const HelpControl& control, const QStringList& base);
+    std::vector<HelpTopic> controlTopics(const HelpControl& control, const QStringList& base) const;
 
-    TCHMReader& m_reader;
+    HelpFileReader m_read;
     const HelpNames& m_names;
     int m_codePage;
     PageStepOptions m_options;
     QSet<QString> m_internal;
     QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
-    QHash<QString, HelpStyleSheet> m_sheets;  // sheets read so far, by internal path
     QString m_helpFileName;                   // links by address into it become relative
-    qint64 m_deadLinks = 0;
-    qint64 m_controlsWithoutTopic = 0;
-    QHash<QString, QString> m_titles; // titles read so far, by internal path
-    HelpControlTopics m_controlTopics;
+    mutable std::atomic<qint64> m_deadLinks{0};
+    mutable std::atomic<qint64> m_controlsWithoutTopic{0};
+    // What the pages on other threads have read or claimed already.
+    mutable std::mutex m_shared;
+    mutable QHash<QString, HelpStyleSheet> m_sheets; // sheets read so far, by internal path
+    mutable QHash<QString, QString> m_titles;        // titles read so far, by internal path
+    // The help controls' topics and list pages, shared by the threads (it locks itself).
+    mutable HelpControlTopics m_controlTopics;
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),

@@ -40,7 +40,7 @@ bool inside(const PageDocument& d, const PageElement& e, const QString& tag)
 
 } // namespace
 
-QString PageStep::titleOf(const QString& chmPath)
+QString PageStep::titleOf(const QString& chmPath) const
 {
     QString path = chmPath;
     if (!m_internal.contains(path)) {
@@ -49,31 +49,36 @@ QString PageStep::titleOf(const QString& chmPath)
             return QString();
         path = it.value();
     }
-    if (const auto it = m_titles.constFind(path); it != m_titles.cend())
-        return it.value();
+    {
+        const std::lock_guard lock(m_shared);
+        if (const auto it = m_titles.constFind(path); it != m_titles.cend())
+            return it.value();
+    }
     // Only pages have titles; other files (an archive a frame shows) are not read.
     const QString ext = LowerAscii(ExtractFileExt(path, kChmDelims));
     if (ext != u".htm" && ext != u".html" && ext != u".xhtm" && ext != u".xhtml")
         return QString();
     QString text;
     try {
-        text = DecodePage(m_reader.GetFile(path).left(kTitleBytes), m_codePage);
+        text = DecodePage(m_read(path).left(kTitleBytes), m_codePage);
     } catch (const std::exception&) {
         text.clear();
     }
-    QString& title = m_titles[path];
+    QString title;
     const qsizetype open = text.indexOf(u"<title", 0, Qt::CaseInsensitive);
     const qsizetype openEnd = open < 0 ? -1 : text.indexOf(u'>', open);
     const qsizetype close = openEnd < 0 ? -1 : text.indexOf(u"</title", openEnd, Qt::CaseInsensitive);
-    if (close < 0)
-        return title;
-    title = text.mid(openEnd + 1, close - openEnd - 1).simplified().left(kMaxTitle);
-    title.remove(u'<');
-    title.remove(u'>');
+    if (close >= 0) {
+        title = text.mid(openEnd + 1, close - openEnd - 1).simplified().left(kMaxTitle);
+        title.remove(u'<');
+        title.remove(u'>');
+    }
+    const std::lock_guard lock(m_shared);
+    m_titles.insert(path, title);
     return title;
 }
 
-QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)
+QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) const
 {
     const PageDocument& d = page.document;
     bool frameset = false;
@@ -135,7 +140,7 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page)
 
 std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, const PageReading& page,
                                                      std::vector<AddedPage>& added,
-                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced)
+                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced) const
 {
     std::vector<PageTextEdit> edits;
     const PageDocument& d = page.document;
@@ -188,8 +193,9 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
             QString id = control.id;
             id.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
             std::optional<std::pair<QString, QByteArray>> page;
-            const QString list = m_controlTopics.listPage(folder, ExtractFileBaseName(pageName) + u'-' + id, title,
-                                                          topics, firstSheet, m_internalNoCase, &page);
+            const QString stem = ExtractFileBaseName(pageName) + u'-' + (id.isEmpty() ? QStringLiteral("topics") : id);
+            const QString list =
+                m_controlTopics.listPage(folder, stem, title, topics, firstSheet, m_internalNoCase, &page);
             if (page)
                 added.push_back({page->first, page->second});
             if (!list.isEmpty())
@@ -259,7 +265,7 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
     return edits;
 }
 
-std::vector<HelpTopic> PageStep::controlTopics(const HelpControl& control, const QStringList& base)
+std::vector<HelpTopic> PageStep::controlTopics(const HelpControl& control, const QStringList& base) const
 {
     std::vector<HelpTopic> topics;
     QSet<QString> seen;

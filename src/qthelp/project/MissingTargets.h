@@ -4,7 +4,7 @@
 // open an empty pane in the Qt help viewer, and the links of pages that lead
 // nowhere. Information only; the conversion goes on.
 
-#include "util/XmlWriter.h"
+#include "qthelp/project/HelpProject.h"
 
 #include <QStringList>
 
@@ -13,13 +13,13 @@ namespace tarvel {
 // At most this many lines name a missing target; one more line counts the rest.
 constexpr int kMaxMissingTargetLines = 20;
 
-// The lines for a project document as the conversion built it (its "toc",
-// "keywords" and "files"). deadPageLinks: links of the written pages that name
-// no stored file; controlsWithoutTopic: help controls of the pages that lead to
-// no topic, whose links were left without a target. Contents entries into a
-// merged help file ("other.chm::/x.htm") are counted by merged file, one line
-// each. Empty when nothing is missing.
-QStringList MissingTargetLines(const XmlDocument& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
+// The lines for a project as the conversion built it (its contents, keywords
+// and files). deadPageLinks: links of the written pages that name no stored
+// file; controlsWithoutTopic: help controls of the pages that lead to no topic,
+// whose links were left without a target. Contents entries into a merged help
+// file ("other.chm::/x.htm") are counted by merged file, one line each. Empty
+// when nothing is missing.
+QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
                                int maxLines = kMaxMissingTargetLines);
 
 } // namespace tarvel

@@ -1,109 +1,83 @@
 #pragma once
 // One conversion of a .chm into a .qch, driven alike by the window and the batch
 // entry; it asks its host (RunHost) for everything outside itself and never
-// touches widgets.
+// touches widgets. Its sequence: the checks, the help file, the project (head,
+// contents, keywords), the plan of the files, the files through the page step
+// into the .qch (or into a folder for Qt's generator), the commit.
 
-#include "qthelp/project/ContentsTree.h"
 #include "qthelp/run/ConversionSettings.h"
-#include "qthelp/pages/PageStep.h"
 #include "qthelp/run/HostedRun.h"
-#include "util/FileSystem.h"
-#include "util/StringList.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 namespace tarvel {
 
-class HelpNames;
+class FilePipeline;
+class HelpProject;
 class OutputFile;
-class GatedGenerator;
-class QtHelpProject;
+class QchWriter;
+class RunFolder;
 class TCHMReader;
+struct ExtractionPlan;
+struct HelpControlKeywords;
+struct PageStepOptions;
 
 class ConversionRun : public HostedRun {
 public:
     ConversionRun(ConversionSettings settings, RunHost& host);
+    // With the help file opened already (the batch entry read its Qt help
+    // settings from it): the run reads it and closes it.
+    ConversionRun(ConversionSettings settings, RunHost& host, std::unique_ptr<TCHMReader> openHelp);
     ~ConversionRun();
 
     // The whole run, from the checks of the settings to the clean-up.
-    void btnPublishClick();
+    void run();
 
     // Where the run extracted the help file (kept with cbKeepTemp).
     QString tempFolder() const { return m_tempFolder; }
 
+    // What the .qch holds, once the run succeeded.
+    qint64 filesWritten() const { return m_filesWritten; }
+    qint64 contentsWritten() const { return m_contentsWritten; }
+    qint64 keywordsWritten() const { return m_keywordsWritten; }
+
     // Names and references are lower-cased exactly when pages are rewritten.
     bool AllFilesLowercase = true;
-    // The generator may start before the files are extracted (off: after, as
-    // with a kept temporary folder; for measurements).
-    bool StartGeneratorEarly = true;
-    // The thread of the run lowers its priority for good once an early generator
-    // runs, so that the generator goes first when processors are short: only for
-    // a thread that does nothing else afterwards (batch mode), not a window's.
-    bool YieldToEarlyGenerator = false;
+    // Threads for the page step; 0: one per processor the run may use.
+    int Workers = 0;
 
 private:
-    // The checks before anything is written: the first failure's line, or empty.
-    // logFileSafe: the log file is neither the help file nor the output.
-    QString checkSettings(bool* logFileSafe) const;
-    // The sum of the sizes of the files the run extracts, as the open help lists them.
-    qint64 listedBytes() const;
+    // The help file, open; false after its error line.
+    bool openHelp();
     void work();
-    // Reads the help's contents, index and identifiers into the project; returns
-    // the keywords for the help controls of pages.
-    PageStepOptions readContentsAndIndex(QtHelpProject& project);
-    // The .qhp in the temporary folder.
-    QString projectPath() const;
-    // The free-space check before the first file is written; false after its error line.
-    bool makeRoom();
-    // Starts the generator before the files are extracted (m_early), with the
-    // project's files in the order they are extracted, when it can be done; else
-    // leaves everything as it was.
-    void startEarlyGenerator(QtHelpProject& project);
-    // keywords: ALink and KLink keywords for the help controls of pages. With an
-    // early generator, a file that cannot be extracted as planned or a page that
-    // adds a page makes the run give it up and go on as without.
-    bool extract(QtHelpProject& project, PageStepOptions keywords);
-    // Pages that the page step added beside a page, written into its folder.
-    void addPages(QtHelpProject& project, const QString& folder, const std::vector<AddedPage>& pages);
-    // The lines about targets that name no stored file, after the project is built.
-    void reportMissingTargets(const QtHelpProject& project);
-    // The indexes of the help's files in the order they are extracted (unlisted
-    // ones are skipped there).
-    // *nameClash (may be null): two files would land on one name; then the
-    // order is the list's.
-    std::vector<qsizetype> extractionOrder(const TStringList& files, const HelpNames& names,
-                                           bool* nameClash = nullptr) const;
+    // The help's contents, index and identifiers into the project; returns the
+    // keywords for the help controls of pages.
+    HelpControlKeywords readContentsAndIndex(HelpProject& project);
+    // The folder for extracted files (for the generator, or kept); false after
+    // its error line.
+    bool makeRunFolder(const ExtractionPlan& plan);
+    // Every file of the plan through the pipeline into the sinks; false when
+    // the run ended there.
+    bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline);
+    // A name for the project file that no file of the help has.
+    QString projectPath(const HelpProject& project) const;
+    bool finishWithWriter(const HelpProject& project);
     void runGenerator(const QString& projectFile);
-    // The early generator, after every file was extracted: it gets through the
-    // last gates and ends (true), or it ended before and is given up (false).
-    // release: called once it has read every file, to free what the run no
-    // longer needs while it works on.
-    bool finishEarlyGenerator(const HelpNames& names, const std::function<void()>& release);
-    // Kills the early generator and writes the gates' bytes as files; returns the
-    // gates that could not be written (said in the log).
-    std::vector<qsizetype> writeGateFiles(const TStringList& files, const HelpNames& names);
-    // The log line for a file that was not written, and false; true when it was.
-    bool settleFile(const QString& name, NewFile written, const QString& target, const QString& why);
-    // Replaces the output with the generator's file, if the run got that far.
+    // The lines about targets that name no stored file, after the files are in.
+    void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic);
+    // Replaces the output with the finished file, if the run got that far.
     void commitOutput();
-    // Tells the host, once, that the generator's stage has come.
-    void showGenerating();
     void cleanUp();
 
     ConversionSettings m_settings;
     std::unique_ptr<TCHMReader> CHM;
-    std::unique_ptr<OutputFile> m_output;    // while the generator writes
-    std::unique_ptr<GatedGenerator> m_early; // a generator started before the extraction
-    TZvVTree m_tree;                         // TreeTOC
-    qint64 m_listedBytes = 0;                // listedBytes() of the open help
-    QString m_runFolder;
+    std::unique_ptr<RunFolder> m_runFolder;
+    std::unique_ptr<OutputFile> m_output;
+    std::unique_ptr<QchWriter> m_writer;
     QString m_tempFolder;
-    qint64 m_deadPageLinks = 0;        // links of the written pages that name no stored file
-    qint64 m_controlsWithoutTopic = 0; // help controls of the written pages that lead nowhere
-    bool m_generatingShown = false;    // the host was told of the generator's stage
-    bool m_startReported = false;      // the log said "Start" for the generator
+    qint64 m_filesWritten = 0;
+    qint64 m_contentsWritten = 0;
+    qint64 m_keywordsWritten = 0;
 };
 
 } // namespace tarvel

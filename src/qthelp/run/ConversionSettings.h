@@ -16,8 +16,21 @@ struct ConversionSettings {
     QString edCustomFilterName;
     QString edCustomFilterAttributes;
     bool cbCreateInlineCSS = true; // rewrite pages, lower-case file names
-    bool cbKeepTemp = false;       // keep the temporary folder
-    QString LogFileName;           // batch log file; empty: standard output
+    bool cbKeepTemp = false;       // keep the extracted files and the project file
+    // Qt's qhelpgenerator writes the .qch from extracted files, instead of
+    // Tarvel's own writer.
+    bool cbUseQhelpgenerator = false;
+    QString LogFileName; // batch log file; empty: standard output
 };
+
+// Why the help file cannot be converted before it is even opened ("Help file
+// ... not found.", not a regular file); empty when it can be tried.
+QString HelpFileProblem(const QString& helpFile);
+
+// The first of the checks that end a conversion before anything is written,
+// as its line for the log; empty when all pass. Only looks: touches no file.
+// *logFileSafe: the log file is neither the help file nor the output, so it may
+// take the line.
+QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe);
 
 } // namespace tarvel

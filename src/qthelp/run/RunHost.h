@@ -9,9 +9,13 @@
 
 namespace tarvel {
 
-// Where a run is when it asks whether it may go on. A window that closes stops an
-// extraction at the next file but lets a running generator finish.
-enum class RunStage { Extracting, Generating };
+// Where a run is when it asks whether it may go on. A window that closes stops
+// the files at the next one but lets a running generator finish.
+enum class RunStage {
+    Extracting, // files into a folder, for Qt's generator
+    Writing,    // files straight into the .qch (Tarvel's writer)
+    Generating, // Qt's generator runs
+};
 
 class RunHost {
 public:
@@ -21,16 +25,17 @@ public:
     // colours its log).
     virtual void ReportError(const QString& line, bool isError) = 0;
 
-    // Asked before every extracted file and again and again while the generator
-    // runs; false stops the run, which then cleans up and ends. A window may keep
-    // itself responsive here while extracting; while the generator runs the
-    // run's own event loop does that, so the answer must come without pumping.
+    // Asked before every file and again and again while the generator runs;
+    // false stops the run, which then cleans up and ends. A window may keep
+    // itself responsive here while files are written; while the generator runs
+    // the run's own event loop does that, so the answer must come without pumping.
     virtual bool mayGoOn(RunStage stage) = 0;
 
-    // How far the extraction is: files and bytes of the listed files written so
-    // far, of all of them; called before the first file and after every file.
-    // Then, once, stage Generating with zeros: the generator runs, and its few
-    // steps cannot be counted. For a window's progress bar; adds no log line.
+    // How far the files are: files and bytes of the listed files written so far
+    // (stage Writing or Extracting), of all of them; called before the first file
+    // and after every file. With the generator then, once, stage Generating with
+    // zeros: the generator runs, and its few steps cannot be counted. For a
+    // window's progress bar; adds no log line.
     virtual void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal)
     {
         Q_UNUSED(stage);

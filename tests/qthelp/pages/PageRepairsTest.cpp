@@ -14,11 +14,6 @@
 using namespace tarvel;
 using namespace tarvel::test;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 class PageRepairsTest : public ::testing::Test {

@@ -4,7 +4,8 @@
 #include "chm/CHMReader.h"
 #include "chm/SitemapParser.h"
 #include "qthelp/project/IndexKeywords.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "support/Chmcmd.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
@@ -80,9 +81,9 @@ TEST(IndexKeywords, ExtraPairsAreWrittenLikeTheIndex)
 {
     TIndexList index;
     const std::vector<KeywordTreeEntry> tree = {pair("Top", "t.htm"), pair("Top, Sub", "t.htm", 1, 5)};
-    QtHelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, HelpNames());
+    HelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, HelpNames());
     project.addIndexKeywords(KeywordsMissingFromIndex(index, tree, HelpCodec()), HelpCodec(kCodePageUtf8));
-    const QByteArray xml = project.toBytes();
+    const QByteArray xml = QtHelpProjectBytes(project);
     EXPECT_TRUE(xml.contains("<keyword name=\"Top\" ref=\"t.htm\"/>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<keyword name=\"Top; Sub\" ref=\"t.htm\"/>")) << xml.constData();
     EXPECT_EQ(xml.count("name=\"Top\""), 1) << xml.constData();

@@ -3,45 +3,27 @@
 // merged help files counted by file; the dead page links' count.
 
 #include "qthelp/project/MissingTargets.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct Project {
-    XmlDocument doc{QStringLiteral("QtHelpProject")};
-    XmlElement* toc;
-    XmlElement* keywords;
-    XmlElement* files;
+    HelpProject project{QtHelpProjectHead{}, HelpNames()};
 
-    Project()
+    // An entry at depth, below the entry before it when deeper.
+    void entry(int depth, const char* title, const char* ref)
     {
-        XmlElement* section = doc.root()->appendChild(QStringLiteral("filterSection"));
-        toc = section->appendChild(QStringLiteral("toc"));
-        keywords = section->appendChild(QStringLiteral("keywords"));
-        files = section->appendChild(QStringLiteral("files"));
-    }
-    XmlElement* entry(XmlElement* parent, const char* title, const char* ref)
-    {
-        XmlElement* s = parent->appendChild(QStringLiteral("section"));
-        s->setAttribute(QStringLiteral("ref"), QString::fromUtf8(ref));
-        s->setAttribute(QStringLiteral("title"), QString::fromUtf8(title));
-        return s;
+        project.addContentsEntry({depth, QString::fromUtf8(ref), QString::fromUtf8(title)});
     }
     void keyword(const char* kind, const char* text, const char* ref)
     {
-        XmlElement* k = keywords->appendChild(QStringLiteral("keyword"));
-        k->setAttribute(QString::fromUtf8(kind), QString::fromUtf8(text));
-        k->setAttribute(QStringLiteral("ref"), QString::fromUtf8(ref));
+        project.addKeyword({qstrcmp(kind, "id") == 0, QString::fromUtf8(text), QString::fromUtf8(ref)});
     }
-    void file(const char* name) { files->appendChild(QStringLiteral("file"))->setText(QString::fromUtf8(name)); }
+    void file(const char* name) { project.addFile(QString::fromUtf8(name)); }
 };
 
 } // namespace
@@ -51,17 +33,17 @@ TEST(MissingTargetsTest, EveryKindOfTargetIsNamedAndAnchorsDoNotCount)
     Project p;
     p.file("a.htm");
     p.file("sub/b.htm");
-    XmlElement* top = p.entry(p.toc, "Top", "a.htm");
-    p.entry(top, "Heading", ""); // no target of its own: nothing missing
-    XmlElement* deep = p.entry(top, "Deep", "sub/b.htm#part");
-    p.entry(deep, "Gone", "sub/gone.htm#x");
-    p.entry(p.toc, "Case", "A.htm"); // the Qt help finds files exactly
+    p.entry(0, "Top", "a.htm");
+    p.entry(1, "Heading", ""); // no target of its own: nothing missing
+    p.entry(1, "Deep", "sub/b.htm#part");
+    p.entry(2, "Gone", "sub/gone.htm#x");
+    p.entry(0, "Case", "A.htm"); // the Qt help finds files exactly
     p.keyword("name", "alpha", "a.htm");
     p.keyword("name", "beta", "missing.htm");
     p.keyword("id", "IDH_1", "other.htm");
     p.keyword("id", "IDH_2", "sub/b.htm");
 
-    EXPECT_EQ(MissingTargetLines(p.doc, 0),
+    EXPECT_EQ(MissingTargetLines(p.project, 0),
               QStringList({
                   QStringLiteral("Contents entry \"Gone\" points to \"sub/gone.htm#x\", which is not in the help file"),
                   QStringLiteral("Contents entry \"Case\" points to \"A.htm\", which is not in the help file"),
@@ -71,13 +53,14 @@ TEST(MissingTargetsTest, EveryKindOfTargetIsNamedAndAnchorsDoNotCount)
 
     Project whole;
     whole.file("a.htm");
-    whole.entry(whole.toc, "Top", "a.htm");
-    EXPECT_TRUE(MissingTargetLines(whole.doc, 0).isEmpty());
-    EXPECT_EQ(MissingTargetLines(whole.doc, 7),
+    whole.entry(0, "Top", "a.htm");
+    EXPECT_TRUE(MissingTargetLines(whole.project, 0).isEmpty());
+    EXPECT_EQ(MissingTargetLines(whole.project, 7),
               QStringList{QStringLiteral("Links in pages that point to files not in the help file: 7")});
     // Help controls that lead to no topic are no links to missing files.
-    EXPECT_EQ(MissingTargetLines(whole.doc, 0, 104), QStringList{QStringLiteral("Help controls with no topic: 104")});
-    EXPECT_EQ(MissingTargetLines(whole.doc, 2, 1),
+    EXPECT_EQ(MissingTargetLines(whole.project, 0, 104),
+              QStringList{QStringLiteral("Help controls with no topic: 104")});
+    EXPECT_EQ(MissingTargetLines(whole.project, 2, 1),
               (QStringList{QStringLiteral("Links in pages that point to files not in the help file: 2"),
                            QStringLiteral("Help controls with no topic: 1")}));
 }
@@ -87,14 +70,14 @@ TEST(MissingTargetsTest, TheCapCountsTheRestAndMergedFilesAreCountedApart)
     Project p;
     p.file("a.htm");
     for (int i = 0; i < 15; ++i)
-        p.entry(p.toc, QStringLiteral("E%1").arg(i).toUtf8().constData(), "none.htm");
-    p.entry(p.toc, "M1", "other.chm::/x.htm");
-    p.entry(p.toc, "M2", "sub/third.chm::/y.htm#z");
-    p.entry(p.toc, "M3", "other.chm::/w.htm");
+        p.entry(0, QStringLiteral("E%1").arg(i).toUtf8().constData(), "none.htm");
+    p.entry(0, "M1", "other.chm::/x.htm");
+    p.entry(0, "M2", "sub/third.chm::/y.htm#z");
+    p.entry(0, "M3", "other.chm::/w.htm");
     for (int i = 0; i < 10; ++i)
         p.keyword("name", QStringLiteral("k%1").arg(i).toUtf8().constData(), "none.htm");
 
-    const QStringList lines = MissingTargetLines(p.doc, 3);
+    const QStringList lines = MissingTargetLines(p.project, 3);
     ASSERT_EQ(lines.size(), 20 + 4);
     EXPECT_EQ(lines[0], QStringLiteral("Contents entry \"E0\" points to \"none.htm\", which is not in the help file"));
     EXPECT_EQ(lines[15], QStringLiteral("Index keyword \"k0\" points to \"none.htm\", which is not in the help file"));

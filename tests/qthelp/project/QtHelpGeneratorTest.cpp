@@ -1,11 +1,13 @@
 // The project as the real help generator reads it: every file, contents entry
 // and keyword must arrive in the .qch, and every reference must find its file.
 
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 
 #include "support/QchFile.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -16,20 +18,10 @@
 
 using namespace tarvel;
 using tarvel::test::QchFile;
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using tarvel::test::qhelpgeneratorPath;
+using tarvel::test::u8;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The help file's internal paths, as its reader lists them.
 TStringList helpFiles()
@@ -97,7 +89,7 @@ TIndexList helpIndex()
 
 TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_GENERATOR();
 
     for (const bool lowercase : {false, true}) {
         SCOPED_TRACE(lowercase ? "lower-case names" : "names as they are");
@@ -107,10 +99,10 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
         const TStringList files = helpFiles();
         HelpNames names(lowercase);
         names.setFileList(files);
-        QtHelpProject project(QtHelpProjectHead{QStringLiteral("org.example.test"), QStringLiteral("doc"),
-                                                QStringLiteral("Example 1.0"),
-                                                SplitFilterAttributes(QStringLiteral(" example ; 1.0,"))},
-                              names);
+        HelpProject project(QtHelpProjectHead{QStringLiteral("org.example.test"), QStringLiteral("doc"),
+                                              QStringLiteral("Example 1.0"),
+                                              SplitFilterAttributes(QStringLiteral(" example ; 1.0,"))},
+                            names);
         TZvVTree tree;
         fillTree(tree);
         project.addContents(tree, u8("Example & \"Friends\""), QStringLiteral("Index.htm"));
@@ -135,9 +127,11 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
 
         const QString qhp = dir.filePath(QStringLiteral("project.qhp"));
         QString error;
-        ASSERT_TRUE(project.save(qhp, &error)) << error.toStdString();
-        const auto result = tarvel::test::runProgram(
-            kGenerator, {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.qch"))}, dir.path());
+        ASSERT_TRUE(SaveQtHelpProject(project, qhp, &error)) << error.toStdString();
+        tarvel::test::TarvelRunner generator;
+        generator.setWorkingDir(dir.path());
+        const auto result = generator.runProgram(qhelpgeneratorPath(),
+                                                 {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.qch"))});
         ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
         EXPECT_FALSE(result.out.contains("Warning")) << result.out.toStdString();
 

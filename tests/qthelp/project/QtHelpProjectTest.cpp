@@ -1,15 +1,13 @@
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The document as the file holds it: BOM, then every line followed by CR LF.
 QByteArray fileOf(std::initializer_list<const char*> lines)
@@ -87,61 +85,61 @@ QByteArray withBody(std::initializer_list<const char*> toc, std::initializer_lis
 
 TEST(QtHelpProject, HeadWithoutCustomFilter)
 {
-    QtHelpProject project(head("", {QStringLiteral("qt"), QStringLiteral("6.4")}), HelpNames());
-    EXPECT_EQ(project.toBytes(), fileOf({
-                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                     "<QtHelpProject version=\"1.0\">",
-                                     "  <namespace>org.example.help</namespace>",
-                                     "  <virtualFolder>doc</virtualFolder>",
-                                     "  <filterSection>",
-                                     "    <filterAttribute>qt</filterAttribute>",
-                                     "    <filterAttribute>6.4</filterAttribute>",
-                                     "    <toc/>",
-                                     "    <keywords/>",
-                                     "    <files/>",
-                                     "  </filterSection>",
-                                     "</QtHelpProject>",
-                                 }));
+    HelpProject project(head("", {QStringLiteral("qt"), QStringLiteral("6.4")}), HelpNames());
+    EXPECT_EQ(QtHelpProjectBytes(project), fileOf({
+                                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                               "<QtHelpProject version=\"1.0\">",
+                                               "  <namespace>org.example.help</namespace>",
+                                               "  <virtualFolder>doc</virtualFolder>",
+                                               "  <filterSection>",
+                                               "    <filterAttribute>qt</filterAttribute>",
+                                               "    <filterAttribute>6.4</filterAttribute>",
+                                               "    <toc/>",
+                                               "    <keywords/>",
+                                               "    <files/>",
+                                               "  </filterSection>",
+                                               "</QtHelpProject>",
+                                           }));
 }
 
 TEST(QtHelpProject, HeadWithCustomFilter)
 {
-    QtHelpProject withAttributes(head("My & \"Filter\"", {QStringLiteral("a<b"), QStringLiteral("c")}), HelpNames());
-    EXPECT_EQ(withAttributes.toBytes(), fileOf({
-                                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                            "<QtHelpProject version=\"1.0\">",
-                                            "  <namespace>org.example.help</namespace>",
-                                            "  <virtualFolder>doc</virtualFolder>",
-                                            "  <customFilter name=\"My &amp; &quot;Filter&quot;\">",
-                                            "    <filterAttribute>a&lt;b</filterAttribute>",
-                                            "    <filterAttribute>c</filterAttribute>",
-                                            "  </customFilter>",
-                                            "  <filterSection>",
-                                            "    <filterAttribute>a&lt;b</filterAttribute>",
-                                            "    <filterAttribute>c</filterAttribute>",
-                                            "    <toc/>",
-                                            "    <keywords/>",
-                                            "    <files/>",
-                                            "  </filterSection>",
-                                            "</QtHelpProject>",
-                                        }));
+    HelpProject withAttributes(head("My & \"Filter\"", {QStringLiteral("a<b"), QStringLiteral("c")}), HelpNames());
+    EXPECT_EQ(QtHelpProjectBytes(withAttributes), fileOf({
+                                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                                      "<QtHelpProject version=\"1.0\">",
+                                                      "  <namespace>org.example.help</namespace>",
+                                                      "  <virtualFolder>doc</virtualFolder>",
+                                                      "  <customFilter name=\"My &amp; &quot;Filter&quot;\">",
+                                                      "    <filterAttribute>a&lt;b</filterAttribute>",
+                                                      "    <filterAttribute>c</filterAttribute>",
+                                                      "  </customFilter>",
+                                                      "  <filterSection>",
+                                                      "    <filterAttribute>a&lt;b</filterAttribute>",
+                                                      "    <filterAttribute>c</filterAttribute>",
+                                                      "    <toc/>",
+                                                      "    <keywords/>",
+                                                      "    <files/>",
+                                                      "  </filterSection>",
+                                                      "</QtHelpProject>",
+                                                  }));
 
     // A name of blanks counts as a name; with no attributes the element is empty;
     // an empty virtual folder is written as it is.
-    QtHelpProject blankName(QtHelpProjectHead{QStringLiteral("ns"), QString(), QStringLiteral(" "), {}}, HelpNames());
-    EXPECT_EQ(blankName.toBytes(), fileOf({
-                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                       "<QtHelpProject version=\"1.0\">",
-                                       "  <namespace>ns</namespace>",
-                                       "  <virtualFolder/>",
-                                       "  <customFilter name=\" \"/>",
-                                       "  <filterSection>",
-                                       "    <toc/>",
-                                       "    <keywords/>",
-                                       "    <files/>",
-                                       "  </filterSection>",
-                                       "</QtHelpProject>",
-                                   }));
+    HelpProject blankName(QtHelpProjectHead{QStringLiteral("ns"), QString(), QStringLiteral(" "), {}}, HelpNames());
+    EXPECT_EQ(QtHelpProjectBytes(blankName), fileOf({
+                                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                                 "<QtHelpProject version=\"1.0\">",
+                                                 "  <namespace>ns</namespace>",
+                                                 "  <virtualFolder/>",
+                                                 "  <customFilter name=\" \"/>",
+                                                 "  <filterSection>",
+                                                 "    <toc/>",
+                                                 "    <keywords/>",
+                                                 "    <files/>",
+                                                 "  </filterSection>",
+                                                 "</QtHelpProject>",
+                                             }));
 }
 
 TEST(QtHelpProject, OneTopLevelNodeNeedsNoWrapper)
@@ -151,9 +149,9 @@ TEST(QtHelpProject, OneTopLevelNodeNeedsNoWrapper)
                        {0, "Start", kDataTopic, "Start.htm"},
                        {1, "Child \"one\" & more", kDataTopic, "Sub\\One.htm#Part"},
                    });
-    QtHelpProject project(head(), HelpNames(true));
+    HelpProject project(head(), HelpNames(true));
     project.addContents(tree, QStringLiteral("Title"), QStringLiteral("Start.htm"));
-    EXPECT_EQ(project.toBytes(),
+    EXPECT_EQ(QtHelpProjectBytes(project),
               withBody(
                   {
                       "      <section ref=\"start.htm\" title=\"Start\">",
@@ -176,9 +174,9 @@ TEST(QtHelpProject, SeveralTopLevelNodesGoIntoTheTitleSection)
     TStringList files;
     files.Add(QStringLiteral("HTML\\Welcome.htm"));
     names.setFileList(files);
-    QtHelpProject project(head(), names);
+    HelpProject project(head(), names);
     project.addContents(tree, u8("Tom & Jerry's \"Guide\""), QStringLiteral("html\\welcome.htm"));
-    EXPECT_EQ(project.toBytes(),
+    EXPECT_EQ(QtHelpProjectBytes(project),
               withBody(
                   {
                       "      <section ref=\"HTML/Welcome.htm\" title=\"Tom &amp; Jerry&apos;s &quot;Guide&quot;\">",
@@ -205,18 +203,18 @@ TEST(QtHelpProject, TheTitleSectionOpensTheFirstPageWithoutADefaultTopic)
     files.Add(QStringLiteral("first.htm"));
     files.Add(QStringLiteral("second.htm"));
     names.setFileList(files);
-    QtHelpProject project(head(), names);
+    HelpProject project(head(), names);
     project.addContents(tree, QStringLiteral("T"), QString());
-    EXPECT_EQ(project.toBytes(), withBody(
-                                     {
-                                         "      <section ref=\"first.htm\" title=\"T\">",
-                                         "        <section ref=\"first.htm\" title=\"Heading\">",
-                                         "          <section ref=\"first.htm\" title=\"First\"/>",
-                                         "        </section>",
-                                         "        <section ref=\"second.htm\" title=\"Second\"/>",
-                                         "      </section>",
-                                     },
-                                     {}));
+    EXPECT_EQ(QtHelpProjectBytes(project), withBody(
+                                               {
+                                                   "      <section ref=\"first.htm\" title=\"T\">",
+                                                   "        <section ref=\"first.htm\" title=\"Heading\">",
+                                                   "          <section ref=\"first.htm\" title=\"First\"/>",
+                                                   "        </section>",
+                                                   "        <section ref=\"second.htm\" title=\"Second\"/>",
+                                                   "      </section>",
+                                               },
+                                               {}));
 }
 
 TEST(QtHelpProject, HeadingsTakeTheNextTarget)
@@ -229,38 +227,38 @@ TEST(QtHelpProject, HeadingsTakeTheNextTarget)
                        {2, "Other", kDataOtherHelp, "other.chm#:\\x.htm"},
                        {1, "Sibling", kDataTopic, "s.htm"},
                    });
-    QtHelpProject project(head(), HelpNames(true));
+    HelpProject project(head(), HelpNames(true));
     project.addContents(tree, QStringLiteral("T"), QStringLiteral("s.htm"));
-    EXPECT_EQ(project.toBytes(), withBody(
-                                     {
-                                         "      <section ref=\"deep/page.htm#Anchor\" title=\"Book\">",
-                                         "        <section ref=\"deep/page.htm#Anchor\" title=\"Chapter\">",
-                                         "          <section ref=\"deep/page.htm#Anchor\" title=\"Page\"/>",
-                                         "          <section ref=\"other.chm#:/x.htm\" title=\"Other\"/>",
-                                         "        </section>",
-                                         "        <section ref=\"s.htm\" title=\"Sibling\"/>",
-                                         "      </section>",
-                                     },
-                                     {}));
+    EXPECT_EQ(QtHelpProjectBytes(project), withBody(
+                                               {
+                                                   "      <section ref=\"deep/page.htm#Anchor\" title=\"Book\">",
+                                                   "        <section ref=\"deep/page.htm#Anchor\" title=\"Chapter\">",
+                                                   "          <section ref=\"deep/page.htm#Anchor\" title=\"Page\"/>",
+                                                   "          <section ref=\"other.chm#:/x.htm\" title=\"Other\"/>",
+                                                   "        </section>",
+                                                   "        <section ref=\"s.htm\" title=\"Sibling\"/>",
+                                                   "      </section>",
+                                               },
+                                               {}));
 
     // Only a tree that was never pruned can end in a heading: it gets no target.
     TZvVTree unpruned;
     fillTree(unpruned, {{0, "Page", kDataTopic, "p.htm"}, {0, "Empty", kDataHeading, ""}});
-    QtHelpProject second(head(), HelpNames());
+    HelpProject second(head(), HelpNames());
     second.addContents(unpruned, QStringLiteral("T"), QStringLiteral("p.htm"));
-    EXPECT_EQ(second.toBytes(), withBody(
-                                    {
-                                        "      <section ref=\"p.htm\" title=\"T\">",
-                                        "        <section ref=\"p.htm\" title=\"Page\"/>",
-                                        "        <section ref=\"\" title=\"Empty\"/>",
-                                        "      </section>",
-                                    },
-                                    {}));
+    EXPECT_EQ(QtHelpProjectBytes(second), withBody(
+                                              {
+                                                  "      <section ref=\"p.htm\" title=\"T\">",
+                                                  "        <section ref=\"p.htm\" title=\"Page\"/>",
+                                                  "        <section ref=\"\" title=\"Empty\"/>",
+                                                  "      </section>",
+                                              },
+                                              {}));
 
     TZvVTree empty;
-    QtHelpProject third(head(), HelpNames());
+    HelpProject third(head(), HelpNames());
     third.addContents(empty, QStringLiteral("T"), QStringLiteral("p.htm"));
-    EXPECT_EQ(third.toBytes(), withBody({}, {}));
+    EXPECT_EQ(QtHelpProjectBytes(third), withBody({}, {}));
 }
 
 TEST(QtHelpProject, IndexKeywordsWithParents)
@@ -292,27 +290,28 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
     for (const char* f : {"Parent.htm", "Two.htm", "Three.htm", "Late.htm", "Case.htm", "Latin1 Page.htm"})
         files.Add(u8(f));
     names.setFileList(files);
-    QtHelpProject project(head(), names);
+    HelpProject project(head(), names);
     project.addIndexKeywords(index, HelpCodec());
-    EXPECT_EQ(project.toBytes(), withBody({}, {
-                                                  "      <keyword name=\"Parent\" ref=\"parent.htm\"/>",
-                                                  "      <keyword name=\"Parent; Child\" ref=\"parent.htm\"/>",
-                                                  "      <keyword name=\"Group\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Group; First\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Other\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Group\" ref=\"three.htm\"/>",
-                                                  "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
-                                                  "      <keyword name=\"Late\" ref=\"late.htm\"/>",
-                                                  "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
-                                                  "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
-                                                  "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
-                                                  "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
-                                                  "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
-                                                  "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
-                                              }));
+    EXPECT_EQ(QtHelpProjectBytes(project),
+              withBody({}, {
+                               "      <keyword name=\"Parent\" ref=\"parent.htm\"/>",
+                               "      <keyword name=\"Parent; Child\" ref=\"parent.htm\"/>",
+                               "      <keyword name=\"Group\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Group; First\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Other\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Group\" ref=\"three.htm\"/>",
+                               "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
+                               "      <keyword name=\"Late\" ref=\"late.htm\"/>",
+                               "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
+                               "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
+                               "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
+                               "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
+                               "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
+                           }));
 }
 
 TEST(QtHelpProject, IdentifiersFromAssociativeKeywords)
@@ -326,38 +325,57 @@ TEST(QtHelpProject, IdentifiersFromAssociativeKeywords)
     lines.Add(QStringLiteral("IDH_X\tHtml\\X.htm#Top\tmore"));
     lines.Add(QStringLiteral("$topicid\tShort.htm"));
 
-    QtHelpProject project(head(), HelpNames(true));
+    HelpProject project(head(), HelpNames(true));
     project.addIdentifiers(lines);
     const QByteArray cut = QString(255, u'p').toUtf8();
     const QByteArray longLine = "      <keyword id=\"IDH_LONG\" ref=\"" + cut + "\"/>";
-    EXPECT_EQ(project.toBytes(), withBody({}, {
-                                                  "      <keyword id=\"$TOPICID_Intro\" ref=\"intro.htm\"/>",
-                                                  longLine.constData(),
-                                                  "      <keyword id=\"IDH_X\" ref=\"html/x.htm#Top\tmore\"/>",
-                                                  "      <keyword id=\"$topicid\" ref=\"short.htm\"/>",
-                                              }));
+    EXPECT_EQ(QtHelpProjectBytes(project),
+              withBody({}, {
+                               "      <keyword id=\"$TOPICID_Intro\" ref=\"intro.htm\"/>",
+                               longLine.constData(),
+                               "      <keyword id=\"IDH_X\" ref=\"html/x.htm#Top\tmore\"/>",
+                               "      <keyword id=\"$topicid\" ref=\"short.htm\"/>",
+                           }));
 }
 
 TEST(QtHelpProject, FilesInTheOrderAdded)
 {
     HelpNames names(true);
-    QtHelpProject project(head(), names);
+    HelpProject project(head(), names);
     for (const char* path : {"Index.htm", "#SYSTEM", "HTML\\Sub\\A&B.htm", "toc.hhc"}) {
         const ProjectFile f = project.names().fileRule(u8(path));
         if (f.listed)
             project.addFile(f.fileText);
     }
-    EXPECT_EQ(project.toBytes(), withBody({}, {},
-                                          {
-                                              "      <file>index.htm</file>",
-                                              "      <file>html/sub/a&amp;b.htm</file>",
-                                          }));
+    EXPECT_EQ(QtHelpProjectBytes(project), withBody({}, {},
+                                                    {
+                                                        "      <file>index.htm</file>",
+                                                        "      <file>html/sub/a&amp;b.htm</file>",
+                                                    }));
 }
 
 TEST(QtHelpProject, SavesTheDocument)
 {
-    QtHelpProject project(head(), HelpNames());
+    HelpProject project(head(), HelpNames());
     QString error;
-    EXPECT_FALSE(project.save(QStringLiteral("/nonexistent-folder/x.qhp"), &error));
+    EXPECT_FALSE(SaveQtHelpProject(project, QStringLiteral("/nonexistent-folder/x.qhp"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Qt's help engine stops reading the contents at the first entry without a
+// title: such an entry gets the name of the file it opens, or "Untitled".
+TEST(QtHelpProject, EntriesWithoutATitleGetTheirFilesName)
+{
+    TZvVTree tree;
+    fillTree(
+        tree,
+        {{0, "", kDataTopic, "html\\Intro.htm#top"}, {0, "  ", kDataHeading, ""}, {1, "Next", kDataTopic, "b.htm"}});
+    HelpNames names(true);
+    HelpProject project(head(), names);
+    project.addContents(tree, QString(), QStringLiteral("b.htm"));
+    std::vector<QString> titles;
+    for (const ProjectContentsEntry& e : project.contents())
+        titles.push_back(e.title);
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("intro.htm"), QStringLiteral("intro.htm"),
+                                            QStringLiteral("b.htm"), QStringLiteral("Next")}));
 }

@@ -4,7 +4,8 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/project/ContentsLoader.h"
-#include "qthelp/project/QtHelpProject.h"
+#include "qthelp/project/HelpProject.h"
+#include "qthelp/project/QtHelpProjectWriter.h"
 #include "support/ChmWriter.h"
 #include "util/CodePages.h"
 #include "support/TestSupport.h"
@@ -64,13 +65,13 @@ TEST(Utf8References, Utf8PathsInAGbkHelpNameTheirFiles)
 
     HelpNames names(false);
     names.setFileList(chm.Files());
-    QtHelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, names);
+    HelpProject project(QtHelpProjectHead{QStringLiteral("a.b"), QStringLiteral("doc"), QString(), {}}, names);
     TZvVTree tree;
     LoadTOCTree(tree, chm);
     project.addContents(tree, QStringLiteral("Title"), chm.DefaultTopic(), Utf8Reading(chm.DefaultTopicBytes()));
     project.addIndexKeywords(chm.GetHHK(chm.BaseHHK()), chm.Codec());
 
-    const QString xml = QString::fromUtf8(project.toBytes());
+    const QString xml = QString::fromUtf8(QtHelpProjectBytes(project));
     const QString page = QStringLiteral(u"数据/页面.html");
     EXPECT_TRUE(xml.contains(QStringLiteral(u"<section ref=\"%1\" title=\"Title\">").arg(page))) << qPrintable(xml);
     EXPECT_TRUE(xml.contains(QStringLiteral(u"<section ref=\"%1#top\" title=\"数据\"/>").arg(page))) << qPrintable(xml);

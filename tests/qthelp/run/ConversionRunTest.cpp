@@ -5,7 +5,9 @@
 #include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
+#include "support/FakeGenerator.h"
 #include "support/KeywordTreeBytes.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,54 +23,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-// Answers "yes" to the first allowedQuestions questions of a stage, then "no".
-class RecordingHost : public RunHost {
-public:
-    struct Line {
-        QString text;
-        bool isError;
-    };
-    QList<Line> lines;
-    QList<RunStage> questions;
-    QStringList shownFolders;
-    int allowedExtracting = 1 << 30;
-    int allowedGenerating = 1 << 30;
-    int msPerQuestion = 0; // a slow host: the run takes a while between files
-
-    void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
-    bool mayGoOn(RunStage stage) override
-    {
-        questions << stage;
-        QThread::msleep(static_cast<unsigned long>(msPerQuestion));
-        const int asked = static_cast<int>(questions.count(stage));
-        return asked <= (stage == RunStage::Extracting ? allowedExtracting : allowedGenerating);
-    }
-    void showFolder(const QString& folder) override { shownFolders << folder; }
-    struct Progress {
-        RunStage stage;
-        qint64 filesDone, filesTotal, bytesDone, bytesTotal;
-        bool operator==(const Progress&) const = default;
-    };
-    QList<Progress> progressCalls;
-    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
-    {
-        progressCalls.append({stage, filesDone, filesTotal, bytesDone, bytesTotal});
-    }
-
-    QStringList errorLines() const
-    {
-        QStringList out;
-        for (const Line& l : lines)
-            if (l.isError)
-                out << l.text;
-        return out;
-    }
-    bool hasLine(const QString& text) const
-    {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const Line& l) { return l.text == text; });
-    }
-};
 
 class ConversionRunTest : public ::testing::Test {
 protected:
@@ -89,10 +43,9 @@ protected:
     // A generator that notes that it ran, then runs script.
     void useGenerator(const QByteArray& script)
     {
-        const QString path = m_dir.filePath(QStringLiteral("fake-qhelpgenerator"));
-        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_settings.EdQtHelpGenerator = path;
+        m_settings.EdQtHelpGenerator =
+            WriteFakeGenerator(m_dir.filePath(QStringLiteral("fake-qhelpgenerator")),
+                               ": > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
     }
     // A help whose page html/Page.htm holds an ALink control with three topics
     // (written as an added list page) and a KLink control with one.
@@ -139,70 +92,95 @@ protected:
 
 } // namespace
 
-TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheExtraction)
+// Each writer in turn: Tarvel's own, and Qt's generator on extracted files.
+struct Writer {
+    bool generator;
+    RunStage stage; // of the files
+};
+const Writer kWriters[] = {{false, RunStage::Writing}, {true, RunStage::Extracting}};
+
+TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheRun)
 {
     useGenerator(": > \"$3\"\n");
-    for (int allowed : {0, 1, 2}) {
-        SCOPED_TRACE(allowed);
-        RecordingHost host;
-        host.allowedExtracting = allowed;
-        ConversionRun run(m_settings, host);
-        run.btnPublishClick();
-        EXPECT_EQ(host.questions, QList<RunStage>(allowed + 1, RunStage::Extracting));
-        EXPECT_EQ(run.resultCode(), 1) << "a stopped run produced nothing";
-        EXPECT_TRUE(host.errorLines().isEmpty()) << "stopping is the host's decision, not an error of the run";
-        EXPECT_FALSE(host.hasLine(QStringLiteral("Start fake-qhelpgenerator")));
-        // A generator started early is stopped with the run.
-        EXPECT_FALSE(QFile::exists(m_settings.EdQCH));
-        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
-    }
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
+        m_settings.cbUseQhelpgenerator = writer.generator;
+        for (int allowed : {0, 1, 2}) {
+            SCOPED_TRACE(allowed);
+            RecordingHost host;
+            host.allowedFiles = allowed;
+            ConversionRun run(m_settings, host);
+            run.run();
+            EXPECT_EQ(host.questions, QList<RunStage>(allowed + 1, writer.stage));
+            EXPECT_EQ(run.resultCode(), 1) << "a stopped run produced nothing";
+            EXPECT_TRUE(host.errorLines().isEmpty()) << "stopping is the host's decision, not an error of the run";
+            EXPECT_FALSE(host.hasLine(QStringLiteral("Start fake-qhelpgenerator")));
+            EXPECT_FALSE(QFile::exists(m_settings.EdQCH));
+            EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
+            EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out")))
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList())
+                << "no staging file is left beside the output";
+        }
 
-    // Asked before each file of the help (four) and once after the last, and the
-    // generator gets to run.
-    RecordingHost host;
-    ConversionRun run(m_settings, host);
-    run.btnPublishClick();
-    EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-    EXPECT_EQ(host.questions.count(RunStage::Extracting), 5);
-    EXPECT_TRUE(generatorRan());
-    EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
+        // Asked before each listed file (three), once after the last, and with
+        // Tarvel's writer once more before the output is replaced; the generator
+        // gets to run when it is the writer.
+        QFile::remove(m_dir.filePath(QStringLiteral("generator-ran")));
+        RecordingHost host;
+        ConversionRun run(m_settings, host);
+        run.run();
+        EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        EXPECT_EQ(host.questions.count(writer.stage), writer.generator ? 4 : 5);
+        EXPECT_EQ(generatorRan(), writer.generator);
+        EXPECT_TRUE(QFile::exists(m_settings.EdQCH));
+        EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
+        QFile::remove(m_settings.EdQCH);
+    }
 }
 
 // The listed files (not "#SYSTEM") with their sizes: a.htm 8, b.htm 8, img/c.png 3
-// bytes; the count starts at nothing, grows by one file, and ends complete before
-// the generator starts.
-TEST_F(ConversionRunTest, TheHostFollowsTheExtractionByFilesAndBytes)
+// bytes; the count starts at nothing, grows by one file, and ends complete; the
+// generator's stage follows when it writes the .qch.
+TEST_F(ConversionRunTest, TheHostFollowsTheFilesByCountAndBytes)
 {
     useGenerator(": > \"$3\"\n");
     using P = RecordingHost::Progress;
-    RecordingHost host;
-    ConversionRun run(m_settings, host);
-    run.btnPublishClick();
-    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-    EXPECT_EQ(host.progressCalls, (QList<P>{{RunStage::Extracting, 0, 3, 0, 19},
-                                            {RunStage::Extracting, 1, 3, 8, 19},
-                                            {RunStage::Extracting, 2, 3, 16, 19},
-                                            {RunStage::Extracting, 3, 3, 19, 19},
-                                            {RunStage::Generating, 0, 0, 0, 0}}));
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
+        m_settings.cbUseQhelpgenerator = writer.generator;
+        RecordingHost host;
+        ConversionRun run(m_settings, host);
+        run.run();
+        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        QList<P> expected{{writer.stage, 0, 3, 0, 19},
+                          {writer.stage, 1, 3, 8, 19},
+                          {writer.stage, 2, 3, 16, 19},
+                          {writer.stage, 3, 3, 19, 19}};
+        if (writer.generator)
+            expected.append({RunStage::Generating, 0, 0, 0, 0});
+        EXPECT_EQ(host.progressCalls, expected);
 
-    // A run stopped during the extraction never reports the generator's stage.
-    RecordingHost stopped;
-    stopped.allowedExtracting = 2;
-    ConversionRun second(m_settings, stopped);
-    second.btnPublishClick();
-    ASSERT_FALSE(stopped.progressCalls.isEmpty());
-    EXPECT_EQ(stopped.progressCalls.constLast().stage, RunStage::Extracting);
-    EXPECT_LT(stopped.progressCalls.constLast().filesDone, 3);
+        // A run stopped among the files never reports the generator's stage.
+        RecordingHost stopped;
+        stopped.allowedFiles = 2;
+        ConversionRun second(m_settings, stopped);
+        second.run();
+        ASSERT_FALSE(stopped.progressCalls.isEmpty());
+        EXPECT_EQ(stopped.progressCalls.constLast().stage, writer.stage);
+        EXPECT_LT(stopped.progressCalls.constLast().filesDone, 3);
+    }
 }
 
 TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
 {
     // The generator would run for a minute and then write its output.
     useGenerator("echo started\nsleep 60\n: > \"$3\"\n");
+    m_settings.cbUseQhelpgenerator = true;
     RecordingHost host;
     host.allowedGenerating = 0;
     ConversionRun run(m_settings, host);
-    run.btnPublishClick();
+    run.run();
     EXPECT_TRUE(generatorRan());
     EXPECT_GE(host.questions.count(RunStage::Generating), 1);
     EXPECT_EQ(run.resultCode(), 1);
@@ -212,24 +190,32 @@ TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
 
 TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
 {
+    // Only a conversion with the generator needs it.
     m_settings.EdQtHelpGenerator = m_dir.filePath(QStringLiteral("nowhere/qhelpgenerator"));
+    m_settings.cbUseQhelpgenerator = true;
     RecordingHost missing;
     ConversionRun failing(m_settings, missing);
-    failing.btnPublishClick();
+    failing.run();
     EXPECT_EQ(missing.errorLines(), QStringList({m_settings.EdQtHelpGenerator + QStringLiteral(" not found.")}));
     EXPECT_EQ(failing.resultCode(), 1);
 
     useGenerator(": > \"$3\"\n");
     m_settings.cbKeepTemp = true;
-    RecordingHost host;
-    ConversionRun run(m_settings, host);
-    run.btnPublishClick();
-    ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-    EXPECT_TRUE(host.errorLines().isEmpty());
-    EXPECT_TRUE(host.hasLine(QStringLiteral("Temporary folder: ") + run.tempFolder()));
-    EXPECT_EQ(host.shownFolders, QStringList({run.tempFolder()}));
-    EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
-    QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
+        m_settings.cbUseQhelpgenerator = writer.generator;
+        RecordingHost host;
+        ConversionRun run(m_settings, host);
+        run.run();
+        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
+        EXPECT_TRUE(host.errorLines().isEmpty());
+        EXPECT_TRUE(host.hasLine(QStringLiteral("Temporary folder: ") + run.tempFolder()));
+        EXPECT_EQ(host.shownFolders, QStringList({run.tempFolder()}));
+        // The files and the project are kept whichever writer ran.
+        EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/img/c.png")));
+        EXPECT_TRUE(QFileInfo::exists(run.tempFolder() + QStringLiteral("/help.qhp")));
+        QDir(QFileInfo(run.tempFolder()).absolutePath()).removeRecursively();
+    }
 }
 
 // Targets that name no stored file are said after the project is built, as
@@ -251,7 +237,7 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
     useGenerator(": > \"$3\"\n");
     RecordingHost host;
     ConversionRun run(m_settings, host);
-    run.btnPublishClick();
+    run.run();
     ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
     EXPECT_TRUE(host.errorLines().isEmpty());
     EXPECT_TRUE(host.hasLine(
@@ -274,7 +260,7 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
     m_settings.cbKeepTemp = true;
     RecordingHost host;
     ConversionRun run(m_settings, host);
-    run.btnPublishClick();
+    run.run();
     ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
     const QString folder = run.tempFolder();
     const QString written = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page.htm")));
@@ -292,16 +278,13 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
     QDir(QFileInfo(folder).absolutePath()).removeRecursively();
 }
 
-// The generator starts before the extraction and goes through the files as the
-// real one does, in list order, failing on a file that is not there; it is
-// quicker than the (slowed) extraction, so that a file it could reach too early
-// is missed. It must get
-// every file on its first run; when the project changes under it (a file that
-// cannot be written, a page that adds a page), it is given up and runs again on
-// the finished project, and the log says "Start" once.
-TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinishedProject)
+// Qt's generator reads the files beside the project: it finds every file the
+// project lists, whatever happened to the others (a file that cannot be written
+// is left out of the project, a page's added list page is in it), and its own
+// project file never takes the name of a file of the help.
+TEST_F(ConversionRunTest, TheGeneratorFindsEveryListedFile)
 {
-    QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}};
+    QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}, {"help.qhp", "a page named like the project", true}};
     for (int i = 0; i < 450; ++i)
         manyPages.append({QStringLiteral("p%1/page%2.htm").arg(i % 7).arg(i),
                           QByteArray("<p>page ") + QByteArray::number(i) + "</p>", true});
@@ -309,44 +292,33 @@ TEST_F(ConversionRunTest, AnEarlyGeneratorReadsEveryFileOrRunsAgainOnTheFinished
     struct Case {
         const char* what;
         QByteArray help;
-        int runs;
-        QString listed;    // in the project the last run read
+        QString listed;    // in the project the generator read
         QString notListed; // empty: none
     } cases[] = {
-        {"several gates", WriteChm(manyPages), 1, "p6/page447.htm", ""},
+        {"many pages and one named like the project", WriteChm(manyPages), "help.qhp", ""},
         {"a file that cannot be written",
-         WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {tooLong, "png", true}, {"b.htm", "<p>b</p>"}}), 2, "b.htm",
+         WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {tooLong, "png", true}, {"b.htm", "<p>b</p>"}}), "b.htm",
          "xxx.png"},
-        {"a page that adds a page", helpControlHelp(), 2, "html/page-hhobj_1.htm", ""},
+        {"a page that adds a page", helpControlHelp(), "html/page-hhobj_1.htm", ""},
     };
-    const QString runs = m_dir.filePath(QStringLiteral("runs"));
     const QString lastProject = m_dir.filePath(QStringLiteral("last.qhp"));
-    useGenerator(
-        "echo run >> '" + runs.toUtf8() + "'\n"
-        + "sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
-          "while IFS= read -r f; do if [ -p \"$f\" ]; then cat \"$f\" > /dev/null; else [ -e \"$f\" ] || exit 9; fi; "
-          "done || exit 9\n"
-          "cp \"$1\" '"
-        + lastProject.toUtf8() + "'\n: > \"$3\"\n");
+    useGenerator("sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
+                 "while IFS= read -r f; do [ -f \"$f\" ] || exit 9; done || exit 9\n"
+                 "cp \"$1\" '"
+                 + lastProject.toUtf8() + "'\n: > \"$3\"\n");
+    m_settings.cbUseQhelpgenerator = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(runs);
         writeFile(m_settings.edCHM, c.help);
         RecordingHost host;
-        host.msPerQuestion = 1;
         ConversionRun run(m_settings, host);
-        run.btnPublishClick();
+        run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-        EXPECT_EQ(readFile(runs).count("run"), c.runs);
         const QString project = QString::fromUtf8(readFile(lastProject));
         EXPECT_TRUE(project.contains(QStringLiteral("<file>%1</file>").arg(c.listed)));
         if (!c.notListed.isEmpty()) {
             EXPECT_FALSE(project.contains(c.notListed));
         }
-        const auto starts = std::count_if(host.lines.cbegin(), host.lines.cend(), [](const RecordingHost::Line& l) {
-            return l.text == QLatin1String("Start fake-qhelpgenerator");
-        });
-        EXPECT_EQ(starts, 1);
         EXPECT_TRUE(QFile::exists(m_settings.EdQCH));
         EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
     }

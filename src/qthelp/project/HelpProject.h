@@ -1,0 +1,99 @@
+#pragma once
+// The Qt help project of one conversion as plain data: namespace, virtual
+// folder, filters, the contents as a list of entries in pre-order, the keywords
+// with their targets and the files in order. The run fills it from the help
+// file; the .qhp writer, the .qch writer and the report of missing targets read it.
+
+#include "qthelp/names/HelpNames.h"
+#include "qthelp/project/ContentsTree.h"
+#include "util/HelpCodec.h"
+#include "util/StringList.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace tarvel {
+
+// The Qt help settings of a conversion, used exactly as the user typed them.
+struct QtHelpProjectHead {
+    QString nameSpace;
+    QString virtualFolder;
+    QString customFilterName;     // no custom filter when empty
+    QStringList filterAttributes; // from SplitFilterAttributes
+};
+
+// One entry of the contents, in pre-order: a heading is followed by the entries
+// below it, one level deeper.
+struct ProjectContentsEntry {
+    int depth = 0; // 0 at the top
+    QString ref;   // empty for a heading with no target after it
+    QString title;
+};
+
+// One row of the keyword index: an index keyword, or an identifier that the
+// help's pages are opened with by number or name.
+struct ProjectKeyword {
+    bool identifier = false;
+    QString text; // the keyword, or the identifier
+    QString ref;
+};
+
+class HelpProject {
+public:
+    // names carries the case rule and the help file's file list, which the
+    // references are matched against.
+    HelpProject(QtHelpProjectHead head, HelpNames names);
+
+    const QtHelpProjectHead& head() const { return m_head; }
+    const HelpNames& names() const { return m_names; }
+
+    // One entry per node of the tree, nested like the tree. With more than one
+    // top-level node, one entry titled with the help's title and pointing at
+    // its default topic holds them all. A heading points where the first node
+    // after it that has a target points. An entry without a title (the help's
+    // own one too) is titled with the name of the file it opens, or "Untitled".
+    void addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic,
+                     const QString& utf8DefaultTopic = QString());
+
+    // The keyword index: every keyword of every target, in order. A second-level
+    // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
+    // the parent itself. A name (compared without regard to case) is written at
+    // most once per reference, also over several calls, so that no page is offered
+    // twice under one keyword. Keywords and targets are byte strings in codec's
+    // code page.
+    void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
+
+    // Identifiers from lines "identifier TAB path"; lines without TAB and
+    // identifiers beginning with "$topicid_" are left out. utf8Paths gives, for a
+    // path whose stored bytes are UTF-8, that reading (see MakeHelpRef).
+    void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {});
+
+    // A file of the Qt help by its file text (the file rule's); the order of
+    // the calls is the order of the files.
+    void addFile(const QString& fileText) { m_files << fileText; }
+    void clearFiles() { m_files.clear(); }
+
+    // One entry or keyword as it stands, after those added before.
+    void addContentsEntry(ProjectContentsEntry entry) { m_contents.push_back(std::move(entry)); }
+    void addKeyword(ProjectKeyword keyword) { m_keywords.push_back(std::move(keyword)); }
+
+    const std::vector<ProjectContentsEntry>& contents() const { return m_contents; }
+    const std::vector<ProjectKeyword>& keywords() const { return m_keywords; }
+    const QStringList& files() const { return m_files; }
+
+private:
+    QtHelpProjectHead m_head;
+    HelpNames m_names;
+    std::vector<ProjectContentsEntry> m_contents;
+    std::vector<ProjectKeyword> m_keywords;
+    QStringList m_files;
+    // Index rows added so far: reference and case-folded keyword.
+    QSet<std::pair<QString, QString>> m_writtenKeywords;
+};
+
+} // namespace tarvel

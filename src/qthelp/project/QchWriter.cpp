@@ -1,0 +1,411 @@
+#include "qthelp/project/QchWriter.h"
+
+#include "util/XmlWriter.h"
+
+#include <QtHelp/qhelp_global.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QVariant>
+
+#include <atomic>
+#include <set>
+
+#include <zlib.h>
+
+namespace tarvel {
+
+namespace {
+
+// The tables, in the order and with the statements Qt's generator uses; Qt
+// reads them by name, and a reader that looks at the schema sees the same.
+const char* const kTables[] = {
+    "CREATE TABLE NamespaceTable (Id INTEGER PRIMARY KEY,Name TEXT )",
+    "CREATE TABLE FilterAttributeTable (Id INTEGER PRIMARY KEY, Name TEXT )",
+    "CREATE TABLE FilterNameTable (Id INTEGER PRIMARY KEY, Name TEXT )",
+    "CREATE TABLE FilterTable (NameId INTEGER, FilterAttributeId INTEGER )",
+    "CREATE TABLE IndexTable (Id INTEGER PRIMARY KEY, Name TEXT, Identifier TEXT, NamespaceId INTEGER, FileId "
+    "INTEGER, Anchor TEXT )",
+    "CREATE TABLE IndexFilterTable (FilterAttributeId INTEGER, IndexId INTEGER )",
+    "CREATE TABLE ContentsTable (Id INTEGER PRIMARY KEY, NamespaceId INTEGER, Data BLOB )",
+    "CREATE TABLE ContentsFilterTable (FilterAttributeId INTEGER, ContentsId INTEGER )",
+    "CREATE TABLE FileAttributeSetTable (Id INTEGER, FilterAttributeId INTEGER )",
+    "CREATE TABLE FileDataTable (Id INTEGER PRIMARY KEY, Data BLOB )",
+    "CREATE TABLE FileFilterTable (FilterAttributeId INTEGER, FileId INTEGER )",
+    "CREATE TABLE FileNameTable (FolderId INTEGER, Name TEXT, FileId INTEGER, Title TEXT )",
+    "CREATE TABLE FolderTable(Id INTEGER PRIMARY KEY, Name Text, NamespaceID INTEGER )",
+    "CREATE TABLE MetaDataTable(Name Text, Value BLOB )",
+};
+
+// The one namespace and virtual folder of the file, and the "file not found"
+// file that keywords without a file point at.
+constexpr int kNamespaceId = 1;
+constexpr int kNotFoundFileId = 1;
+// The first attribute set of the file.
+constexpr int kAttributeSetId = 1;
+
+// Pages read in part for their title when they are never whole in memory.
+constexpr qsizetype kStreamedTitleBytes = 1024 * 1024;
+
+} // namespace
+
+QByteArray CompressQchFileData(const QByteArray& bytes)
+{
+    return qCompress(bytes);
+}
+
+QString QchFileTitle(const QString& name, const QByteArray& bytes)
+{
+    // The generator looks at the name as the project lists it, letter case included.
+    if (name.endsWith(QLatin1String(".html")) || name.endsWith(QLatin1String(".htm"))) {
+        const std::optional<QStringConverter::Encoding> encoding = QStringDecoder::encodingForHtml(bytes);
+        QStringDecoder decoder(encoding ? *encoding : QStringConverter::Utf8);
+        return QHelpGlobal::documentTitle(decoder(bytes));
+    }
+    return name.mid(name.lastIndexOf(u'/') + 1);
+}
+
+struct QchStreamCompressor::State {
+    z_stream stream{};
+    QByteArray out = QByteArray(4, '\0'); // the length goes in front at the end
+    qint64 total = 0;
+    bool started = false;
+
+    void pump(int flush)
+    {
+        do {
+            constexpr int kChunk = 256 * 1024;
+            const qsizetype at = out.size();
+            out.resize(at + kChunk);
+            stream.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+            stream.avail_out = kChunk;
+            deflate(&stream, flush);
+            out.resize(out.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+    }
+};
+
+QchStreamCompressor::QchStreamCompressor() : m_state(std::make_unique<State>())
+{
+    // qCompress's defaults: zlib's default level, window and memory.
+    deflateInit(&m_state->stream, Z_DEFAULT_COMPRESSION);
+    m_state->started = true;
+}
+
+QchStreamCompressor::~QchStreamCompressor()
+{
+    if (m_state && m_state->started)
+        deflateEnd(&m_state->stream);
+}
+
+void QchStreamCompressor::add(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const uInt piece = static_cast<uInt>(std::min<qint64>(size, 1 << 30));
+        m_state->stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_state->stream.avail_in = piece;
+        m_state->pump(Z_NO_FLUSH);
+        data += piece;
+        size -= piece;
+        m_state->total += piece;
+    }
+}
+
+QByteArray QchStreamCompressor::finish()
+{
+    State& s = *m_state;
+    // qCompress stores nothing but the zero length for empty data.
+    if (s.total == 0)
+        return QByteArray(4, '\0');
+    s.stream.next_in = nullptr;
+    s.stream.avail_in = 0;
+    int status = Z_OK;
+    do {
+        constexpr int kChunk = 64 * 1024;
+        const qsizetype at = s.out.size();
+        s.out.resize(at + kChunk);
+        s.stream.next_out = reinterpret_cast<Bytef*>(s.out.data() + at);
+        s.stream.avail_out = kChunk;
+        status = deflate(&s.stream, Z_FINISH);
+        s.out.resize(s.out.size() - s.stream.avail_out);
+    } while (status == Z_OK);
+    const quint32 n = static_cast<quint32>(s.total);
+    s.out[0] = char(n >> 24);
+    s.out[1] = char(n >> 16);
+    s.out[2] = char(n >> 8);
+    s.out[3] = char(n);
+    return std::move(s.out);
+}
+
+QchWriter::QchWriter()
+{
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("tarvel-qch-%1").arg(++counter);
+}
+
+QchWriter::~QchWriter()
+{
+    close();
+}
+
+void QchWriter::close()
+{
+    m_insertData.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString QchWriter::failure(const QSqlQuery& query) const
+{
+    return query.lastError().text();
+}
+
+bool QchWriter::exec(const QString& sql, QString* error)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    *error = failure(q);
+    return false;
+}
+
+bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString* error)
+{
+    m_head = head;
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(path);
+    if (!m_db.open()) {
+        *error = m_db.lastError().text();
+        return false;
+    }
+    // A staging file that nobody reads until it is complete: no journal, no
+    // waiting for the disk; it is renamed over the output only after the commit.
+    if (!exec(QStringLiteral("PRAGMA journal_mode=OFF"), error)
+        || !exec(QStringLiteral("PRAGMA synchronous=OFF"), error)
+        || !exec(QStringLiteral("PRAGMA cache_size=3000"), error) || !exec(QStringLiteral("BEGIN"), error))
+        return false;
+    for (const char* table : kTables)
+        if (!exec(QString::fromLatin1(table), error))
+            return false;
+    if (!exec(QStringLiteral("INSERT INTO MetaDataTable VALUES('qchVersion', '1.0')"), error))
+        return false;
+
+    QSqlQuery q(m_db);
+    const auto run = [&](const QString& sql, const QVariantList& values) {
+        if (!q.prepare(sql)) {
+            *error = failure(q);
+            return false;
+        }
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.bindValue(int(i), values[i]);
+        if (q.exec())
+            return true;
+        *error = failure(q);
+        return false;
+    };
+    // The file that keywords whose file is missing point at; its folder 0 keeps
+    // it out of every list of files.
+    if (!run(QStringLiteral("INSERT INTO FileDataTable VALUES (?, ?)"), {kNotFoundFileId, QVariant(QByteArray())})
+        || !run(QStringLiteral("INSERT INTO FileNameTable (FolderId, Name, FileId, Title) VALUES (0, '', ?, '')"),
+                {kNotFoundFileId})
+        || !run(QStringLiteral("INSERT INTO NamespaceTable VALUES(NULL, ?)"), {XmlReadBack(head.nameSpace, false)})
+        || !run(QStringLiteral("INSERT INTO FolderTable (NamespaceId, Name) VALUES (?, ?)"),
+                {kNamespaceId, XmlReadBack(head.virtualFolder, false)}))
+        return false;
+
+    QStringList attributes;
+    for (const QString& attribute : head.filterAttributes)
+        attributes << XmlReadBack(attribute, false);
+    // The custom filter first: every attribute it names gets a row of its own,
+    // a repeated one too, and the filter points at the last of equal names.
+    if (!head.customFilterName.isEmpty()) {
+        QHash<QString, qint64> ids;
+        for (const QString& attribute : std::as_const(attributes)) {
+            if (!run(QStringLiteral("INSERT INTO FilterAttributeTable VALUES(NULL, ?)"), {attribute}))
+                return false;
+            ids.insert(attribute, q.lastInsertId().toLongLong());
+        }
+        if (!run(QStringLiteral("INSERT INTO FilterNameTable VALUES(NULL, ?)"),
+                 {XmlReadBack(head.customFilterName, true)}))
+            return false;
+        const qint64 nameId = q.lastInsertId().toLongLong();
+        for (const QString& attribute : std::as_const(attributes))
+            if (!run(QStringLiteral("INSERT INTO FilterTable VALUES(?, ?)"), {nameId, ids.value(attribute)}))
+                return false;
+    } else {
+        // The filter section's attributes that no filter brought.
+        for (const QString& attribute : std::as_const(attributes))
+            if (!run(QStringLiteral("INSERT INTO FilterAttributeTable VALUES(NULL, ?)"), {attribute}))
+                return false;
+    }
+
+    m_insertData = std::make_unique<QSqlQuery>(m_db);
+    if (!m_insertData->prepare(QStringLiteral("INSERT INTO FileDataTable VALUES (?, ?)"))) {
+        *error = failure(*m_insertData);
+        return false;
+    }
+    return true;
+}
+
+bool QchWriter::addFile(const QString& name, const QByteArray& compressed, const QString& title, QString* error)
+{
+    const QString clean = QDir::cleanPath(XmlReadBack(name, false));
+    if (m_fileIds.contains(clean))
+        return true;
+    const int id = kNotFoundFileId + 1 + int(m_files.size());
+    m_insertData->bindValue(0, id);
+    m_insertData->bindValue(1, compressed);
+    if (!m_insertData->exec()) {
+        *error = failure(*m_insertData);
+        return false;
+    }
+    m_fileIds.insert(clean, id);
+    m_files.push_back(clean);
+    m_titles.push_back(title);
+    return true;
+}
+
+bool QchWriter::finish(const HelpProject& project, QString* error)
+{
+    m_insertData.reset();
+    QSqlQuery q(m_db);
+    const auto prepare = [&](const QString& sql) {
+        if (q.prepare(sql))
+            return true;
+        *error = failure(q);
+        return false;
+    };
+    const auto exec = [&] {
+        if (q.exec())
+            return true;
+        *error = failure(q);
+        return false;
+    };
+
+    // The section's attributes by the first row of each name, in the section's
+    // order (repeats kept), and as a set for the files.
+    QList<qint64> attributeIds;
+    {
+        QSqlQuery find(m_db);
+        find.prepare(QStringLiteral("SELECT Id FROM FilterAttributeTable WHERE Name=?"));
+        for (const QString& attribute : m_head.filterAttributes) {
+            find.bindValue(0, XmlReadBack(attribute, false));
+            if (!find.exec()) {
+                *error = failure(find);
+                return false;
+            }
+            if (find.next())
+                attributeIds << find.value(0).toLongLong();
+        }
+    }
+    const std::set<qint64> attributeSet(attributeIds.cbegin(), attributeIds.cend());
+
+    if (!prepare(QStringLiteral("INSERT INTO FileAttributeSetTable VALUES(?, ?)")))
+        return false;
+    for (const qint64 attribute : attributeSet) {
+        q.bindValue(0, kAttributeSetId);
+        q.bindValue(1, attribute);
+        if (!exec())
+            return false;
+    }
+    if (!prepare(QStringLiteral("INSERT INTO FileFilterTable VALUES(?, ?)")))
+        return false;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        for (const qint64 attribute : attributeSet) {
+            q.bindValue(0, attribute);
+            q.bindValue(1, kNotFoundFileId + 1 + int(i));
+            if (!exec())
+                return false;
+        }
+    }
+    if (!prepare(QStringLiteral("INSERT INTO FileNameTable (FolderId, Name, FileId, Title) VALUES (?, ?, ?, ?)")))
+        return false;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        q.bindValue(0, 1);
+        q.bindValue(1, m_files[i]);
+        q.bindValue(2, kNotFoundFileId + 1 + int(i));
+        q.bindValue(3, m_titles[i]);
+        if (!exec())
+            return false;
+    }
+
+    // The contents as one stream of (depth, reference, title) in pre-order.
+    QByteArray contents;
+    {
+        QDataStream s(&contents, QIODevice::WriteOnly);
+        for (const ProjectContentsEntry& entry : project.contents())
+            s << qint32(entry.depth) << XmlReadBack(entry.ref, true) << XmlReadBack(entry.title, true);
+    }
+    if (!prepare(QStringLiteral("INSERT INTO ContentsTable (NamespaceId, Data) VALUES(?, ?)")))
+        return false;
+    q.bindValue(0, kNamespaceId);
+    q.bindValue(1, contents);
+    if (!exec())
+        return false;
+    const qint64 contentsId = q.lastInsertId().toLongLong();
+    m_contentsWritten = qint64(project.contents().size());
+    if (!prepare(QStringLiteral(
+            "INSERT INTO ContentsFilterTable (FilterAttributeId, ContentsId) SELECT Id, ? FROM FilterAttributeTable "
+            "WHERE Name=?")))
+        return false;
+    for (const QString& attribute : m_head.filterAttributes) {
+        q.bindValue(0, contentsId);
+        q.bindValue(1, XmlReadBack(attribute, false));
+        if (!exec())
+            return false;
+    }
+
+    // The keywords. One without a target, or without both a name and an
+    // identifier, is left out, and so is an identifier given before.
+    if (!prepare(QStringLiteral(
+            "INSERT INTO IndexTable (Name, Identifier, NamespaceId, FileId, Anchor) VALUES(?, ?, ?, ?, ?)")))
+        return false;
+    QSet<QString> identifiers;
+    qint64 rows = 0;
+    for (const ProjectKeyword& keyword : project.keywords()) {
+        const QString text = XmlReadBack(keyword.text, true);
+        const QString name = keyword.identifier ? QString() : text;
+        const QString id = keyword.identifier ? text : QString();
+        const QString ref = XmlReadBack(keyword.ref, true);
+        if (ref.isEmpty() || (name.isEmpty() && id.isEmpty()))
+            continue;
+        if (identifiers.contains(id))
+            continue;
+        if (!id.isEmpty())
+            identifiers.insert(id);
+        const qsizetype hash = ref.indexOf(u'#');
+        const QString anchor = hash < 0 ? QString() : ref.mid(hash + 1);
+        q.bindValue(0, name);
+        q.bindValue(1, id);
+        q.bindValue(2, kNamespaceId);
+        q.bindValue(3, m_fileIds.value(QDir::cleanPath(ref.left(hash)), kNotFoundFileId));
+        q.bindValue(4, anchor);
+        if (!exec())
+            return false;
+        ++rows;
+    }
+    m_keywordsWritten = rows;
+    if (!prepare(QStringLiteral("INSERT INTO IndexFilterTable (FilterAttributeId, IndexId) VALUES(?, ?)")))
+        return false;
+    for (qint64 index = 1; index <= rows; ++index) {
+        for (const qint64 attribute : std::as_const(attributeIds)) {
+            q.bindValue(0, attribute);
+            q.bindValue(1, index);
+            if (!exec())
+                return false;
+        }
+    }
+    q.finish();
+    if (!this->exec(QStringLiteral("COMMIT"), error))
+        return false;
+    close();
+    return true;
+}
+
+} // namespace tarvel

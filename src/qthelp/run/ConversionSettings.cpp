@@ -1,0 +1,56 @@
+#include "qthelp/run/ConversionSettings.h"
+
+#include "qthelp/generator/OutputFile.h"
+#include "qthelp/names/QtHelpNameRules.h"
+#include "util/FileSystem.h"
+
+#include <QFileInfo>
+
+namespace tarvel {
+
+QString HelpFileProblem(const QString& helpFile)
+{
+    // Looked at before it is opened: a named pipe would block the open, and a
+    // device would be read without end.
+    switch (KindOfFile(helpFile)) {
+    case FileKind::Missing:
+        return QStringLiteral("Help file \"%1\" not found.").arg(helpFile);
+    case FileKind::Folder:
+    case FileKind::Other:
+        return QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(helpFile);
+    case FileKind::Regular:
+        break;
+    }
+    return QString();
+}
+
+QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe)
+{
+    const QString& chm = settings.edCHM;
+    const QString& output = settings.EdQCH;
+    const QString& log = settings.LogFileName;
+    *logFileSafe = log.isEmpty() || (!SameFile(log, chm) && !SameFile(log, output));
+
+    // Only a conversion that runs the generator needs it.
+    if (settings.cbUseQhelpgenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
+        return QStringLiteral("%1 not found.").arg(settings.EdQtHelpGenerator);
+    if (const QString problem = HelpFileProblem(chm); !problem.isEmpty())
+        return problem;
+    // The same file under another name (a link, a hard link) counts as the same.
+    if (SameFile(output, chm))
+        return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
+    if (!log.isEmpty() && SameFile(log, chm))
+        return QStringLiteral("The log file \"%1\" is the help file %2").arg(log, chm);
+    if (!log.isEmpty() && SameFile(log, output))
+        return QStringLiteral("The log file \"%1\" is the output file").arg(log);
+    if (!OutputFile(output).canReplace())
+        return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
+    if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())
+        return QStringLiteral("Please specify a namespace for the help file");
+    // Names the generator would refuse end the run here, before anything is
+    // extracted; Tarvel's writer keeps to the same rules, so that Qt's help
+    // engine takes its files too.
+    return HelpNamesErrorLine(settings.edNamespace, settings.edVirtualFolder);
+}
+
+} // namespace tarvel

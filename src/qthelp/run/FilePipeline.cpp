@@ -1,0 +1,263 @@
+#include "qthelp/run/FilePipeline.h"
+
+#include "chm/CHMReader.h"
+
+#include <QIODevice>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <new>
+#include <thread>
+
+#include <sched.h>
+
+namespace tarvel {
+
+namespace {
+
+// Writes what it is given into two devices: a file copied into two sinks is
+// read from the help once.
+class TeeDevice : public QIODevice {
+public:
+    TeeDevice(QIODevice& a, QIODevice& b) : m_a(a), m_b(b) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_a.write(data, size) != size || m_b.write(data, size) != size)
+            return -1;
+        return size;
+    }
+
+private:
+    QIODevice& m_a;
+    QIODevice& m_b;
+};
+
+// A file of the plan that goes no further, and why.
+PipelineFile failed(const PlannedFile& planned, const QString& why)
+{
+    PipelineFile out;
+    out.planned = &planned;
+    out.failure = why;
+    return out;
+}
+
+} // namespace
+
+QByteArray SharedHelpFile::read(const QString& chmPath)
+{
+    const std::lock_guard lock(m_lock);
+    return m_reader.GetFile(chmPath);
+}
+
+bool SharedHelpFile::copyTo(const QString& chmPath, QIODevice& target)
+{
+    const std::lock_guard lock(m_lock);
+    return m_reader.CopyFileTo(chmPath, target);
+}
+
+int UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+FilePipeline::FilePipeline(const ExtractionPlan& plan, SharedHelpFile& help, const PageStep& pages,
+                           const HelpNames& names, std::vector<FileSink*> sinks, PipelineOptions options)
+    : m_plan(plan), m_help(help), m_pages(pages), m_names(names), m_sinks(std::move(sinks)), m_options(options)
+{
+}
+
+PipelineFile FilePipeline::process(const PlannedFile& planned, QByteArray bytes) const
+{
+    PipelineFile out;
+    out.planned = &planned;
+    out.readBytes = planned.size;
+    try {
+        if (planned.kind == PlannedKind::Page) {
+            PageStepResult page = m_pages.rewritePage(planned.chmPath, bytes);
+            bytes = std::move(page.bytes);
+            out.note = page.note;
+            out.deadLinks = page.deadLinks;
+            for (AddedPage& added : page.addedPages) {
+                const ProjectFile file = m_names.fileRule(added.chmPath);
+                if (!file.listed)
+                    continue;
+                PipelineFile::Added prepared{added.chmPath, file.fileText, {}};
+                for (const FileSink* sink : m_sinks)
+                    prepared.forSinks.push_back(sink->prepare(file.fileText, added.bytes));
+                out.added.push_back(std::move(prepared));
+            }
+        } else if (planned.kind == PlannedKind::StyleSheet) {
+            bytes = m_pages.repairStyleSheet(planned.chmPath, bytes);
+        }
+        for (const FileSink* sink : m_sinks)
+            out.forSinks.push_back(sink->prepare(planned.file.fileText, bytes));
+    } catch (const std::bad_alloc&) {
+        out = failed(planned, QStringLiteral("not enough memory to convert it"));
+    } catch (const std::exception& e) {
+        out = failed(planned, QString::fromUtf8(e.what()));
+    }
+    return out;
+}
+
+PipelineFile FilePipeline::copy(const PlannedFile& planned)
+{
+    PipelineFile out;
+    out.planned = &planned;
+    out.readBytes = planned.size;
+    if (planned.kind == PlannedKind::Page)
+        out.note = QStringLiteral("Page \"%1\" is larger than %2 MiB: written as it is, not converted to UTF-8")
+                       .arg(planned.chmPath)
+                       .arg(m_options.maxFileInMemory / (1024 * 1024));
+    out.forSinks.resize(m_sinks.size());
+    const QString& name = planned.file.fileText;
+    const auto fromHelp = [&](QIODevice& target) { return m_help.copyTo(planned.chmPath, target); };
+    try {
+        if (m_sinks.size() == 1) {
+            out.copied = m_sinks[0]->prepareCopied(name, fromHelp, &out.forSinks[0], &out.copyProblem);
+        } else if (m_sinks.size() == 2) {
+            // Both sinks take the bytes as they are read, through one copy.
+            NewFile second = NewFile::Written;
+            QString secondProblem;
+            out.copied = m_sinks[0]->prepareCopied(
+                name,
+                [&](QIODevice& first) {
+                    second = m_sinks[1]->prepareCopied(
+                        name,
+                        [&](QIODevice& other) {
+                            TeeDevice both(first, other);
+                            return fromHelp(both);
+                        },
+                        &out.forSinks[1], &secondProblem);
+                    return second == NewFile::Written;
+                },
+                &out.forSinks[0], &out.copyProblem);
+            if (out.copied == NewFile::Written && second != NewFile::Written) {
+                out.copied = second;
+                out.copyProblem = secondProblem;
+                out.copyFailedSink = 1;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        out = failed(planned, QStringLiteral("not enough memory to copy it"));
+    } catch (const std::exception& e) {
+        out = failed(planned, QString::fromUtf8(e.what()));
+    }
+    return out;
+}
+
+void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
+{
+    const std::vector<PlannedFile>& files = m_plan.files;
+    std::mutex lock;
+    std::condition_variable changed;
+    // Read, waiting for a worker: the plan index and the bytes.
+    std::deque<std::pair<size_t, QByteArray>> work;
+    // Ready for take, by plan index.
+    std::map<size_t, PipelineFile> ready;
+    qint64 bytesInFlight = 0;
+    int filesInFlight = 0;
+    bool readingDone = false;
+    bool stop = false;
+
+    const auto finish = [&](size_t index, PipelineFile&& file) {
+        const std::lock_guard guard(lock);
+        ready.emplace(index, std::move(file));
+        changed.notify_all();
+    };
+
+    std::vector<std::jthread> threads;
+    threads.emplace_back([&] {
+        for (size_t i = 0; i < files.size(); ++i) {
+            const PlannedFile& planned = files[i];
+            {
+                std::unique_lock guard(lock);
+                // At least one file is always let through, however large.
+                changed.wait(guard, [&] {
+                    return stop || filesInFlight == 0
+                           || (filesInFlight < m_options.maxFilesInFlight
+                               && bytesInFlight < m_options.maxBytesInFlight);
+                });
+                if (stop)
+                    break;
+                ++filesInFlight;
+                bytesInFlight += std::min(planned.size, m_options.maxFileInMemory);
+            }
+            if (!planned.refused.isEmpty()) {
+                finish(i, failed(planned, planned.refused));
+                continue;
+            }
+            if (planned.size > m_options.maxFileInMemory) {
+                finish(i, copy(planned));
+                continue;
+            }
+            QByteArray bytes;
+            try {
+                bytes = m_help.read(planned.chmPath);
+            } catch (const std::bad_alloc&) {
+                finish(i, failed(planned, QStringLiteral("not enough memory to read it")));
+                continue;
+            } catch (const std::exception& e) {
+                // One entry that cannot be read (a damaged frame, a name the
+                // container lists but cannot open) is left out; the rest arrives.
+                finish(i, failed(planned, QString::fromUtf8(e.what())));
+                continue;
+            }
+            const std::lock_guard guard(lock);
+            work.emplace_back(i, std::move(bytes));
+            changed.notify_all();
+        }
+        const std::lock_guard guard(lock);
+        readingDone = true;
+        changed.notify_all();
+    });
+    for (int w = 0; w < std::max(1, m_options.workers); ++w) {
+        threads.emplace_back([&] {
+            for (;;) {
+                std::pair<size_t, QByteArray> job;
+                {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stop || !work.empty() || readingDone; });
+                    if (stop || work.empty())
+                        return;
+                    job = std::move(work.front());
+                    work.pop_front();
+                }
+                finish(job.first, process(files[job.first], std::move(job.second)));
+            }
+        });
+    }
+
+    for (size_t next = 0; next < files.size(); ++next) {
+        PipelineFile file;
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return ready.count(next) > 0; });
+            auto it = ready.find(next);
+            file = std::move(it->second);
+            ready.erase(it);
+            --filesInFlight;
+            bytesInFlight -= std::min(files[next].size, m_options.maxFileInMemory);
+            changed.notify_all();
+        }
+        if (!take(std::move(file)))
+            break;
+    }
+    {
+        const std::lock_guard guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    // The threads end here: the reader after the file it reads, the workers
+    // after the page they convert.
+    threads.clear();
+}
+
+} // namespace tarvel
