@@ -9,7 +9,8 @@
 #include "support/KeywordTreeBytes.h"
 #include "support/QchFile.h"
 #include "support/QchTables.h"
-#include "support/TarvelUser.h"
+#include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -29,21 +30,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-// Keeps the error lines of a run.
-class QuietHost : public RunHost {
-public:
-    QStringList errors;
-    void ReportError(const QString& line, bool isError) override
-    {
-        if (isError)
-            errors << line;
-    }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
-};
 
 // A help with what the generator's rules turn on: headings, contents entries
 // without a title or a target, several top-level entries, keywords with parents,
@@ -159,7 +145,7 @@ QStringList contentsOf(const QString& qch, const QString& collection)
 
 TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_GENERATOR();
     TARVEL_NEED_CORPUS();
     TARVEL_NEED_TOOL("chmcmd");
     int argc = 1;
@@ -171,9 +157,8 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
     std::vector<Help> helps;
     for (const QString& f : QDir(corpusDir() + QStringLiteral("/valid")).entryList(QDir::Files))
         helps.push_back({f, corpusDir() + QStringLiteral("/valid/") + f, {}});
-    const QString sample = binaryDir() + QStringLiteral("/examples/sample.chm");
-    TARVEL_NEED(QFileInfo::exists(sample), "the sample help file (built with chmcmd)");
-    helps.push_back({QStringLiteral("sample"), sample, {}});
+    TARVEL_NEED_SAMPLE();
+    helps.push_back({QStringLiteral("sample"), sampleChm(), {}});
     const QString manual = binaryDir() + QStringLiteral("/src/Tarvel.chm");
     if (QFileInfo::exists(manual))
         helps.push_back({QStringLiteral("manual"), manual, {}});
@@ -193,7 +178,7 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
     ASSERT_FALSE(chinese.isEmpty());
     helps.push_back({QStringLiteral("chinese"), chinese, {"-namespace", "org.example.zh"}});
 
-    TarvelUser user(kGenerator);
+    TarvelRunner user(qhelpgeneratorPath());
     int compared = 0;
     for (const Help& help : helps) {
         for (const bool rewrite : {true, false}) {
@@ -205,10 +190,10 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
             const QString theirs = work.filePath(QStringLiteral("theirs.qch"));
             QFile::remove(ours);
             QFile::remove(theirs);
-            const TarvelUser::Result a = user.run(QStringList{help.path, "-o", ours} + common);
-            ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
-            const TarvelUser::Result b = user.run(QStringList{help.path, "-o", theirs, "-qhelpgenerator"} + common);
-            ASSERT_EQ(b.exitCode, 0) << b.out.toStdString();
+            const TarvelRunner::Result a = user.run(QStringList{help.path, "-o", ours} + common);
+            ASSERT_EQ(a.exitCode, 0) << a.describe();
+            const TarvelRunner::Result b = user.run(QStringList{help.path, "-o", theirs, "-qhelpgenerator"} + common);
+            ASSERT_EQ(b.exitCode, 0) << b.describe();
 
             QString error;
             const auto ourTables = ReadQchTables(ours, &error);
@@ -280,11 +265,12 @@ TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkers)
     for (const int workers : {1, 2, 8, 8}) {
         SCOPED_TRACE(workers);
         settings.EdQCH = work.filePath(QStringLiteral("out-%1.qch").arg(hashes.size()));
-        QuietHost host;
+        RecordingHost host;
+        host.quiet = true;
         ConversionRun run(settings, host);
         run.Workers = workers;
         run.run();
-        ASSERT_EQ(run.resultCode(), 0) << host.errors.join(u'\n').toStdString();
+        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
         hashes << QString::fromLatin1(
             QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
     }
