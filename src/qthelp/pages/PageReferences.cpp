@@ -566,8 +566,8 @@ std::vector<PageTextEdit> RepairPageReferences(const ReferenceRepair& repair, co
 
 QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks)
 {
+    // Made at the first edit: a large page that needs none is not copied.
     QString out;
-    out.reserve(text.size() + text.size() / 64);
     qsizetype written = 0; // text before this is in out
     const auto apply = [&](std::vector<PageTextEdit>& edits) {
         std::stable_sort(edits.begin(), edits.end(),
@@ -575,6 +575,8 @@ QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, i
         for (const PageTextEdit& edit : edits) {
             if (edit.begin < written)
                 continue;
+            if (out.isNull())
+                out.reserve(text.size() + text.size() / 64);
             out += QStringView(text).mid(written, edit.begin - written);
             out += edit.text;
             written = edit.end;
@@ -612,7 +614,8 @@ QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, i
         }
         apply(edits);
     }
-    out += QStringView(text).mid(written);
+    if (!out.isNull())
+        out += QStringView(text).mid(written);
     if (deadLinks)
         *deadLinks = dead;
     return out;

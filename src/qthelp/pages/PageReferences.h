@@ -78,7 +78,8 @@ std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QSt
                                                const QString& helpFileName = QString(), int* deadLinks = nullptr);
 
 // The same repairs for a page beyond the reader's bounds, read tag by tag and
-// written as it goes, without a tree or a list of elements: the repaired text.
+// written as it goes, without a tree or a list of elements: the repaired text,
+// or a null string when nothing needed a repair.
 QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks = nullptr);
 
 // A reference written in a file in the folder levels `from` (a style sheet),

@@ -358,6 +358,8 @@ TEST(PageReferences, TagByTagRepairsLikeTheReader)
     EXPECT_TRUE(read.contains(u8("<head><link rel=stylesheet href=\"../styles/main.css\"><style>td")));
     EXPECT_TRUE(read.contains(u8("</style></head><body")));
     EXPECT_TRUE(read.contains(u8("<a href='../my files/a b.htm'>")));
+    // A page that needs no repair is not copied.
+    EXPECT_TRUE(RepairPageTagByTag(repair, u8("<p><a href=\"../index.htm\">x</a>")).isNull());
 }
 
 // The writer changes only what it was asked to, inside the start tags, and the
