@@ -67,14 +67,14 @@ std::vector<HelpTopic> HelpControlTopics::keywordTopics(const QHash<QString, QSt
     return topics;
 }
 
-QString HelpControlTopics::listPage(const QString& folder, const QString& stem, const QString& caption,
-                                    const std::vector<HelpTopic>& topics, const QString& styleSheet,
-                                    const QHash<QString, QString>& taken,
+QString HelpControlTopics::listPage(const QString& caption, const std::vector<HelpTopic>& topics,
+                                    const QString& styleSheet, const QHash<QString, QString>& taken,
                                     std::optional<std::pair<QString, QByteArray>>* added)
 {
-    // Lists are told apart by a digest of their caption and targets: a list may be long.
+    // Lists are told apart by a digest of all they show: a list may be long.
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(caption.toUtf8());
+    digest.addData(QByteArray('\n' + styleSheet.toUtf8()));
     for (const HelpTopic& t : topics)
         digest.addData(QByteArray('\n' + LowerAscii(t.href).toUtf8()));
     const QByteArray key = digest.result();
@@ -85,21 +85,21 @@ QString HelpControlTopics::listPage(const QString& folder, const QString& stem, 
         return *it;
     }
 
+    const QString stem = QStringLiteral("topics-") + QString::fromLatin1(key.toHex().left(16));
     QString path;
     for (int n = 1;; ++n) {
-        path = folder + stem + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
+        path = stem + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
         const QString lower = LowerAscii(path);
         if (!taken.contains(lower) && !m_addedNames.contains(lower))
             break;
     }
-    const QStringList levels = FolderLevels(path);
+    // At the help's top, the topics' and the sheet's paths lead from the page as they are.
     QString list;
     for (const HelpTopic& t : topics)
-        list += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n")
-                    .arg(EscapeHtml(RebaseReference({}, levels, t.href)), t.title);
-    const QString sheet = styleSheet.isEmpty() ? QString()
-                                               : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">")
-                                                     .arg(EscapeHtml(RebaseReference({}, levels, styleSheet)));
+        list += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(EscapeHtml(t.href), t.title);
+    const QString sheet = styleSheet.isEmpty()
+                              ? QString()
+                              : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(EscapeHtml(styleSheet));
     const QByteArray bytes = QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
                                             "content=\"text/html; charset=utf-8\"><title>%1</title>%2</head>\n<body>\n"
                                             "<h1>%1</h1>\n<ul class=\"topics\">\n%3</ul>\n</body></html>\n")

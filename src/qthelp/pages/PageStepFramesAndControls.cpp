@@ -10,8 +10,6 @@
 #include "qthelp/pages/PageEncoding.h"
 #include "util/Paths.h"
 
-#include <QRegularExpression>
-
 namespace tarvel {
 
 namespace {
@@ -148,8 +146,6 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
     if (controls.empty())
         return edits;
     const QStringList base = FolderLevels(chmPath);
-    const QString pageName = ExtractFileName(chmPath, kChmDelims);
-    const QString folder = chmPath.left(chmPath.size() - pageName.size());
     QString firstSheet; // from the help's top
     for (const PageStyleSource& s : d.styles)
         if (s.isLink && !s.href.trimmed().isEmpty()) {
@@ -190,12 +186,8 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
             const QString title = !control.faceText.isEmpty() ? EscapeHtml(control.faceText)
                                   : caption                   ? EscapeHtml(control.caption)
                                                               : QStringLiteral("Topics");
-            QString id = control.id;
-            id.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
             std::optional<std::pair<QString, QByteArray>> page;
-            const QString stem = ExtractFileBaseName(pageName) + u'-' + (id.isEmpty() ? QStringLiteral("topics") : id);
-            const QString list =
-                m_controlTopics.listPage(folder, stem, title, topics, firstSheet, m_internalNoCase, &page);
+            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &page);
             if (page)
                 added.push_back({page->first, page->second});
             if (!list.isEmpty())

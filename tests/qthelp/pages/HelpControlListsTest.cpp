@@ -52,15 +52,19 @@ TEST(HelpControlLists, ListsAreCutSharedAndBounded)
 
     // Every page names the keyword of all topics: one list page of the first ten.
     std::vector<AddedPage> added;
+    QByteArray firstPage;
     for (int p = 0; p < 50; ++p) {
         const PageStepResult r = step.rewritePage(QStringLiteral("p\\page%1.htm").arg(p), klinkPage("all"));
-        EXPECT_TRUE(r.bytes.startsWith("<a href=\"page0-k.htm\">see also</a>")) << r.bytes.constData();
+        if (p == 0)
+            firstPage = r.bytes;
+        EXPECT_EQ(r.bytes, firstPage);
         added.insert(added.end(), r.addedPages.begin(), r.addedPages.end());
     }
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].chmPath, QStringLiteral("p\\page0-k.htm"));
+    EXPECT_TRUE(firstPage.startsWith("<a href=\"../" + added[0].chmPath.toUtf8() + "\">see also</a>"))
+        << firstPage.constData();
     EXPECT_EQ(added[0].bytes.count("<li>"), 10);
-    EXPECT_TRUE(added[0].bytes.contains("<li><a href=\"../t/topic09.htm\">T9</a></li>\n</ul>"));
+    EXPECT_TRUE(added[0].bytes.contains("<li><a href=\"t/topic09.htm\">T9</a></li>\n</ul>"));
     EXPECT_EQ(step.summaryLines(),
               QStringList{QStringLiteral("Help controls that list more than 10 topics, shown with the first 10: 50")});
 

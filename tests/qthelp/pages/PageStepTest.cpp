@@ -7,6 +7,8 @@
 #include "support/Chmcmd.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -204,7 +206,8 @@ QByteArray param(const char* name, const char* value)
 } // namespace
 
 // Help controls: links that click them point at their one topic or at a page of
-// their topics that the step adds, shared by every control with the same list;
+// their topics that the step adds, named after the list and shared by every
+// control with the same list;
 // a control the viewer shows (with a Button or Text face) becomes a list in
 // place, a control without a face stays as it is; links to a control that leads
 // to no topic lose their address, and the control is counted; controls with
@@ -244,9 +247,16 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
             "<link rel=\"stylesheet\" href=\"../STYLES.css\">" + links + hidden + visible + faceless;
         const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
 
-        const QByteArray expectedLinks =
-            "<p><a href=\"Help-hhobj_1.htm\">A</a> <a href='Nav.htm#top'>K</a>"
-            " <a href=\"Help-hhobj_3.htm\">R</a> <a class=x>N</a> <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
+        // The list pages are named after their lists, at the help's top.
+        ASSERT_EQ(r.addedPages.size(), 2u);
+        const QString list1 = r.addedPages[0].chmPath;
+        const QString list3 = r.addedPages[1].chmPath;
+        const QRegularExpression listName(QStringLiteral("^topics-[0-9a-f]{16}\\.htm$"));
+        EXPECT_TRUE(listName.match(list1).hasMatch()) << list1.toStdString();
+        EXPECT_TRUE(listName.match(list3).hasMatch()) << list3.toStdString();
+        const QByteArray expectedLinks = "<p><a href=\"../" + list1.toUtf8()
+                                         + "\">A</a> <a href='Nav.htm#top'>K</a> <a href=\"../" + list3.toUtf8()
+                                         + "\">R</a> <a class=x>N</a> <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
         const QByteArray expected = "<link rel=\"stylesheet\" href=\"../Styles.css\">" + expectedLinks + hidden
                                     + "<p class=\"topics\">See also</p><ul class=\"topics\">"
                                       "<li><a href=\"Nav.htm\">Nav page</a></li>"
@@ -256,22 +266,19 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
         EXPECT_EQ(step.deadLinks(), 0);
         EXPECT_EQ(step.controlsWithoutTopic(), 1); // the KLink that leads nowhere
 
-        ASSERT_EQ(r.addedPages.size(), 2u);
-        EXPECT_EQ(r.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1.htm"));
         EXPECT_EQ(QString::fromUtf8(r.addedPages[0].bytes),
                   QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
                                  "content=\"text/html; charset=utf-8\"><title>Topics</title>"
-                                 "<link rel=\"stylesheet\" href=\"../Styles.css\"></head>\n<body>\n"
+                                 "<link rel=\"stylesheet\" href=\"Styles.css\"></head>\n<body>\n"
                                  "<h1>Topics</h1>\n<ul class=\"topics\">\n"
-                                 "<li><a href=\"../Topics/One.htm\">One</a></li>\n"
-                                 "<li><a href=\"../Topics/Two.htm\">Two</a></li>\n"
-                                 "<li><a href=\"../Topics/Three.htm\">Three.htm</a></li>\n"
+                                 "<li><a href=\"Topics/One.htm\">One</a></li>\n"
+                                 "<li><a href=\"Topics/Two.htm\">Two</a></li>\n"
+                                 "<li><a href=\"Topics/Three.htm\">Three.htm</a></li>\n"
                                  "</ul>\n</body></html>\n"));
-        EXPECT_EQ(r.addedPages[1].chmPath, QStringLiteral("Sub\\Help-hhobj_3.htm"));
         const QString list = QString::fromUtf8(r.addedPages[1].bytes);
         EXPECT_TRUE(list.contains(u"<title>See also</title>")) << list.toStdString();
         EXPECT_TRUE(list.contains(
-            u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
+            u"<li><a href=\"Sub/Nav.htm\">Nav page</a></li>\n<li><a href=\"Topics/One.htm\">The one</a></li>"));
 
         // A page without help controls, or with a visible control that no link
         // clicks, gets no added page; a caption names the list page.
