@@ -294,9 +294,10 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
         const PageStepResult again = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
         EXPECT_TRUE(again.addedPages.empty());
         EXPECT_EQ(again.bytes, r.bytes);
-        const PageStepResult elsewhere = step.rewritePage(QStringLiteral("Topics\\Four.htm"), links + hidden);
+        const PageStepResult elsewhere = step.rewritePage(
+            QStringLiteral("Topics\\Deep\\Four.htm"), "<link rel=stylesheet href=../../styles.css>" + links + hidden);
         EXPECT_TRUE(elsewhere.addedPages.empty());
-        EXPECT_TRUE(elsewhere.bytes.startsWith("<p><a href=\"../Sub/Help-hhobj_1.htm\">A</a>"))
+        EXPECT_TRUE(elsewhere.bytes.contains("<p><a href=\"../../" + list1.toUtf8() + "\">A</a>"))
             << elsewhere.bytes.constData();
         EXPECT_EQ(step.controlsWithoutTopic(), 3);
     }
