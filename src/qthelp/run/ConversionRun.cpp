@@ -45,9 +45,7 @@ ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::run()
 {
-    m_errorReported = false;
-    m_stopped = false;
-    m_resultCode = 0;
+    resetState();
     m_tempFolder.clear();
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
@@ -421,7 +419,9 @@ void ConversionRun::cleanUp()
         CHM.reset();
     }
     if (m_runFolder && m_runFolder->exists()) {
-        if (m_settings.cbKeepTemp) {
+        // A run that was stopped leaves nothing behind, whatever the option
+        // says: its files are a part of the help, and nobody is waiting for them.
+        if (m_settings.cbKeepTemp && !m_stopped) {
             m_runFolder->keep();
             report(QStringLiteral("Temporary folder: %1").arg(m_tempFolder));
             m_host.showFolder(m_tempFolder);
