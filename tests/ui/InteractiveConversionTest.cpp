@@ -57,7 +57,8 @@ QStringList registeredFiles(const QString& qhc)
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("SELECT FilePath FROM NamespaceTable")))
                 while (q.next())
-                    files << QDir(QFileInfo(qhc).absolutePath()).absoluteFilePath(q.value(0).toString());
+                    files << QDir::cleanPath(
+                        QDir(QFileInfo(qhc).absolutePath()).absoluteFilePath(q.value(0).toString()));
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -112,9 +113,9 @@ protected:
             const QCursor* cursor = QApplication::overrideCursor();
             moments.push_back({w.edCHM->isEnabled() && w.gbOptions->isEnabled(),
                                w.btnPublish->isEnabled() && w.btnPublish->text().remove(u'&') == u"Stop",
-                               cursor && cursor->shape() == Qt::BusyCursor,
-                               w.pbProgress->maximum(), w.pbProgress->value(),
-                               w.pbProgress->isTextVisible() ? w.pbProgress->text() : QString(), memoLines(w)});
+                               cursor && cursor->shape() == Qt::BusyCursor, w.pbProgress->maximum(),
+                               w.pbProgress->value(), w.pbProgress->isTextVisible() ? w.pbProgress->text() : QString(),
+                               memoLines(w)});
         });
         m_watch.start();
     }
