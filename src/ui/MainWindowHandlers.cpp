@@ -236,6 +236,11 @@ void TFrmQTMain::EdCHMExit()
     if (path == m_takenHelpFile) {
         if (edCHM->text() != path)
             edCHM->setText(path);
+        // The file may have come (or gone) since it was taken.
+        if (!m_helpDefaults)
+            LoadHelpConfiguration();
+        showHelpFileProblem();
+        EnableButtons();
         return;
     }
     if (path.isEmpty()) {

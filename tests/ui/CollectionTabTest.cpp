@@ -376,6 +376,19 @@ TEST_F(CollectionTab, TheProjectFillsTheTabAtStartAndWhenChosen)
     EXPECT_FALSE(w.cbEnableFullTextSearchFallback->isChecked());
     EXPECT_EQ(listState(w), u"a.qch b.qch");
 
+    // A project that registers help files brings its list: Create must not
+    // build that collection from the list of the one before.
+    writeFile(path(QStringLiteral("third/third.qhcp")),
+              "<QHelpCollectionProject><assistant><title>Third</title></assistant>"
+              "<docFiles><register><file>one.qch</file><file>./sub/two.qch</file></register></docFiles>"
+              "</QHelpCollectionProject>");
+    nextChoice = path(QStringLiteral("third/third.qhc"));
+    w.EdQHC->button()->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(w.edTitle->text(), u"Third");
+    EXPECT_EQ(listState(w), u"one.qch ./sub/two.qch");
+    EXPECT_EQ(buttonState(w), u"C---");
+
     // A chosen project with a flag that is no boolean: the message, and what was read before it.
     writeFile(path(QStringLiteral("other/bad.qhcp")),
               "<QHelpCollectionProject><assistant><title>Bad</title>"
@@ -424,6 +437,29 @@ TEST_F(CollectionTab, AnUnreadableProjectAtStartIsShownAndTheListIsKept)
                   u"a.qch;b.qch;")
             << c.name;
     }
+}
+
+// The real generator, given a help file that does not exist: the message says
+// why the collection could not be made, not only that it could not.
+TEST_F(CollectionTab, TheMessageNamesTheCauseOfAFailedCreate)
+{
+    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator");
+    TFrmQTMain& w = window();
+    w.EdQtHelpGenerator->setText(kGenerator);
+    w.EdQHC->setText(qhc);
+    w.lbCollectionFiles->addItem(QStringLiteral("missing.qch"));
+    w.EnableButtons();
+    ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
+    ASSERT_EQ(messages.size(), 1);
+    const QString message = messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create collection file \"%1\":\n\n").arg(qhc)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("Cannot open documentation file %1").arg(path(QStringLiteral("coll/missing.qch")))))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(u"Creating collection file...")) << "the generator's steps are no cause";
+    EXPECT_FALSE(QFile::exists(qhc));
+    EXPECT_TRUE(started.empty());
 }
 
 // The whole way through the window with the real generator: the sample help file
