@@ -297,7 +297,7 @@ QWidget* TFrmQTMain::buildStartTab()
     auto* runRowHolder = new QWidget;
     runRowHolder->setLayout(runRow);
     runRow->setContentsMargins(0, 0, 0, 0);
-    runRowHolder->setFixedHeight(qMax(btnShowInFolder->sizeHint().height(), pbProgress->sizeHint().height()));
+    runRowHolder->setFixedHeight(qMax(lbStatus->height(), btnShowInFolder->sizeHint().height()));
 
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(files);

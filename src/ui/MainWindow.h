@@ -274,7 +274,9 @@ private:
     std::shared_ptr<CollectionRun> m_collection;
     QElapsedTimer m_runClock;
     int m_lastResultCode = 0;
-    QString m_finishedOutput; // the .qch of the last conversion that succeeded
+    QString m_finishedOutput;      // the .qch of the last conversion that succeeded
+    bool m_outputExisted = false;  // the output file was there when the conversion started
+    QStringList m_pendingMessages; // what the run asked to show, shown when it has ended
 
     // What is remembered between sessions beyond the three stored values.
     QList<RememberedHelpFields> m_helpFields;

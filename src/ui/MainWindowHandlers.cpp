@@ -118,7 +118,7 @@ void TFrmQTMain::wireHandlers()
         MeErrors->clear();
         resetLogColour();
     });
-    connect(m_relay, &RunRelay::messageShown, this, &TFrmQTMain::showMessage);
+    connect(m_relay, &RunRelay::messageShown, this, [this](const QString& text) { m_pendingMessages << text; });
     connect(m_relay, &RunRelay::assistantStarted, this, [this](const QString& assistant, const QStringList& args) {
         if (!CloseRequested && m_services.startProgram)
             m_services.startProgram(assistant, args);

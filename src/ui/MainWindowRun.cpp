@@ -71,6 +71,7 @@ void TFrmQTMain::btnPublishClick()
     resetLogColour();
     m_lastResultCode = 1;
     m_finishedOutput.clear();
+    m_outputExisted = QFileInfo::exists(EdQCH->text());
     auto run = std::make_shared<ConversionRun>(settingsFromControls(), *m_relay);
     m_conversion = run;
     startRun(RunKind::Conversion, [run] { run->run(); });
@@ -183,6 +184,10 @@ void TFrmQTMain::runEnded()
     m_conversion.reset();
     m_collection.reset();
     EnableButtons();
+    // What the run had to say comes with the window given back, not over a
+    // window that still looks busy.
+    for (const QString& text : std::exchange(m_pendingMessages, {}))
+        showMessage(text);
     emit runFinished();
     if (CloseRequested)
         emit closed();
@@ -195,7 +200,10 @@ void TFrmQTMain::showConversionEnd(const ConversionRun& run)
     idleProgress();
     lbStatus->show();
     if (run.stopped()) {
-        showStatus(QStringLiteral("Stopped after %1; the output file was left as it was.").arg(elapsed), false);
+        showStatus(m_outputExisted
+                       ? QStringLiteral("Stopped after %1; the output file was left as it was.").arg(elapsed)
+                       : QStringLiteral("Stopped after %1; no output file was written.").arg(elapsed),
+                   false);
         ReportError(QStringLiteral("Stopped"), false);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// StatusLine: a one-line label that shows as much of its text as fits, with
-// "..." in the middle of what does not (paths are long); the whole text is its
-// tooltip.
+// StatusLine: a label of two lines that shows as much of its text as fits,
+// broken at a blank, with "..." in the middle of what does not (paths are long);
+// the whole text is its tooltip.
 
 #include <QLabel>
 
