@@ -17,4 +17,9 @@ QString PreviewCollectionPath();
 // reason in error.
 bool PreparePreviewCollection(const QString& collection, const QString& qch, QString* error);
 
+// The address of the first page of the Qt help file's contents
+// ("qthelp://namespace/folder/page.htm"), for Assistant to open it; empty when
+// the file has no contents or cannot be read.
+QString FirstContentsPage(const QString& qch);
+
 } // namespace tarvel

@@ -248,8 +248,12 @@ void TFrmQTMain::btnOpenInAssistantClick()
         showMessage(why);
         return;
     }
+    QStringList arguments{QStringLiteral("-collectionFile"), collection};
+    // Opened at the help's first page, not at an empty one.
+    if (const QString start = FirstContentsPage(m_finishedOutput); !start.isEmpty())
+        arguments << QStringLiteral("-showUrl") << start;
     if (m_services.startProgram)
-        m_services.startProgram(assistant, {QStringLiteral("-collectionFile"), collection});
+        m_services.startProgram(assistant, arguments);
 }
 
 void TFrmQTMain::btnShowInFolderClick()

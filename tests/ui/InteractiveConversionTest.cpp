@@ -196,8 +196,9 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
         // While it worked: the fields off, Stop offered, the busy cursor on, and
         // with the generator the bar waiting for it. (So small a help is written
         // before the window looks; tests of a larger one see the files counted.)
-        if (useGenerator)
+        if (useGenerator) {
             ASSERT_FALSE(moments.empty());
+        }
         bool sawGenerator = false;
         for (const Moment& m : moments) {
             EXPECT_FALSE(m.fieldsEnabled);
@@ -236,12 +237,20 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
         ASSERT_TRUE(w.btnOpenInAssistant->isVisible());
         const QString assistant = FindAssistant(w.EdQtHelpGenerator->text());
         TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
+        QString firstPage;
+        for (const QchFile::ContentsEntry& entry : qch.contents)
+            if (firstPage.isEmpty())
+                firstPage = entry.ref;
         started.clear();
         w.btnOpenInAssistant->click();
         ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         ASSERT_EQ(started.size(), 1u);
-        ASSERT_EQ(started[0].size(), 3);
+        ASSERT_EQ(started[0].size(), 5);
         EXPECT_EQ(started[0].mid(0, 2), (QStringList{assistant, QStringLiteral("-collectionFile")}));
+        // At the help's first page.
+        EXPECT_EQ(started[0].mid(3),
+                  (QStringList{QStringLiteral("-showUrl"),
+                               QStringLiteral("qthelp://org.tarvel.sample.1.0/sample/") + firstPage}));
         // Assistant gets a collection of its own that holds the new file alone.
         EXPECT_EQ(registeredFiles(started[0][2]), QStringList{output});
         shownInFileManager.clear();
