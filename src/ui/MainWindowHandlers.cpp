@@ -174,16 +174,18 @@ void TFrmQTMain::EnableButtons()
 {
     const CollectionFileList list = collectionList();
     if (isRunning()) {
-        // Stop is the one action while a conversion works.
-        btnPublish->setEnabled(m_runKind == RunKind::Conversion);
-        btnCreateCollection->setEnabled(false);
-    } else {
-        const QString blocker = convertBlocker();
-        btnPublish->setEnabled(blocker.isEmpty());
-        // A grey button says why it is grey.
-        btnPublish->setToolTip(blocker);
-        btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
+        // Stop is the one action while a conversion works; the inputs of a run
+        // stay as they are.
+        btnPublish->setEnabled(m_runKind == RunKind::Conversion && !m_relay->stopRequested());
+        for (QPushButton* b : {btnCreateCollection, btnRemoveFile, btnMoveUp, btnMoveDown})
+            b->setEnabled(false);
+        return;
     }
+    const QString blocker = convertBlocker();
+    btnPublish->setEnabled(blocker.isEmpty());
+    // A grey button says why it is grey.
+    btnPublish->setToolTip(blocker);
+    btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
     btnRemoveFile->setEnabled(list.canRemove());
     btnMoveUp->setEnabled(list.canMoveUp());
     btnMoveDown->setEnabled(list.canMoveDown());

@@ -94,7 +94,7 @@ protected:
 
     // A generator that notes its arguments and its runs, prints a line and writes
     // its output ("$3", after the project and "-o"); it fails when the file
-    // "fail" exists and takes a second when "slow" does. And an Assistant beside it.
+    // "fail" exists and takes three seconds when "slow" does. And an Assistant beside it.
     void standInTools(TFrmQTMain& w)
     {
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
@@ -108,7 +108,7 @@ protected:
                            + "/runs'\n"
                              "if [ -e '"
                            + dir
-                           + "/slow' ]; then sleep 1; fi\n"
+                           + "/slow' ]; then sleep 3; fi\n"
                              "if [ -e '"
                            + dir
                            + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
@@ -310,7 +310,7 @@ TEST_F(CollectionTab, ClosingDuringCreateAsksFirst)
     w.close();
     EXPECT_EQ(closed.size(), 0) << "the run has yet to clean up";
     ASSERT_TRUE(closed.wait(30000));
-    EXPECT_LT(clock.elapsed(), 900) << "the generator was stopped, not waited for";
+    EXPECT_LT(clock.elapsed(), 2500) << "the generator was stopped, not waited for";
     EXPECT_FALSE(w.isRunning());
     EXPECT_EQ(readFile(qhc), "old collection");
     EXPECT_EQ(started.size(), 1u) << "no Assistant for a window that was closed";
