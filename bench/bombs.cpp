@@ -14,8 +14,9 @@
 #include "chm/container/Container.h"
 #include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
+#include "support/FakeGenerator.h"
+#include "support/RecordingHost.h"
 #include "util/FreeSpace.h"
-#include "qthelp/run/RunHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,28 +45,11 @@ double peakRssMiB()
     return kib < 0 ? -1 : kib / 1024.0;
 }
 
-class LastErrorLog : public RunHost {
-public:
-    QString error;
-
-    void ReportError(const QString& line, bool isError) override
-    {
-        if (isError)
-            error = line;
-    }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
-};
-
 // A whole conversion with a stand-in generator; returns its error line, or "converted".
 QString convert(const QString& chm, const QTemporaryDir& work)
 {
-    const QString generator = work.filePath(QStringLiteral("qhelpgenerator"));
-    QFile g(generator);
-    if (g.open(QIODevice::WriteOnly))
-        g.write("#!/bin/sh\n: > \"$3\"\nexit 0\n");
-    g.close();
-    g.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString generator =
+        WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
     ConversionSettings s;
     s.edCHM = chm;
     s.EdQCH = work.filePath(QStringLiteral("out.qch"));
@@ -73,10 +57,14 @@ QString convert(const QString& chm, const QTemporaryDir& work)
     s.edNamespace = QStringLiteral("org.tarvel.bench");
     s.edVirtualFolder = QStringLiteral("doc");
     s.cbCreateInlineCSS = false;
-    LastErrorLog log;
+    RecordingHost log;
+    log.quiet = true; // its memory is measured
     ConversionRun run(s, log);
     run.run();
-    return run.resultCode() == 0 ? QStringLiteral("converted") : QStringLiteral("refused: ") + log.error;
+    if (run.resultCode() == 0)
+        return QStringLiteral("converted");
+    const QStringList errors = log.errorLines();
+    return QStringLiteral("refused: ") + (errors.isEmpty() ? QString() : errors.last());
 }
 
 QString writeChm(const QTemporaryDir& work, const QByteArray& bytes)

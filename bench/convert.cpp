@@ -14,6 +14,9 @@
 #include "app/SettingsStore.h"
 #include "qthelp/run/ConversionRun.h"
 #include "qthelp/run/FilePipeline.h"
+#include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,15 +27,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace tarvel;
+using namespace tarvel::test;
 
 namespace {
 
@@ -42,43 +40,18 @@ struct Measured {
     qint64 peakKiB = 0; // largest resident size
 };
 
-// Runs the program with its output thrown away and waits for it; exits on failure.
-Measured measure(const QStringList& command, const QString& workingDir)
+// Runs the command in the folder through the runner and waits for it; exits on failure.
+Measured measure(TarvelRunner& runner, const QStringList& command, const QString& workingDir)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString& a : command)
-        bytes.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(workingDir).constData());
+    runner.setWorkingDir(workingDir);
     // Earlier runs' files must not be written back to disk during this one.
     ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    const TarvelRunner::Result r = runner.runProgram(command.first(), command.mid(1));
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(command.join(u' ')), r.describe().c_str());
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Measured m;
-    m.wall = clock.nsecsElapsed() / 1e9;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(command.join(u' ')));
-        std::exit(1);
-    }
-    m.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    m.peakKiB = usage.ru_maxrss;
-    return m;
+    return {r.seconds, r.cpuSeconds, r.peakKiB};
 }
 
 struct Series {
@@ -91,16 +64,14 @@ struct Series {
     }
 };
 
-// Shows only the error lines of the run.
-class QuietHost : public RunHost {
+// A host that keeps only the run's error lines and shows them on standard error.
+class QuietHost : public RecordingHost {
 public:
-    void ReportError(const QString& line, bool isError) override
+    QuietHost()
     {
-        if (isError)
-            std::fprintf(stderr, "%s\n", qPrintable(line));
+        quiet = true;
+        echoErrors = true;
     }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
 };
 
 // The moments an in-process run passes its phases, told by its log and calls.
@@ -116,8 +87,9 @@ public:
         if (at[Opened] == 0 && line.endsWith(QLatin1String(" opened")))
             stamp(Opened);
     }
-    void progress(RunStage, qint64 filesDone, qint64 filesTotal, qint64, qint64) override
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
     {
+        QuietHost::progress(stage, filesDone, filesTotal, bytesDone, bytesTotal);
         if (filesDone == 0)
             stamp(Planned);
         if (filesDone == filesTotal)
@@ -151,7 +123,7 @@ int main(int argc, char** argv)
         return 64;
     }
     const QString chm = QFileInfo(args[0]).absoluteFilePath();
-    const QString tarvel = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tarvel");
+    const QString tarvel = tarvelExe();
     QTemporaryDir out;
     const QString generator = settingsFor(chm, QString(), true).EdQtHelpGenerator;
 
@@ -181,18 +153,24 @@ int main(int argc, char** argv)
             c << QStringLiteral("-norewrite");
         return c;
     };
+    // Every program as a user runs it: the settings name the generator, and TMPDIR
+    // is this process's (unset: tarvel chooses its temporary folder).
+    TarvelRunner runner(generator);
+    runner.setTmpDir(QString());
+    runner.setTimeout(-1);
     Series whole[2], alone[2], oneCore, allCores;
     for (int i = 0; i < repeat; ++i) {
         for (int mode = 0; mode < 2; ++mode) {
-            whole[mode].add(measure(tarvelCommand(mode, QStringLiteral("whole.qch")), out.path()));
-            alone[mode].add(
-                measure({generator, projects[mode], QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))},
-                        folders[mode]));
+            whole[mode].add(measure(runner, tarvelCommand(mode, QStringLiteral("whole.qch")), out.path()));
+            alone[mode].add(measure(
+                runner, {generator, projects[mode], QStringLiteral("-o"), out.filePath(QStringLiteral("alone.qch"))},
+                folders[mode]));
         }
-        oneCore.add(measure(QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0")}
+        oneCore.add(measure(runner,
+                            QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0")}
                                 + tarvelCommand(0, QStringLiteral("one.qch")),
                             out.path()));
-        allCores.add(measure(tarvelCommand(0, QStringLiteral("all.qch")), out.path()));
+        allCores.add(measure(runner, tarvelCommand(0, QStringLiteral("all.qch")), out.path()));
     }
     for (const QString& folder : folders)
         QDir(QFileInfo(folder).absolutePath()).removeRecursively();

@@ -2,12 +2,14 @@
 # Installs the Debian packages Tarvel needs (only those that are missing), then
 # configures and builds it.
 #
-#   scripts/setup.sh [--run|--test|--fuzz] [build-dir]
+#   scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]
 #
 #   --run   what running needs: the program, its manual and the sample help file
 #           (a fresh build folder gets no tests and no benchmarks)
 #   --test  everything, the default: program, tests, benchmarks
 #   --fuzz  the libFuzzer targets, built with clang and the sanitizers
+#   --tsan  the tests of the parts that run on several threads, built with
+#           ThreadSanitizer (the decode threads, the page pipeline, signals)
 #
 # A build folder that was configured with another CMake generator keeps it when
 # it is one this script can drive (Ninja, Unix Makefiles); any other leaves it
@@ -18,9 +20,12 @@ exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 
 mode=test
+# The test programs of the threaded parts, which the --tsan build builds.
+TARVEL_TSAN_TESTS=(chm_ContainerSectionTest chm_ContainerBombTest util_TerminationSignalsTest
+  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest)
 case "${1:-}" in
-  --run | --test | --fuzz) mode=${1#--}; shift ;;
-  -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz] [build-dir]"; exit 2 ;;
+  --run | --test | --fuzz | --tsan) mode=${1#--}; shift ;;
+  -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]"; exit 2 ;;
 esac
 
 # Building and running the program, and compiling the sample with Free Pascal's
@@ -48,6 +53,7 @@ fi
 
 case $mode in
   fuzz) build=${1:-build-fuzz} ;;
+  tsan) build=${1:-build-tsan} ;;
   *) build=${1:-build} ;;
 esac
 
@@ -103,6 +109,10 @@ case $mode in
   fuzz)
     configure+=(-DTARVEL_FUZZ=ON)
     export CC=clang CXX=clang++
+    ;;
+  tsan)
+    configure+=(-DTARVEL_TSAN=ON -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=OFF)
+    targets=(--target "${TARVEL_TSAN_TESTS[@]}")
     ;;
 esac
 cmake "${configure[@]}" >/dev/null

@@ -53,6 +53,8 @@ void RunRelay::joinThread()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    // A stop belongs to the run it was asked of.
+    m_stop = false;
 }
 
 void RunRelay::post(Report report)

@@ -33,6 +33,7 @@ public:
     bool isRunning() const { return m_thread != nullptr; }
     // The run stops at its next question; a running generator is ended.
     void requestStop() { m_stop = true; }
+    // A stop was asked of the run that works now.
     bool stopRequested() const { return m_stop; }
     // Blocks until the job has returned (its reports are still delivered as
     // signals afterwards).

@@ -1,6 +1,7 @@
 // What chminfo shows of a help file's metadata, for help files in several code pages.
 
 #include "support/Chmcmd.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ namespace {
 
 QString systemValue(const QString& chm, const QString& name)
 {
-    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--system")});
+    const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--system")});
     for (const QString& line : QString::fromUtf8(r.out).split(u'\n'))
         if (line.startsWith(name + u'='))
             return line.mid(name.size() + 1);
@@ -74,10 +75,10 @@ TEST(ChminfoMetadata, CorpusTitles)
 
 TEST(ChminfoMetadata, SampleInspections)
 {
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    TARVEL_NEED(QFile::exists(chm), "the sample help file (built with chmcmd)");
+    TARVEL_NEED_SAMPLE();
+    const QString chm = sampleChm();
     const auto show = [&](const char* option) {
-        return QString::fromUtf8(runProgram(chminfoExe(), {chm, QString::fromLatin1(option)}).out);
+        return QString::fromUtf8(TarvelRunner().runChminfo({chm, QString::fromLatin1(option)}).out);
     };
     EXPECT_TRUE(show("--toc").contains(QStringLiteral("\tRésumé\tguide\\résumé.htm\t\t1\n")));
     EXPECT_TRUE(show("--toc").startsWith(QStringLiteral("Welcome\thtml\\welcome.htm\t\t1\nGetting started\t\t\t0\n")));

@@ -6,6 +6,7 @@
 
 #include "support/ChmWriter.h"
 #include "support/Chmcmd.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ using Listing = QMap<QString, qint64>; // internal path with "\" -> size
 
 Listing chminfoList(const QString& chm)
 {
-    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--files")});
+    const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--files")});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     Listing out;
     for (const QByteArray& line : r.out.split('\n')) {
@@ -39,7 +40,8 @@ Listing chminfoList(const QString& chm)
 // "7z l -slt": blocks of "Key = value" lines; folders have no method.
 Listing sevenZipList(const QString& chm)
 {
-    const ProcessResult r = runProgram(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), chm});
+    const TarvelRunner::Result r =
+        TarvelRunner().runProgram(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), chm});
     Listing out;
     const qsizetype start = r.out.indexOf("\n----------\n");
     if (start < 0)
@@ -74,7 +76,7 @@ Listing sevenZipList(const QString& chm)
 // "enum_chmLib": a table whose last column is the name; files under "/" only.
 Listing chmlibList(const QString& chm)
 {
-    const ProcessResult r = runProgram(QStringLiteral("enum_chmLib"), {chm});
+    const TarvelRunner::Result r = TarvelRunner().runProgram(QStringLiteral("enum_chmLib"), {chm});
     Listing out;
     for (const QByteArray& raw : r.out.split('\n')) {
         const QList<QByteArray> parts = raw.split('\t');
@@ -107,9 +109,10 @@ void expectSameExtraction(const QString& chm)
     QTemporaryDir work;
     const QString ours = work.filePath(QStringLiteral("ours"));
     const QString theirs = work.filePath(QStringLiteral("7z"));
-    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), ours});
+    const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--extract"), ours});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    runProgram(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + theirs, chm});
+    TarvelRunner().runProgram(QStringLiteral("7z"),
+                              {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + theirs, chm});
     const auto a = tree(ours);
     const auto b = tree(theirs);
     EXPECT_EQ(a.keys(), b.keys()) << chm.toStdString();
@@ -187,12 +190,12 @@ TEST(Chminfo, CommandLine)
         {{QStringLiteral("/nonexistent/x.chm"), QStringLiteral("--files")}, 1, "/nonexistent/x.chm"},
     };
     for (const Case& c : cases) {
-        const ProcessResult r = runProgram(chminfoExe(), c.args);
-        EXPECT_FALSE(r.crashed);
+        const TarvelRunner::Result r = TarvelRunner().runChminfo(c.args);
+        EXPECT_TRUE(r.exited());
         EXPECT_EQ(r.exitCode, c.status) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.text)) << r.err.constData();
     }
-    const ProcessResult help = runProgram(chminfoExe(), {QStringLiteral("--help")});
+    const TarvelRunner::Result help = TarvelRunner().runChminfo({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("exit status"));
 }
@@ -283,8 +286,8 @@ TEST(Chminfo, ResetIntervalsAndWindowsMatchReferenceReaders)
             const QString theirs = work.filePath(QStringLiteral("chmlib"));
             QDir(ours).removeRecursively();
             QDir(theirs).removeRecursively();
-            EXPECT_EQ(runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), ours}).exitCode, 0);
-            runProgram(QStringLiteral("extract_chmLib"), {chm, theirs});
+            EXPECT_EQ(TarvelRunner().runChminfo({chm, QStringLiteral("--extract"), ours}).exitCode, 0);
+            TarvelRunner().runProgram(QStringLiteral("extract_chmLib"), {chm, theirs});
             EXPECT_EQ(tree(ours), tree(theirs)) << chm.toStdString();
         }
     }
@@ -299,9 +302,10 @@ TEST(Chminfo, BrokenContainersEndCleanly)
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {
         const QString chm = dir + QStringLiteral("/malformed/") + name;
-        const ProcessResult r =
-            runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), work.filePath(name)}, QString(), 60000);
-        EXPECT_FALSE(r.crashed) << name.toStdString();
+        TarvelRunner chminfo;
+        chminfo.setTimeout(60000);
+        const TarvelRunner::Result r = chminfo.runChminfo({chm, QStringLiteral("--extract"), work.filePath(name)});
+        EXPECT_TRUE(r.exited()) << name.toStdString();
         EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1 || r.exitCode == 2) << name.toStdString() << " " << r.exitCode;
         if (r.exitCode != 0) {
             EXPECT_FALSE(r.err.isEmpty()) << name.toStdString();
@@ -343,8 +347,8 @@ TEST(Chminfo, DamagedHelpFileEndsEveryCommandWithAMessage)
         {{"--popups"}, 0, nullptr},
     };
     for (const Case& c : cases) {
-        const ProcessResult r = runProgram(chminfoExe(), QStringList{chm} + c.args);
-        EXPECT_FALSE(r.crashed) << c.args.first().toStdString();
+        const TarvelRunner::Result r = TarvelRunner().runChminfo(QStringList{chm} + c.args);
+        EXPECT_TRUE(r.exited()) << c.args.first().toStdString();
         EXPECT_EQ(r.exitCode, c.status) << c.args.first().toStdString() << ": " << r.err.constData();
         if (c.text) {
             EXPECT_TRUE(r.err.startsWith("chminfo: ")) << r.err.constData();
@@ -359,7 +363,7 @@ TEST(Chminfo, ExtractionStaysInsideTheFolder)
     const QString chm = work.filePath(QStringLiteral("evil.chm"));
     writeFile(chm, WriteChm({{"../escape.htm", "out"}, {"a/../../escape2.htm", "out"}, {"fine.htm", "in"}}));
     const QString target = work.filePath(QStringLiteral("inside/here"));
-    const ProcessResult r = runProgram(chminfoExe(), {chm, QStringLiteral("--extract"), target});
+    const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--extract"), target});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("outside the folder")) << r.err.constData();
     EXPECT_EQ(readFile(target + QStringLiteral("/fine.htm")), QByteArray("in"));

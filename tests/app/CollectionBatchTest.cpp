@@ -5,15 +5,14 @@
 #include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,25 +25,14 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-class SilentHost : public RunHost {
-public:
-    QStringList lines;
-    void ReportError(const QString& line, bool) override { lines << line; }
-    bool mayGoOn(RunStage) override { return true; }
-    void showFolder(const QString&) override {}
-};
-
 class CollectionBatchTest : public ::testing::Test {
 protected:
     CollectionBatchTest()
     {
-        QSettings(m_config.path() + QStringLiteral("/BRELLIN/Tarvel.conf"), QSettings::IniFormat)
-            .setValue(QStringLiteral("qhelpgenerator"), kGenerator);
+        m_tarvel.setWorkingDir(m_dir.path());
         QDir(m_dir.path()).mkpath(QStringLiteral("docs"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
-        cached = m_data.path() + QStringLiteral("/QtProject/Assistant/c.qhc");
+        cached = m_tarvel.dataDir() + QStringLiteral("/QtProject/Assistant/c.qhc");
     }
 
     void convert(const QString& name)
@@ -53,32 +41,18 @@ protected:
         s.edCHM = m_dir.filePath(name + QStringLiteral(".chm"));
         writeFile(s.edCHM, WriteChm({{"#SYSTEM", "s"}, {"index.htm", "<p>" + name.toUtf8() + "</p>"}}));
         s.EdQCH = m_dir.filePath(QStringLiteral("docs/") + name + QStringLiteral(".qch"));
-        s.EdQtHelpGenerator = kGenerator;
+        s.EdQtHelpGenerator = qhelpgeneratorPath();
         s.edNamespace = QStringLiteral("org.example.") + name;
         s.edVirtualFolder = name;
-        SilentHost host;
+        RecordingHost host;
         ConversionRun run(s, host);
         run.run();
-        ASSERT_EQ(run.resultCode(), 0) << host.lines.join(u'\n').toStdString();
+        ASSERT_EQ(run.resultCode(), 0) << host.transcript();
     }
 
-    ProcessResult tarvel(const QStringList& args)
+    TarvelRunner::Result tarvel(const QStringList& args) const
     {
-        QProcess p;
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.path());
-        p.start(tarvelExe(), QStringList(QStringLiteral("--collection")) + args);
-        ProcessResult r;
-        if (!p.waitForStarted() || !p.waitForFinished(300000))
-            return r;
-        r.exitCode = p.exitCode();
-        r.crashed = p.exitStatus() != QProcess::NormalExit;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return m_tarvel.run(QStringList(QStringLiteral("--collection")) + args);
     }
 
     QMap<QString, QString> table(const QString& sql)
@@ -102,8 +76,7 @@ protected:
     int argc = 0;
     QCoreApplication m_app{argc, nullptr};
     QTemporaryDir m_dir;
-    QTemporaryDir m_config;
-    QTemporaryDir m_data;
+    TarvelRunner m_tarvel{qhelpgeneratorPath()};
     QString cached;
 };
 
@@ -116,7 +89,7 @@ TEST_F(CollectionBatchTest, BuildsACollectionOfTwoHelpFiles)
     QDir().mkpath(QFileInfo(cached).path());
     writeFile(cached, "Assistant's old copy");
 
-    const ProcessResult r =
+    const TarvelRunner::Result r =
         tarvel({"out/c.qhc", "docs/one.qch", "docs/two.qch", "--title", "One & Two", "--no-documentation-manager"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -133,13 +106,13 @@ TEST_F(CollectionBatchTest, BuildsACollectionOfTwoHelpFiles)
 
     EXPECT_EQ(FolderEntries(m_dir.filePath(QStringLiteral("out"))), QStringList({"c.qhc", "c.qhcp"}));
     EXPECT_FALSE(QFile::exists(cached)) << "Assistant would show its old copy";
-    EXPECT_TRUE(QFile::exists(m_data.path() + QStringLiteral("/QtProject/Assistant")));
+    EXPECT_TRUE(QFile::exists(m_tarvel.dataDir() + QStringLiteral("/QtProject/Assistant")));
 }
 
 TEST_F(CollectionBatchTest, AFailureLeavesTheOldCollection)
 {
     writeFile(m_dir.filePath(QStringLiteral("out/c.qhc")), "the good old collection");
-    const ProcessResult r = tarvel({"out/c.qhc", "docs/missing.qch"});
+    const TarvelRunner::Result r = tarvel({"out/c.qhc", "docs/missing.qch"});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("qhelpgenerator: Cannot open documentation file ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Cannot create collection file \"%1\"\n")
@@ -152,7 +125,7 @@ TEST_F(CollectionBatchTest, AFailureLeavesTheOldCollection)
 
 TEST_F(CollectionBatchTest, ARefusedCommandLineWritesNothingAndShowsTheUsage)
 {
-    const ProcessResult r = tarvel({"out/c.qhc"});
+    const TarvelRunner::Result r = tarvel({"out/c.qhc"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(

@@ -5,7 +5,9 @@
 #include "qthelp/project/ContentsLoader.h"
 #include "qthelp/names/HelpNames.h"
 #include "support/Chmcmd.h"
+#include "support/FakeGenerator.h"
 #include "support/QchFile.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
@@ -13,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSettings>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -25,70 +25,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-struct BatchResult {
-    int exitCode = -1;
-    QString log;
-};
-
-// A user whose settings name the generator (or nothing), in a config folder of its own.
-class BatchUser {
-public:
-    explicit BatchUser(const QString& generator = QString())
-    {
-        if (!generator.isEmpty()) {
-            QSettings s(m_config.path() + QStringLiteral("/BRELLIN/Tarvel.conf"), QSettings::IniFormat);
-            s.setValue(QStringLiteral("qhelpgenerator"), generator);
-        }
-    }
-
-    BatchResult run(const QStringList& args, const QString& workingDir = QString()) const
-    {
-        QProcess p;
-        if (!workingDir.isEmpty())
-            p.setWorkingDirectory(workingDir);
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-        p.setProcessEnvironment(env);
-        p.start(tarvelExe(), args);
-        BatchResult r;
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.log = QString::fromUtf8(p.readAllStandardOutput());
-        return r;
-    }
-
-    // Temporary folders the runs left behind.
-    QStringList leftovers() const
-    {
-        return QDir(m_tmp.path()).entryList({QStringLiteral("tarvel-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
-    }
-
-private:
-    QTemporaryDir m_config;
-    QTemporaryDir m_tmp;
-};
-
-bool generatorAvailable()
-{
-    return QFileInfo(kGenerator).isExecutable();
-}
-
-// A stand-in for qhelpgenerator that runs the given shell script.
-QString fakeGenerator(const QTemporaryDir& dir, const QByteArray& script)
-{
-    const QString path = dir.filePath(QStringLiteral("fake-qhelpgenerator"));
-    writeFile(path, "#!/bin/sh\n" + script);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 // The conversion must have stored every listed file of the help under the name
 // the file rule gives, pages as valid UTF-8, and every ref must name a stored file.
@@ -162,28 +98,28 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
 
 TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
 {
-    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
-    TARVEL_NEED(QFile::exists(chm), "the sample help file (built with chmcmd)");
+    TARVEL_NEED_GENERATOR();
+    TARVEL_NEED_SAMPLE();
+    const QString chm = sampleChm();
     for (const QStringList& writer : kWriterArguments) {
         SCOPED_TRACE(writer.join(u' ').toStdString());
         QTemporaryDir out;
         const QString qchPath = out.filePath(QStringLiteral("sample.qch"));
-        BatchUser user;
-        const BatchResult r = user.run(QStringList{chm, "-o", qchPath} + writer);
-        ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
-        EXPECT_TRUE(r.log.contains(chm + QStringLiteral(" opened")));
-        EXPECT_TRUE(r.log.contains(QStringLiteral("namespace = org.tarvel.sample.1.0"))) << r.log.toStdString();
-        EXPECT_TRUE(r.log.contains(QStringLiteral("  filter attribute 2 = sample")));
+        TarvelRunner user;
+        const TarvelRunner::Result r = user.run(QStringList{chm, "-o", qchPath} + writer);
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
+        EXPECT_TRUE(r.log().contains(chm + QStringLiteral(" opened")));
+        EXPECT_TRUE(r.log().contains(QStringLiteral("namespace = org.tarvel.sample.1.0"))) << r.describe();
+        EXPECT_TRUE(r.log().contains(QStringLiteral("  filter attribute 2 = sample")));
         if (writer.isEmpty()) {
-            EXPECT_TRUE(r.log.contains(QStringLiteral("Write the Qt help file sample.qch (Tarvel's writer)")));
+            EXPECT_TRUE(r.log().contains(QStringLiteral("Write the Qt help file sample.qch (Tarvel's writer)")));
             EXPECT_TRUE(
-                r.log.contains(QStringLiteral("Qt help file written: 13 files, 13 contents entries, 15 keywords")))
-                << r.log.toStdString();
+                r.log().contains(QStringLiteral("Qt help file written: 13 files, 13 contents entries, 15 keywords")))
+                << r.describe();
         } else {
-            EXPECT_TRUE(r.log.contains(QStringLiteral("Start qhelpgenerator")));
+            EXPECT_TRUE(r.log().contains(QStringLiteral("Start qhelpgenerator")));
         }
-        EXPECT_TRUE(user.leftovers().isEmpty()) << "the temporary folder is removed";
+        EXPECT_TRUE(user.tmpLeftovers().isEmpty()) << "the temporary folder is removed";
         EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("sample.qch")})
             << "nothing else is left beside the output";
@@ -213,27 +149,27 @@ TEST(ConversionEndToEnd, SampleHelpBecomesACompleteQch)
 
 TEST(ConversionEndToEnd, CorpusHelpFilesConvertCompletely)
 {
-    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_GENERATOR();
     TARVEL_NEED_CORPUS();
     const QString corpus = corpusDir();
-    BatchUser user;
+    TarvelRunner user;
     QTemporaryDir out;
     const QDir valid(corpus + QStringLiteral("/valid"));
     for (const QStringList& writer : kWriterArguments) {
         for (const QString& name : valid.entryList(QDir::Files)) {
             SCOPED_TRACE(name.toStdString() + ' ' + writer.join(u' ').toStdString());
             const QString qch = out.filePath(name + QStringLiteral(".qch"));
-            const BatchResult r = user.run(QStringList{valid.filePath(name), "-o", qch} + writer);
-            ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+            const TarvelRunner::Result r = user.run(QStringList{valid.filePath(name), "-o", qch} + writer);
+            ASSERT_EQ(r.exitCode, 0) << r.describe();
             expectCompleteQch(valid.filePath(name), qch, true);
         }
     }
-    EXPECT_TRUE(user.leftovers().isEmpty());
+    EXPECT_TRUE(user.tmpLeftovers().isEmpty());
 }
 
 TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvives)
 {
-    TARVEL_NEED(generatorAvailable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_GENERATOR();
     TARVEL_NEED_TOOL("chmcmd");
     ChmcmdProject p;
     p.title = QStringLiteral("中文帮助");
@@ -262,10 +198,10 @@ TEST(ConversionEndToEnd, WithoutRewritingNamesKeepTheirCaseAndChineseTextSurvive
         SCOPED_TRACE(writer.join(u' ').toStdString());
         QTemporaryDir out;
         const QString qchPath = out.filePath(QStringLiteral("zh.qch"));
-        BatchUser user;
-        const BatchResult r =
+        TarvelRunner user;
+        const TarvelRunner::Result r =
             user.run(QStringList{chm, "-o", qchPath, "-norewrite", "-namespace", "org.example.zh"} + writer);
-        ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
         expectCompleteQch(chm, qchPath, false);
 
         QchFile qch;
@@ -295,7 +231,7 @@ struct FailureFixture {
     QString qch;
     FailureFixture()
     {
-        chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+        chm = sampleChm();
         qch = dir.filePath(QStringLiteral("out.qch"));
     }
 };
@@ -305,8 +241,8 @@ struct FailureFixture {
 TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
 {
     FailureFixture f;
-    TARVEL_NEED(QFile::exists(f.chm), "the sample help file (built with chmcmd)");
-    const QString generator = fakeGenerator(f.dir, "exit 0\n");
+    TARVEL_NEED_SAMPLE();
+    const QString generator = WriteFakeGenerator(f.dir.filePath(QStringLiteral("fake-qhelpgenerator")), "exit 0\n");
     const QString notAChm = f.dir.filePath(QStringLiteral("notes.chm"));
     writeFile(notAChm, "just some text, not a help file");
     const QString readOnly = f.dir.filePath(QStringLiteral("locked.qch"));
@@ -348,11 +284,11 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BatchUser user(c.generator);
-        const BatchResult r = user.run(c.args);
-        EXPECT_EQ(r.exitCode, 1) << r.log.toStdString();
-        EXPECT_TRUE(r.log.trimmed().split(u'\n').constLast().startsWith(c.message)) << r.log.toStdString();
-        EXPECT_TRUE(user.leftovers().isEmpty()) << "the temporary folder is removed";
+        TarvelRunner user(c.generator);
+        const TarvelRunner::Result r = user.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.log().trimmed().split(u'\n').constLast().startsWith(c.message)) << r.describe();
+        EXPECT_TRUE(user.tmpLeftovers().isEmpty()) << "the temporary folder is removed";
     }
     EXPECT_EQ(readFile(readOnly), "old");
     EXPECT_FALSE(QFile::exists(f.qch)) << "a failed run leaves no output file";
@@ -361,19 +297,19 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
 TEST(ConversionEndToEnd, AFailingGeneratorGivesItsLinesAndItsExitStatus)
 {
     FailureFixture f;
-    TARVEL_NEED(QFile::exists(f.chm), "the sample help file (built with chmcmd)");
-    const QString generator =
-        fakeGenerator(f.dir, "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
-    BatchUser user(generator);
+    TARVEL_NEED_SAMPLE();
+    const QString generator = WriteFakeGenerator(f.dir.filePath(QStringLiteral("fake-qhelpgenerator")),
+                                                 "echo \"reading $1\"\necho 'Error: something is wrong' >&2\nexit 3\n");
+    TarvelRunner user(generator);
     const QString log = f.dir.filePath(QStringLiteral("run.log"));
-    const BatchResult r = user.run({f.chm, "-o", f.qch, "-log", log, "-qhelpgenerator"});
+    const TarvelRunner::Result r = user.run({f.chm, "-o", f.qch, "-log", log, "-qhelpgenerator"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.log, u" ") << "with -log only the probe blank reaches standard output";
+    EXPECT_EQ(r.log(), u" ") << "with -log only the probe blank reaches standard output";
     const QString logged = QString::fromUtf8(readFile(log));
     EXPECT_TRUE(logged.contains(QStringLiteral("\nStart fake-qhelpgenerator\nqhelpgenerator: reading ")));
     EXPECT_TRUE(logged.endsWith(QStringLiteral("qhelpgenerator: Error: something is wrong\n"
                                                "qhelpgenerator ended with exit code 3\n")))
         << logged.toStdString();
     EXPECT_FALSE(QFile::exists(f.qch));
-    EXPECT_TRUE(user.leftovers().isEmpty());
+    EXPECT_TRUE(user.tmpLeftovers().isEmpty());
 }

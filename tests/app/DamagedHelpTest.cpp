@@ -2,7 +2,8 @@
 // identifiers, its pages one line each, and since no file of it can be read at all
 // the run fails and leaves the output as it was.
 
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -20,14 +21,13 @@ TEST(DamagedHelp, AHelpWithoutAnyReadableFileFailsAndKeepsTheOutput)
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("out.qch"));
     writeFile(output, "old");
-    TarvelUser user(WriteFakeGenerator(dir.filePath(QStringLiteral("gen")), "printf new > \"$3\"\n"));
-    const TarvelUser::Result r = user.run({chm, QStringLiteral("-o"), output});
-    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Cannot read the help's identifiers: "))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Cannot extract \"Html\\About page Buttons.htm\": ")))
-        << r.out.toStdString();
-    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Cannot extract any file of the help file ") + chm))
-        << r.out.toStdString();
+    TarvelRunner user(WriteFakeGenerator(dir.filePath(QStringLiteral("gen")), "printf new > \"$3\"\n"));
+    const TarvelRunner::Result r = user.run({chm, QStringLiteral("-o"), output});
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot read the help's identifiers: "))) << r.describe();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot extract \"Html\\About page Buttons.htm\": "))) << r.describe();
+    EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Cannot extract any file of the help file ") + chm))
+        << r.describe();
     EXPECT_EQ(readFile(output), QByteArray("old"));
     EXPECT_TRUE(user.tmpLeftovers().isEmpty());
 }

@@ -5,53 +5,49 @@
 #include "app/ModeTest.h"
 #include "app/Usage.h"
 #include "app/VersionInfo.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Outcome = TarvelRunner::Result;
 
 // A user with a folder to work in, a temporary folder and settings of their own;
 // the settings name a stand-in generator that writes the output it is given.
 class Shell {
 public:
     Shell()
+        : m_tarvel(WriteFakeGenerator(m_bin.filePath(QStringLiteral("fake-qhelpgenerator")), ": > \"$3\"\nexit 0\n"))
     {
-        const QString generator = m_config.filePath(QStringLiteral("fake-qhelpgenerator"));
-        writeFile(generator, "#!/bin/sh\n: > \"$3\"\nexit 0\n");
-        QFile(generator).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QSettings s(m_config.path() + QStringLiteral("/BRELLIN/Tarvel.conf"), QSettings::IniFormat);
-        s.setValue(QStringLiteral("qhelpgenerator"), generator);
     }
 
     QString work() const { return m_work.path(); }
-    QString tmp() const { return m_tmp.path(); }
+    QString tmp() const { return m_tarvel.tmpDir(); }
 
     // Runs tarvel in cwd (the work folder when empty), with no display unless asked.
-    Outcome run(const QStringList& args, const QString& cwd = QString(), bool display = false) const
+    Outcome run(const QStringList& args, const QString& cwd = QString(), bool display = false)
     {
-        return start(tarvelExe(), args, cwd, display);
+        m_tarvel.setWorkingDir(cwd.isEmpty() ? work() : cwd);
+        if (display)
+            m_tarvel.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            m_tarvel.unsetEnv(QStringLiteral("QT_QPA_PLATFORM"));
+        return m_tarvel.run(args);
     }
 
     // Runs tarvel with arguments given as bytes: the shell builds them with printf,
     // since QProcess passes only text that is valid UTF-8.
-    Outcome runBytes(const QByteArrayList& args) const
+    Outcome runBytes(const QByteArrayList& args)
     {
         QString script = QStringLiteral("t=$0; set --;");
         for (const QByteArray& arg : args) {
@@ -62,65 +58,25 @@ public:
             script += QStringLiteral(" a=$(printf '%1x'); set -- \"$@\" \"${a%x}\";").arg(octal);
         }
         script += QStringLiteral(" exec \"$t\" \"$@\"");
-        return start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, tarvelExe()}, QString(), false);
+        m_tarvel.setWorkingDir(work());
+        m_tarvel.unsetEnv(QStringLiteral("QT_QPA_PLATFORM"));
+        return m_tarvel.runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, tarvelExe()});
     }
 
-    QStringList workEntries() const
-    {
-        return QDir(work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
-    QStringList tmpEntries() const
-    {
-        return QDir(tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
+    QStringList workEntries() const { return FolderEntries(work()); }
+    QStringList tmpEntries() const { return FolderEntries(tmp()); }
 
 private:
-    QProcessEnvironment environment(bool display) const
-    {
-        QProcessEnvironment env = headlessEnvironment();
-        if (display)
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-        return env;
-    }
-
-    Outcome start(const QString& program, const QStringList& args, const QString& cwd, bool display) const
-    {
-        QProcess p;
-        p.setWorkingDirectory(cwd.isEmpty() ? work() : cwd);
-        p.setProcessEnvironment(environment(display));
-        // A session of its own: no controlling terminal, so the log comes to the pipe.
-        p.setChildProcessModifier([] { ::setsid(); });
-        p.start(program, args);
-        Outcome r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
-
     QTemporaryDir m_work;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_config;
+    QTemporaryDir m_bin;
+    TarvelRunner m_tarvel;
 };
-
-QString sampleChm()
-{
-    return binaryDir() + QStringLiteral("/examples/sample.chm");
-}
 
 } // namespace
 
 TEST(FrontDoor, RelativePathsStartAtTheWorkingDirectory)
 {
-    if (!QFile::exists(sampleChm()))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED_SAMPLE();
     Shell shell;
     const QString help = shell.work() + QStringLiteral("/help/sample.chm");
     QDir().mkpath(shell.work() + QStringLiteral("/help"));
@@ -193,8 +149,7 @@ TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)
 
 TEST(FrontDoor, IgnoredArgumentsAndAnUnwritableLogGetWarnings)
 {
-    if (!QFile::exists(sampleChm()))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED_SAMPLE();
     Shell shell;
     const Outcome r =
         shell.run({sampleChm(), "-o", "a.qch", "-Bogus", "stray", "-o", "b.qch", "-log", "nodir/run.log", "-stdout"});
@@ -232,8 +187,7 @@ TEST(FrontDoor, AMissingHelpFileIsNamedAndNothingIsCreated)
 
 TEST(FrontDoor, NamesThatAreNotUtf8AreRefusedBeforeAnythingIsWritten)
 {
-    if (!QFile::exists(sampleChm()))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED_SAMPLE();
     Shell shell;
     ASSERT_TRUE(QFile::copy(sampleChm(), shell.work() + QStringLiteral("/sample.chm")));
     const QByteArray rule = "is not valid UTF-8: file names on the command line must be UTF-8";

@@ -1,5 +1,6 @@
 #include "app/GeneratorDiscovery.h"
 
+#include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -13,11 +14,10 @@ using namespace tarvel::test;
 
 namespace {
 
+// An executable of that name, found by the searches.
 QString makeTool(const QString& path)
 {
-    writeFile(path, "#!/bin/sh\n");
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return WriteFakeGenerator(path, QByteArray());
 }
 
 } // namespace
@@ -49,8 +49,6 @@ TEST(GeneratorDiscovery, FirstSourceWithAResultWins)
 
 TEST(GeneratorDiscovery, DebianQtIsFoundWithoutSettings)
 {
-    TARVEL_NEED(QFile::exists(QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator")),
-                "qhelpgenerator (qt6-documentation-tools)");
-    EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())),
-              QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator"));
+    TARVEL_NEED_GENERATOR();
+    EXPECT_EQ(FindQtHelpGenerator(DefaultGeneratorPlaces(QString())), qhelpgeneratorPath());
 }

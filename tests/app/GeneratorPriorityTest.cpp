@@ -3,7 +3,8 @@
 // priority tarvel started with.
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -22,13 +23,13 @@ TEST(GeneratorPriority, TheRunAndTheGeneratorKeepTheirPriority)
     // The generator notes its own nice value and that of tarvel's main thread
     // (field 19 of stat).
     const QString nice = dir.filePath(QStringLiteral("nice.txt"));
-    TarvelUser user(WriteFakeGenerator(dir.filePath(QStringLiteral("fake-qhelpgenerator")),
-                                       kReadProjectFiles
-                                           + QByteArray("echo $(cut -d' ' -f19 /proc/$$/stat) "
-                                                        "$(cut -d' ' -f19 /proc/$PPID/task/$PPID/stat) > '")
-                                           + nice.toUtf8() + "'\nprintf complete > \"$3\"\n"));
-    const TarvelUser::Result r = user.run({chm, "-o", dir.filePath(QStringLiteral("help.qch")), "-qhelpgenerator"});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    TarvelRunner user(WriteFakeGenerator(dir.filePath(QStringLiteral("fake-qhelpgenerator")),
+                                         kReadProjectFiles
+                                             + QByteArray("echo $(cut -d' ' -f19 /proc/$$/stat) "
+                                                          "$(cut -d' ' -f19 /proc/$PPID/task/$PPID/stat) > '")
+                                             + nice.toUtf8() + "'\nprintf complete > \"$3\"\n"));
+    const TarvelRunner::Result r = user.run({chm, "-o", dir.filePath(QStringLiteral("help.qch")), "-qhelpgenerator"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
 
     const QStringList values = QString::fromUtf8(readFile(nice)).split(u' ', Qt::SkipEmptyParts);
     ASSERT_EQ(values.size(), 2) << readFile(nice).toStdString();

@@ -4,13 +4,12 @@
 
 #include "support/Chmcmd.h"
 #include "support/QchFile.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,44 +18,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-struct BatchRun {
-    int exitCode = -1;
-    QString log;
-};
-
-// The tarvel program with no display, settings and temporary files of its own,
-// and no XDG_RUNTIME_DIR (as for root, CI and containers).
-class Batch {
-public:
-    BatchRun run(const QStringList& args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        p.setProcessEnvironment(env);
-        p.start(tarvelExe(), args);
-        BatchRun r;
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.log = QString::fromUtf8(p.readAllStandardOutput());
-        return r;
-    }
-
-    QStringList leftovers() const { return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
-
-private:
-    QTemporaryDir m_config;
-    QTemporaryDir m_tmp;
-};
 
 // A small help file with that title (and optionally a configuration file),
 // copied to dir under the given file name.
@@ -79,17 +40,18 @@ QString helpFile(const QTemporaryDir& dir, const QString& fileName, const QStrin
     return QFile::copy(built, path) ? path : QString();
 }
 
-bool toolsAvailable()
+// The tarvel program with no XDG_RUNTIME_DIR, as for root, CI and containers.
+void withoutRuntimeFolder(TarvelRunner& batch)
 {
-    return QFileInfo(kGenerator).isExecutable() && chmcmdAvailable();
+    batch.unsetEnv(QStringLiteral("XDG_RUNTIME_DIR"));
 }
 
 } // namespace
 
 TEST(HelpNamesEndToEnd, DerivedNamespacesConvert)
 {
-    if (!toolsAvailable())
-        GTEST_SKIP() << "qhelpgenerator or chmcmd is not installed";
+    TARVEL_NEED_GENERATOR();
+    TARVEL_NEED_TOOL("chmcmd");
     QTemporaryDir dir;
     const QString chinese = QStringLiteral("示例帮助");
     struct Case {
@@ -105,19 +67,20 @@ TEST(HelpNamesEndToEnd, DerivedNamespacesConvert)
         {QStringLiteral("示例 帮助.chm"), chinese, 936, 0x0804, QString()},
         {QStringLiteral("帮助.chm"), chinese, 936, 0x0804, QString()},
     };
-    Batch batch;
+    TarvelRunner batch;
+    withoutRuntimeFolder(batch);
     QStringList namespaces;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName.toStdString());
         const QString chm = helpFile(dir, c.fileName, c.title, c.codePage, c.lcid);
         ASSERT_FALSE(chm.isEmpty());
         const QString qch = dir.filePath(c.fileName + QStringLiteral(".qch"));
-        const BatchRun r = batch.run({chm, QStringLiteral("-o"), qch});
-        ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+        const TarvelRunner::Result r = batch.run({chm, QStringLiteral("-o"), qch});
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
         // Without XDG_RUNTIME_DIR the generator still gets a runtime folder, and
         // the log holds only the help's lines.
-        EXPECT_FALSE(r.log.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << r.log.toStdString();
-        EXPECT_FALSE(r.log.contains(QStringLiteral("QStandardPaths"))) << r.log.toStdString();
+        EXPECT_FALSE(r.log().contains(QStringLiteral("XDG_RUNTIME_DIR"))) << r.describe();
+        EXPECT_FALSE(r.log().contains(QStringLiteral("QStandardPaths"))) << r.describe();
         QchFile file;
         ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
         if (c.nameSpace.isEmpty())
@@ -128,13 +91,13 @@ TEST(HelpNamesEndToEnd, DerivedNamespacesConvert)
         namespaces << file.nameSpace;
     }
     EXPECT_NE(namespaces[2], namespaces[3]) << "two help files whose names give nothing still differ";
-    EXPECT_TRUE(batch.leftovers().isEmpty()) << batch.leftovers().join(u' ').toStdString();
+    EXPECT_TRUE(batch.tmpLeftovers().isEmpty()) << batch.tmpLeftovers().join(u' ').toStdString();
 }
 
 TEST(HelpNamesEndToEnd, GivenNamesTheGeneratorWouldRefuseEndTheRunFirst)
 {
-    if (!toolsAvailable())
-        GTEST_SKIP() << "qhelpgenerator or chmcmd is not installed";
+    TARVEL_NEED_GENERATOR();
+    TARVEL_NEED_TOOL("chmcmd");
     QTemporaryDir dir;
     const QString plain = helpFile(dir, QStringLiteral("plain.chm"), QStringLiteral("Plain"), 1252, 0x0409);
     const QString configured = helpFile(dir, QStringLiteral("configured.chm"), QStringLiteral("Configured"), 1252,
@@ -170,21 +133,24 @@ TEST(HelpNamesEndToEnd, GivenNamesTheGeneratorWouldRefuseEndTheRunFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Batch batch;
-        const BatchRun r = batch.run(c.args);
-        EXPECT_EQ(r.exitCode, 1) << r.log.toStdString();
+        TarvelRunner batch;
+        withoutRuntimeFolder(batch);
+        const TarvelRunner::Result r = batch.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
         // The probe blank, then the one error line.
-        const QStringList lines = r.log.trimmed().split(u'\n');
-        ASSERT_EQ(lines.size(), 1) << r.log.toStdString();
-        EXPECT_TRUE(lines.first().startsWith(c.line)) << r.log.toStdString();
-        EXPECT_FALSE(r.log.contains(QStringLiteral(" opened"))) << "nothing is read or extracted";
-        EXPECT_TRUE(batch.leftovers().isEmpty()) << "no temporary folder";
+        const QStringList lines = r.log().trimmed().split(u'\n');
+        ASSERT_EQ(lines.size(), 1) << r.describe();
+        EXPECT_TRUE(lines.first().startsWith(c.line)) << r.describe();
+        EXPECT_FALSE(r.log().contains(QStringLiteral(" opened"))) << "nothing is read or extracted";
+        EXPECT_TRUE(batch.tmpLeftovers().isEmpty()) << "no temporary folder";
     }
 
     // The same names given in a form the generator takes convert.
-    Batch batch;
-    const BatchRun r = batch.run({configured, "-o", qch, "-namespace", "NET.Help", "-virtualfolder", "a b"});
-    ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+    TarvelRunner batch;
+    withoutRuntimeFolder(batch);
+    const TarvelRunner::Result r =
+        batch.run({configured, "-o", qch, "-namespace", "NET.Help", "-virtualfolder", "a b"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile file;
     ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
     EXPECT_EQ(file.nameSpace, u"NET.Help");

@@ -4,7 +4,8 @@
 // without being opened (a named pipe must not make the run wait for ever).
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -75,10 +76,10 @@ TEST_F(InputProtectionTest, AnOutputOrLogThatIsTheHelpFileOrEachOtherIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TarvelUser user(generator);
-        const TarvelUser::Result r = user.run(c.args);
+        TarvelRunner user(generator);
+        const TarvelRunner::Result r = user.run(c.args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out, u' ' + c.line + u'\n') << "the refused log is not opened: the line goes to standard output";
+        EXPECT_EQ(r.log(), u' ' + c.line + u'\n') << "the refused log is not opened: the line goes to standard output";
         EXPECT_EQ(readFile(chm), chmBytes);
         EXPECT_TRUE(QFileInfo(path("link-to-help.qch")).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(qch));
@@ -87,8 +88,8 @@ TEST_F(InputProtectionTest, AnOutputOrLogThatIsTheHelpFileOrEachOtherIsRefused)
     }
 
     // Different files pass: a log beside an output that does not exist yet.
-    TarvelUser user(generator);
-    const TarvelUser::Result fine = user.run({chm, "-o", qch, "-log", path("out.log"), "-qhelpgenerator"});
+    TarvelRunner user(generator);
+    const TarvelRunner::Result fine = user.run({chm, "-o", qch, "-log", path("out.log"), "-qhelpgenerator"});
     EXPECT_EQ(fine.exitCode, 0) << readFile(path("out.log")).constData();
     EXPECT_EQ(readFile(qch), "new");
 }
@@ -113,10 +114,10 @@ TEST_F(InputProtectionTest, AnInputThatIsNotARegularFileIsRefusedWithoutWaiting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
-        TarvelUser user(generator);
-        const TarvelUser::Result r = user.run({c.input, "-o", path("out.qch"), "-namespace", "org.example"});
-        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-        EXPECT_TRUE(r.out.trimmed().endsWith(c.line)) << r.out.toStdString();
+        TarvelRunner user(generator);
+        const TarvelRunner::Result r = user.run({c.input, "-o", path("out.qch"), "-namespace", "org.example"});
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.log().trimmed().endsWith(c.line)) << r.describe();
         EXPECT_FALSE(QFileInfo::exists(path("out.qch")));
         EXPECT_TRUE(user.tmpLeftovers().isEmpty());
     }

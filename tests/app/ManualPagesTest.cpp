@@ -3,6 +3,7 @@
 // page, so that an option added to a program without its page fails here.
 // (InstallTest renders the installed pages.)
 
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -54,7 +55,7 @@ TEST(ManualPagesTest, EveryOptionOfTheUsageTextsHasAnEntryInItsPage)
         {"docs/man/chminfo.1.in", chminfoExe()},
     };
     for (const auto& c : cases) {
-        const ProcessResult help = runProgram(c.program, {QStringLiteral("--help")});
+        const TarvelRunner::Result help = TarvelRunner().runProgram(c.program, {QStringLiteral("--help")});
         ASSERT_EQ(help.exitCode, 0) << c.program.toStdString() << ": " << help.err.toStdString();
         const QSet<QString> usage = optionsIn(QString::fromUtf8(help.out));
         const QSet<QString> documented = pageOptions(QString::fromUtf8(readFile(sourceDir() + u'/' + c.page)));

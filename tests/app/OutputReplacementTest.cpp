@@ -4,7 +4,8 @@
 
 #include "support/ChmWriter.h"
 #include "support/QchFile.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 
 class OutputReplacementTest : public ::testing::Test {
 protected:
@@ -70,17 +69,17 @@ TEST_F(OutputReplacementTest, AFailedGeneratorLeavesTheOldOutputAndNothingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(qch, "the good old output");
-        TarvelUser user(generator(c.script));
-        const TarvelUser::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.out.toStdString();
-        const QStringList lines = r.out.trimmed().split(u'\n');
-        EXPECT_TRUE(lines.last().startsWith(c.lastLine)) << r.out.toStdString();
+        TarvelRunner user(generator(c.script));
+        const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
+        const QStringList lines = r.log().trimmed().split(u'\n');
+        EXPECT_TRUE(lines.last().startsWith(c.lastLine)) << r.describe();
         EXPECT_EQ(readFile(qch), "the good old output");
         EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"})) << "no temporary file remains";
         EXPECT_TRUE(user.tmpLeftovers().isEmpty());
 
         QFile::remove(qch);
-        const TarvelUser::Result none = user.run({chm, "-o", qch, "-qhelpgenerator"});
+        const TarvelRunner::Result none = user.run({chm, "-o", qch, "-qhelpgenerator"});
         EXPECT_EQ(none.exitCode, c.exitCode);
         EXPECT_TRUE(FolderEntries(outFolder).isEmpty()) << "no output appears";
     }
@@ -90,12 +89,12 @@ TEST_F(OutputReplacementTest, TheGeneratorWritesBesideTheOutputAndOnlySuccessRep
 {
     // The generator notes where it was told to write, and what was there.
     const QString seen = m_dir.filePath(QStringLiteral("seen"));
-    TarvelUser user(generator("{ echo \"$3\"; ls -A \"$(dirname \"$3\")\"; } > '" + seen.toUtf8()
-                              + "'\nprintf 'new qch' > \"$3\"\n"));
+    TarvelRunner user(generator("{ echo \"$3\"; ls -A \"$(dirname \"$3\")\"; } > '" + seen.toUtf8()
+                                + "'\nprintf 'new qch' > \"$3\"\n"));
     writeFile(qch, "old");
     QFile(qch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    const TarvelUser::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(qch), "new qch");
     EXPECT_EQ(modeOf(qch), 0640) << "the replaced output keeps its permission bits";
     EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
@@ -115,14 +114,14 @@ TEST_F(OutputReplacementTest, TheGeneratorWritesBesideTheOutputAndOnlySuccessRep
 
 TEST_F(OutputReplacementTest, EachWriterReplacesAnExistingOutputWithACompleteQch)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator (qt6-documentation-tools)");
-    TarvelUser user(kGenerator);
+    TARVEL_NEED_GENERATOR();
+    TarvelRunner user(qhelpgeneratorPath());
     for (const QStringList& writer : kWriterArguments) {
         SCOPED_TRACE(writer.join(u' ').toStdString());
         writeFile(qch, "not a database at all");
         QFile(qch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        const TarvelUser::Result r = user.run(QStringList{chm, "-o", qch, "-namespace", "org.example.help"} + writer);
-        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        const TarvelRunner::Result r = user.run(QStringList{chm, "-o", qch, "-namespace", "org.example.help"} + writer);
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
         QchFile file;
         ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
         EXPECT_EQ(file.nameSpace, u"org.example.help");
@@ -135,14 +134,14 @@ TEST_F(OutputReplacementTest, EachWriterReplacesAnExistingOutputWithACompleteQch
 
 TEST_F(OutputReplacementTest, RefusedOutputsAreLeftAsTheyAre)
 {
-    TarvelUser user(generator("printf new > \"$3\"\n"));
+    TarvelRunner user(generator("printf new > \"$3\"\n"));
     const QString log = m_dir.filePath(QStringLiteral("run.log"));
 
     // A read-only output: the line goes into the log file, which is opened only
     // after the checks, and the output keeps its bytes and bits.
     writeFile(qch, "protected");
     QFile(qch).setPermissions(QFile::ReadOwner | QFile::ReadGroup);
-    TarvelUser::Result r = user.run({chm, "-o", qch, "-log", log});
+    TarvelRunner::Result r = user.run({chm, "-o", qch, "-log", log});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(readFile(log)),
               QStringLiteral("Cannot create/overwrite output file \"%1\"\n").arg(qch));
@@ -154,7 +153,7 @@ TEST_F(OutputReplacementTest, RefusedOutputsAreLeftAsTheyAre)
     QDir().mkpath(qch);
     r = user.run({chm, "-o", qch});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(qch)));
+    EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(qch)));
     EXPECT_TRUE(QFileInfo(qch).isDir());
     EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
     EXPECT_TRUE(user.tmpLeftovers().isEmpty());

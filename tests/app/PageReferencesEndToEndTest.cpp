@@ -5,10 +5,10 @@
 #include "qthelp/pages/PageReader.h"
 #include "support/Chmcmd.h"
 #include "support/QchFile.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -19,8 +19,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 
 const QByteArray kIndex =
     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
@@ -62,20 +60,6 @@ QString buildHelp()
     return BuildChm(p);
 }
 
-int runTarvel(const QStringList& args, QString* log)
-{
-    QTemporaryDir config;
-    QProcess proc;
-    QProcessEnvironment env = headlessEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    proc.setProcessEnvironment(env);
-    proc.start(tarvelExe(), args);
-    if (!proc.waitForFinished(600000))
-        return -1;
-    *log = QString::fromUtf8(proc.readAllStandardOutput());
-    return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
-}
-
 // Every address a page names (href, src, background, url()), as written.
 QStringList referencesOf(const QString& text)
 {
@@ -96,8 +80,8 @@ QStringList referencesOf(const QString& text)
 
 TEST(PageReferencesEndToEnd, EveryReferenceToAStoredFileResolvesExactly)
 {
-    if (!QFileInfo(kGenerator).isExecutable() || !chmcmdAvailable())
-        GTEST_SKIP() << "qhelpgenerator or chmcmd is not installed";
+    TARVEL_NEED_GENERATOR();
+    TARVEL_NEED_TOOL("chmcmd");
     const QString chm = buildHelp();
     ASSERT_FALSE(chm.isEmpty());
     QTemporaryDir dir;
@@ -107,8 +91,8 @@ TEST(PageReferencesEndToEnd, EveryReferenceToAStoredFileResolvesExactly)
         QStringList args = {chm, QStringLiteral("-o"), qch};
         if (!rewrite)
             args << QStringLiteral("-norewrite");
-        QString log;
-        ASSERT_EQ(runTarvel(args, &log), 0) << log.toStdString();
+        const TarvelRunner::Result r = TarvelRunner().run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
         QchFile file;
         ASSERT_TRUE(file.read(qch)) << file.error().toStdString();
 

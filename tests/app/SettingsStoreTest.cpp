@@ -1,10 +1,15 @@
 #include "app/SettingsStore.h"
+#include "support/ChmWriter.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
+#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using namespace tarvel::test;
 
 TEST(SettingsStore, CollectionListEncoding)
 {
@@ -18,20 +23,35 @@ TEST(SettingsStore, CollectionListEncoding)
         << "an entry holding ';' comes back as two";
 }
 
-TEST(SettingsStore, ValuesSurviveAWriteAndRead)
+// What the store writes is what another process reads: the file holds the three
+// values as a person or another program reads them, and the batch program
+// started on the same settings folder runs the stored generator.
+TEST(SettingsStore, ASecondProcessReadsWhatWasStored)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Tarvel.conf"));
-    EXPECT_TRUE(ReadStoredSettings(file).qhelpgenerator.isEmpty()) << "nothing stored reads as empty";
+    TarvelRunner tarvel;
+    EXPECT_TRUE(ReadStoredSettings(tarvel.settingsFile()).qhelpgenerator.isEmpty()) << "nothing stored reads as empty";
 
     StoredSettings s;
-    s.qhelpgenerator = QStringLiteral("/opt/Qt/6.5/bin/qhelpgenerator");
+    s.qhelpgenerator = WriteFakeGenerator(dir.filePath(QStringLiteral("stored-qhelpgenerator")),
+                                          "echo the stored generator ran\nprintf qch > \"$3\"\n");
     s.CollectionFile = QStringLiteral("/home/u/docs/all.qhc");
-    s.CollectionFileList = {"a.qch", "b.qch"};
-    WriteStoredSettings(s, file);
+    s.CollectionFileList = {"a.qch", "sub/b.qch"};
+    WriteStoredSettings(s, tarvel.settingsFile());
 
-    const StoredSettings r = ReadStoredSettings(file);
-    EXPECT_EQ(r.qhelpgenerator, s.qhelpgenerator);
-    EXPECT_EQ(r.CollectionFile, s.CollectionFile);
-    EXPECT_EQ(r.CollectionFileList, s.CollectionFileList);
+    const QString text = QString::fromUtf8(readFile(tarvel.settingsFile()));
+    const QStringList lines = text.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("qhelpgenerator=") + s.qhelpgenerator)) << text.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("CollectionFile=/home/u/docs/all.qhc"))) << text.toStdString();
+    // Quoted: in an INI file ";" would begin a comment.
+    EXPECT_TRUE(lines.contains(QStringLiteral("CollectionFileList=\"a.qch;sub/b.qch;\""))) << text.toStdString();
+
+    const QString chm = dir.filePath(QStringLiteral("help.chm"));
+    writeFile(chm, WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}}));
+    const QString qch = dir.filePath(QStringLiteral("help.qch"));
+    const TarvelRunner::Result r = tarvel.run({chm, "-o", qch, "-namespace", "org.example", "-qhelpgenerator"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("\nStart stored-qhelpgenerator\n"))) << r.describe();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("\nqhelpgenerator: the stored generator ran\n"))) << r.describe();
+    EXPECT_EQ(readFile(qch), "qch");
 }

@@ -3,7 +3,8 @@
 // that is already there, and a TMPDIR that cannot take it named in the error.
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -48,15 +49,15 @@ TEST_F(TemporaryFolderTest, NamesOfDotsDoNotPutThePagesIntoTmpdir)
 
         // Another program's files in TMPDIR, and a link planted where a page of
         // the help would go, pointing at a file outside.
-        TarvelUser user(copyingGenerator());
+        TarvelRunner user(copyingGenerator());
         const QString outside = path(QStringLiteral("outside.txt"));
         writeFile(outside, "not yours");
         writeFile(user.tmpDir() + QStringLiteral("/a.htm"), "someone else's");
         QFile::link(outside, user.tmpDir() + QStringLiteral("/b.htm"));
 
-        const TarvelUser::Result r = user.run(
+        const TarvelRunner::Result r = user.run(
             {chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-norewrite", "-qhelpgenerator"});
-        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
         EXPECT_EQ(readFile(user.tmpDir() + QStringLiteral("/a.htm")), "someone else's");
         EXPECT_EQ(readFile(outside), "not yours");
         EXPECT_EQ(user.tmpLeftovers(), QStringList({"a.htm", "b.htm"}));
@@ -79,13 +80,13 @@ TEST_F(TemporaryFolderTest, NamesEqualButForCaseKeepTheFirstFile)
     const QString chm = path(QStringLiteral("help.chm"));
     writeFile(chm,
               WriteChm({{"#SYSTEM", "s"}, {"Page.htm", "<p>first</p>"}, {"page.HTM", "<p>second</p>"}}, inGivenOrder));
-    TarvelUser user(copyingGenerator());
-    const TarvelUser::Result r =
+    TarvelRunner user(copyingGenerator());
+    const TarvelRunner::Result r =
         user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.example", "-qhelpgenerator"});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_TRUE(r.log().contains(
         QStringLiteral("\nCannot extract \"page.HTM\": another file or folder of the help has that name\n")))
-        << r.out.toStdString();
+        << r.describe();
     EXPECT_TRUE(readFile(path(QStringLiteral("seen/page.htm"))).contains("first"));
     EXPECT_EQ(readFile(path(QStringLiteral("seen/out.qhp"))).count("<file>page.htm</file>"), 1);
 }
@@ -105,12 +106,12 @@ TEST_F(TemporaryFolderTest, ATmpdirThatCannotTakeTheFolderIsNamed)
     }
     for (const QString& tmp : tmpDirs) {
         SCOPED_TRACE(tmp.toStdString());
-        TarvelUser user(generator);
+        TarvelRunner user(generator);
         user.setTmpDir(tmp);
-        const TarvelUser::Result r =
+        const TarvelRunner::Result r =
             user.run({chm, "-o", path(QStringLiteral("out.qch")), "-namespace", "org.x", "-qhelpgenerator"});
         EXPECT_EQ(r.exitCode, 1);
-        const QString line = r.out.trimmed().split(u'\n').last();
+        const QString line = r.log().trimmed().split(u'\n').last();
         EXPECT_TRUE(line.startsWith(QStringLiteral("Cannot create temp dir \"%1/tarvel-XXXXXX\": ").arg(tmp)))
             << line.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.qch"))));

@@ -4,7 +4,9 @@
 // generator cannot outlive a tarvel that was killed outright.
 
 #include "support/ChmWriter.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/ProcessWatch.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -55,7 +57,7 @@ protected:
     pid_t generatorPid() const { return QString::fromUtf8(readFile(path("generator.pid"))).trimmed().toInt(); }
 
     // The output and the folders are as they were before the run.
-    void expectNothingChanged(const TarvelUser& user) const
+    void expectNothingChanged(const TarvelRunner& user) const
     {
         EXPECT_EQ(readFile(qch), "the good old output");
         EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"})) << "no temporary file remains";
@@ -79,21 +81,21 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.toProcessGroup ? " to the group" : ""));
         QFile::remove(path("generator.pid"));
-        TarvelUser user(slowGenerator());
+        TarvelRunner user(slowGenerator());
         pid_t generator = 0;
-        const TarvelUser::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
+        const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
             ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
             generator = generatorPid();
             EXPECT_EQ(ProcessGroupOf(generator), generator) << "the generator leads a process group of its own";
             ::kill(c.toProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), c.signal);
         });
-        EXPECT_EQ(r.signal, c.signal) << "exit code " << r.exitCode << "\n" << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
-        EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Stopped by %1")
-                                                 .arg(c.signal == SIGINT    ? "SIGINT"
-                                                      : c.signal == SIGTERM ? "SIGTERM"
-                                                                            : "SIGHUP")))
-            << r.out.toStdString();
+        EXPECT_EQ(r.signal, c.signal) << r.describe();
+        EXPECT_TRUE(r.log().contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
+        EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Stopped by %1")
+                                                   .arg(c.signal == SIGINT    ? "SIGINT"
+                                                        : c.signal == SIGTERM ? "SIGTERM"
+                                                                              : "SIGHUP")))
+            << r.describe();
         ASSERT_GT(generator, 0);
         EXPECT_TRUE(GroupEnds(generator)) << "the generator and its child are gone";
         expectNothingChanged(user);
@@ -114,10 +116,10 @@ TEST_F(TerminationSignalTest, AmongTheFilesTheRunStops)
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(::testing::Message() << writer.join(u' ').toStdString() << " signal " << signal);
             QFile::remove(path("generator.pid"));
-            TarvelUser user(
+            TarvelRunner user(
                 WriteFakeGenerator(path("fake-qhelpgenerator"), "echo $$ > '" + path("generator.pid").toUtf8()
                                                                     + "'\nsleep 60\nprintf complete > \"$3\"\n"));
-            const TarvelUser::Result r =
+            const TarvelRunner::Result r =
                 user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
                     const QString runs = user.tmpDir();
                     for (;;) {
@@ -133,8 +135,8 @@ TEST_F(TerminationSignalTest, AmongTheFilesTheRunStops)
                     }
                     ::kill(static_cast<pid_t>(pid), signal);
                 });
-            EXPECT_EQ(r.signal, signal) << r.out.toStdString();
-            EXPECT_FALSE(r.out.contains(QStringLiteral("Start fake-qhelpgenerator")));
+            EXPECT_EQ(r.signal, signal) << r.describe();
+            EXPECT_FALSE(r.log().contains(QStringLiteral("Start fake-qhelpgenerator")));
             EXPECT_FALSE(QFileInfo::exists(path("generator.pid"))) << "no generator ran";
             expectNothingChanged(user);
         }
@@ -146,9 +148,9 @@ TEST_F(TerminationSignalTest, TheGeneratorDoesNotOutliveAKilledTarvel)
     // exec: the generator itself sleeps, as qhelpgenerator would work, alone.
     const QString generator = WriteFakeGenerator(path("fake-qhelpgenerator"),
                                                  "echo $$ > '" + path("generator.pid").toUtf8() + "'\nexec sleep 60\n");
-    TarvelUser user(generator);
+    TarvelRunner user(generator);
     pid_t sleeping = 0;
-    const TarvelUser::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"}, [&](qint64 pid) {
         ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
         sleeping = generatorPid();
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -167,9 +169,9 @@ TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs
     const QString generator =
         WriteFakeGenerator(path("fake-qhelpgenerator"), "grep -E '^(SigBlk|SigIgn)' /proc/self/status > '"
                                                             + path("signals").toUtf8() + "'\nprintf new > \"$3\"\n");
-    TarvelUser user(generator);
-    const TarvelUser::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    TarvelRunner user(generator);
+    const TarvelRunner::Result r = user.run({chm, "-o", qch, "-qhelpgenerator"});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(QString::fromUtf8(readFile(path("signals"))),
               QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))
         << "tarvel ignores SIGPIPE and handles SIGINT, SIGTERM and SIGHUP; its generator must not inherit that";

@@ -3,6 +3,7 @@
 // window wrap, resets, E8 translation, and damaged streams.
 
 #include "chm/container/LzxDecoder.h"
+#include "support/LzxBitWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,45 +12,9 @@
 #include <vector>
 
 using namespace tarvel::chm;
+using tarvel::test::LzxBitWriter;
 
 namespace {
-
-class BitWriter {
-public:
-    void bits(quint32 value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            m_word = static_cast<quint16>((m_word << 1) | ((value >> i) & 1));
-            if (++m_used == 16)
-                flush();
-        }
-    }
-    void alignToWord()
-    {
-        if (m_used != 0)
-            bits(0, 16 - m_used);
-    }
-    void alignForBytes() { bits(0, m_used == 0 ? 16 : 16 - m_used); }
-    void byte(uchar b) { m_out.append(static_cast<char>(b)); }
-    void le32(quint32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            byte(static_cast<uchar>(v >> (8 * i)));
-    }
-    QByteArray bytes() const { return m_out; }
-
-private:
-    void flush()
-    {
-        byte(static_cast<uchar>(m_word & 0xFF));
-        byte(static_cast<uchar>(m_word >> 8));
-        m_word = 0;
-        m_used = 0;
-    }
-    QByteArray m_out;
-    quint16 m_word = 0;
-    int m_used = 0;
-};
 
 // A complete canonical code in which every symbol has one of two neighbouring lengths.
 struct FlatCode {
@@ -73,7 +38,7 @@ struct FlatCode {
             code <<= 1;
         }
     }
-    void put(BitWriter& w, int symbol) const
+    void put(LzxBitWriter& w, int symbol) const
     {
         w.bits(codes[static_cast<size_t>(symbol)], lengths[static_cast<size_t>(symbol)]);
     }
@@ -160,7 +125,7 @@ public:
     }
     void endFrame() { m_w.alignToWord(); }
     QByteArray bytes() const { return m_w.bytes(); }
-    BitWriter& writer() { return m_w; }
+    LzxBitWriter& writer() { return m_w; }
 
 private:
     void head(int length, int slot)
@@ -193,7 +158,7 @@ private:
         lengths(m_length, m_lengthPrev, 0, 249);
     }
 
-    BitWriter m_w;
+    LzxBitWriter m_w;
     int m_slots;
     int m_mainCount;
     FlatCode m_main, m_length, m_pretree, m_aligned;
@@ -478,7 +443,7 @@ TEST(LzxDecoder, DamagedStreamsFailCleanly)
          {200}},
         {"over-subscribed pretree",
          [] {
-             BitWriter w;
+             LzxBitWriter w;
              w.bits(0, 1);
              w.bits(1, 3);
              w.bits(10, 24);

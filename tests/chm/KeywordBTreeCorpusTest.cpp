@@ -3,6 +3,7 @@
 
 #include "chm/ContextMap.h"
 #include "chm/KeywordBTree.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ std::vector<Help> extractCorpus()
         Help h{chm.fileName(), std::make_unique<QTemporaryDir>()};
         const QStringList args = {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + h.dir->path(),
                                   chm.absoluteFilePath()};
-        const test::ProcessResult r = test::runProgram(sevenZip, args);
+        const test::TarvelRunner::Result r = test::TarvelRunner().runProgram(sevenZip, args);
         EXPECT_EQ(r.exitCode, 0) << chm.fileName().toStdString() << r.out.constData();
         helps.push_back(std::move(h));
     }

@@ -4,6 +4,7 @@
 
 #include "BuildInfo.h"
 #include "install/InstalledFiles.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -28,7 +29,9 @@ QStringList packageNames(const QByteArray& field)
 
 QByteArray controlField(const QString& deb, const char* name)
 {
-    return runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QString::fromLatin1(name)}).out.trimmed();
+    return TarvelRunner()
+        .runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QString::fromLatin1(name)})
+        .out.trimmed();
 }
 
 // Lintian tags that are known and accepted, each with its reason.
@@ -52,10 +55,10 @@ TEST(DebianPackage, HoldsTheInstallationWithItsDependenciesAndPassesLintian)
     TARVEL_NEED_TOOL("dpkg-shlibdeps");
     TARVEL_NEED_TOOL("lintian");
     QTemporaryDir out;
-    const ProcessResult cpack =
-        runProgram(QStringLiteral(TARVEL_CPACK_COMMAND),
-                   {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                    binaryDir() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
+    const TarvelRunner::Result cpack = TarvelRunner().runProgram(
+        QStringLiteral(TARVEL_CPACK_COMMAND),
+        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+         binaryDir() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
     ASSERT_EQ(cpack.exitCode, 0) << cpack.out.toStdString() << cpack.err.toStdString();
     const QStringList debs = QDir(out.path()).entryList({QStringLiteral("tarvel_*.deb")}, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << debs.join(u' ').toStdString();
@@ -81,7 +84,8 @@ TEST(DebianPackage, HoldsTheInstallationWithItsDependenciesAndPassesLintian)
     QStringList expected;
     for (const QString& file : InstalledFiles())
         expected << QStringLiteral("./usr/") + file;
-    const ProcessResult contents = runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
+    const TarvelRunner::Result contents =
+        TarvelRunner().runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
     QStringList files;
     for (const QByteArray& line : contents.out.split('\n'))
         if (line.startsWith('-'))
@@ -103,7 +107,7 @@ TEST(DebianPackage, HoldsTheInstallationWithItsDependenciesAndPassesLintian)
                                QStringLiteral("--display-info")};
     for (const char* tag : kAcceptedLintianTags)
         lintianArgs << QStringLiteral("--suppress-tags") << QString::fromLatin1(tag);
-    const ProcessResult lintian = runProgram(QStringLiteral("lintian"), lintianArgs << deb);
+    const TarvelRunner::Result lintian = TarvelRunner().runProgram(QStringLiteral("lintian"), lintianArgs << deb);
     EXPECT_EQ(lintian.exitCode, 0) << lintian.out.toStdString() << lintian.err.toStdString();
 }
 

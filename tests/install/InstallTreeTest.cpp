@@ -6,6 +6,7 @@
 
 #include "BuildInfo.h"
 #include "install/InstalledFiles.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/WindowFixture.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -29,10 +29,10 @@ using namespace tarvel::test;
 namespace {
 
 // Installs the build into PREFIX as "cmake --install BUILD --prefix PREFIX" does.
-ProcessResult installInto(const QString& prefix)
+TarvelRunner::Result installInto(const QString& prefix)
 {
-    return runProgram(QStringLiteral(TARVEL_CMAKE_COMMAND),
-                      {QStringLiteral("--install"), binaryDir(), QStringLiteral("--prefix"), prefix});
+    return TarvelRunner().runProgram(QStringLiteral(TARVEL_CMAKE_COMMAND),
+                                     {QStringLiteral("--install"), binaryDir(), QStringLiteral("--prefix"), prefix});
 }
 
 // The Key=value lines of a desktop entry's group.
@@ -118,11 +118,11 @@ protected:
     }
 
     static std::unique_ptr<QTemporaryDir> s_folder;
-    static ProcessResult s_install;
+    static TarvelRunner::Result s_install;
 };
 
 std::unique_ptr<QTemporaryDir> InstalledTree::s_folder;
-ProcessResult InstalledTree::s_install;
+TarvelRunner::Result InstalledTree::s_install;
 
 TEST_F(InstalledTree, PutsEveryFileInItsPlaceAndTheProgramsRun)
 {
@@ -136,12 +136,13 @@ TEST_F(InstalledTree, PutsEveryFileInItsPlaceAndTheProgramsRun)
     EXPECT_TRUE(readFile(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tarvel.svg"))).contains("<svg"));
 
     // The installed programs run on their own, away from the build folder.
-    const ProcessResult version = runProgram(installed(QStringLiteral("bin/tarvel")), {QStringLiteral("--version")});
+    const TarvelRunner::Result version =
+        TarvelRunner().runProgram(installed(QStringLiteral("bin/tarvel")), {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_TRUE(version.out.startsWith("Tarvel " TARVEL_VERSION "\n")) << version.out.toStdString();
-    const ProcessResult info =
-        runProgram(installed(QStringLiteral("bin/chminfo")),
-                   {installed(QStringLiteral("share/tarvel/Tarvel.chm")), QStringLiteral("--system")});
+    const TarvelRunner::Result info =
+        TarvelRunner().runProgram(installed(QStringLiteral("bin/chminfo")),
+                                  {installed(QStringLiteral("share/tarvel/Tarvel.chm")), QStringLiteral("--system")});
     EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.contains("Title=")) << info.out.toStdString();
 
@@ -212,12 +213,13 @@ TEST_F(InstalledTree, DesktopEntryAndAppStreamMetadataAreValidAndAgree)
         EXPECT_TRUE(images[i].endsWith(QStringLiteral("/tab-%1.png").arg(i + 1))) << images[i].toStdString();
 
     TARVEL_NEED_TOOL("desktop-file-validate");
-    const ProcessResult desktopCheck = runProgram(QStringLiteral("desktop-file-validate"), {desktop});
+    const TarvelRunner::Result desktopCheck =
+        TarvelRunner().runProgram(QStringLiteral("desktop-file-validate"), {desktop});
     EXPECT_EQ(desktopCheck.exitCode, 0);
     EXPECT_EQ(desktopCheck.out + desktopCheck.err, QByteArray());
     TARVEL_NEED_TOOL("appstreamcli");
-    const ProcessResult metainfoCheck =
-        runProgram(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    const TarvelRunner::Result metainfoCheck = TarvelRunner().runProgram(
+        QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     EXPECT_EQ(metainfoCheck.exitCode, 0) << metainfoCheck.out.toStdString() << metainfoCheck.err.toStdString();
 }
 
@@ -228,25 +230,21 @@ TEST_F(InstalledTree, ManualPagesRenderWithoutWarnings)
     for (const char* page : {"tarvel", "chminfo"}) {
         const QString file = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(page)));
         // groff with every warning on reads the page as man(1) would.
-        QProcess groff;
-        groff.setStandardInputFile(file);
-        groff.start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"), QStringLiteral("gzip -dc | groff -ww -z -man -Tutf8")});
-        ASSERT_TRUE(groff.waitForFinished(60000));
-        EXPECT_EQ(groff.exitCode(), 0) << page;
-        EXPECT_EQ(groff.readAllStandardError(), QByteArray()) << page;
+        const TarvelRunner::Result groff = TarvelRunner().runProgram(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$1\" | groff -ww -z -man -Tutf8"),
+                                   QStringLiteral("sh"), file});
+        EXPECT_EQ(groff.exitCode, 0) << page << groff.describe();
+        EXPECT_EQ(groff.err, QByteArray()) << page;
 
         // man -l shows every section the page must have, and the version.
-        QProcess man;
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-        man.setProcessEnvironment(env);
-        man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), file});
-        ASSERT_TRUE(man.waitForFinished(60000));
-        const QString text = QString::fromUtf8(man.readAllStandardOutput());
-        EXPECT_EQ(man.exitCode(), 0) << page;
-        EXPECT_EQ(man.readAllStandardError(), QByteArray()) << page;
+        TarvelRunner reader;
+        reader.setEnv(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        reader.setEnv(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        const TarvelRunner::Result man =
+            reader.runProgram(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), file});
+        const QString text = man.log();
+        EXPECT_EQ(man.exitCode, 0) << page;
+        EXPECT_EQ(man.err, QByteArray()) << page;
         for (const char* section :
              {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"})
             EXPECT_TRUE(text.contains(u'\n' + QLatin1String(section) + u'\n')) << page << ": " << section;

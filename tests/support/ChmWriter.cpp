@@ -1,5 +1,7 @@
 #include "support/ChmWriter.h"
 
+#include "support/LzxBitWriter.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -51,40 +53,6 @@ void putUtf16(QByteArray& b, const QString& s)
     for (QChar c : s)
         put16(b, c.unicode());
 }
-
-// MSB-first bits packed into little-endian 16-bit words.
-class BitWriter {
-public:
-    void bits(quint32 value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            m_word = static_cast<quint16>((m_word << 1) | ((value >> i) & 1));
-            if (++m_used == 16)
-                flushWord();
-        }
-    }
-    // The padding before an uncompressed block's data: up to the next word
-    // boundary, a whole word when already on one.
-    void alignForBytes()
-    {
-        if (m_used == 0)
-            bits(0, 16);
-        else
-            bits(0, 16 - m_used);
-    }
-    QByteArray& bytes() { return m_out; }
-
-private:
-    void flushWord()
-    {
-        put16(m_out, m_word);
-        m_word = 0;
-        m_used = 0;
-    }
-    QByteArray m_out;
-    quint16 m_word = 0;
-    int m_used = 0;
-};
 
 struct Entry {
     QByteArray name;
@@ -163,10 +131,10 @@ private:
 // decoder reset every resetInterval frames; records where each frame starts.
 QByteArray compressStored(const QByteArray& data, int resetInterval, std::vector<quint64>& frameOffsets)
 {
-    BitWriter w;
+    LzxBitWriter w;
     const qsizetype frames = (data.size() + kFrame - 1) / kFrame;
     for (qsizetype f = 0; f < frames; ++f) {
-        frameOffsets.push_back(static_cast<quint64>(w.bytes().size()));
+        frameOffsets.push_back(static_cast<quint64>(w.size()));
         if (f % resetInterval == 0)
             w.bits(0, 1); // no E8 translation
         // Help compilers pad the last frame to the full 32 KiB; some readers insist.
@@ -175,9 +143,9 @@ QByteArray compressStored(const QByteArray& data, int resetInterval, std::vector
         w.bits(kFrame, 24);
         w.alignForBytes();
         for (int r = 0; r < 3; ++r)
-            put32(w.bytes(), 1);
-        w.bytes().append(data.constData() + f * kFrame, size);
-        w.bytes().append(QByteArray(kFrame - size, '\0'));
+            w.le32(1);
+        w.append(QByteArray::fromRawData(data.constData() + f * kFrame, size));
+        w.append(QByteArray(kFrame - size, '\0'));
     }
     return w.bytes();
 }

@@ -1,5 +1,6 @@
 #include "support/Chmcmd.h"
 
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
 
@@ -87,10 +88,12 @@ QString BuildChm(const ChmcmdProject& project)
         std::fprintf(stderr, "chmcmd project: %s\n", e.what());
         return QString();
     }
-    const ProcessResult r =
-        runProgram(tool, {QStringLiteral("--no-html-scan"), QStringLiteral("project.hhp")}, work.path(), 600000);
+    TarvelRunner chmcmd;
+    chmcmd.setWorkingDir(work.path());
+    const TarvelRunner::Result r =
+        chmcmd.runProgram(tool, {QStringLiteral("--no-html-scan"), QStringLiteral("project.hhp")});
     const QString built = work.filePath(QStringLiteral("out.chm"));
-    if (r.crashed || r.exitCode != 0 || !QFileInfo::exists(built)) {
+    if (r.exitCode != 0 || !QFileInfo::exists(built)) {
         std::fprintf(stderr, "chmcmd failed (%d): %s%s\n", r.exitCode, r.out.constData(), r.err.constData());
         return QString();
     }

@@ -1,5 +1,7 @@
 #include "support/CraftedChm.h"
 
+#include "support/LzxBitWriter.h"
+
 #include <algorithm>
 #include <array>
 
@@ -13,69 +15,36 @@ constexpr int kLengthSymbols = 249;
 constexpr int kMatchSymbol = 256 + 7; // repeated offset 0, length from the length tree
 constexpr int kFramesPerBlock = 256;  // a block's 24-bit size holds 8 MiB
 
-// MSB-first bits packed into little-endian 16-bit words, as LZX reads them.
-class Bits {
-public:
-    void put(quint32 value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            m_word = static_cast<quint16>((m_word << 1) | ((value >> i) & 1));
-            if (++m_used == 16)
-                flush();
-        }
-    }
-    void alignToWord()
-    {
-        if (m_used != 0)
-            put(0, 16 - m_used);
-    }
-    // Before an uncompressed block's bytes: to the next word, a whole word when on one.
-    void alignForBytes() { put(0, m_used == 0 ? 16 : 16 - m_used); }
-    QByteArray& bytes() { return m_out; }
-
-private:
-    void flush()
-    {
-        m_out.append(static_cast<char>(m_word & 0xFF));
-        m_out.append(static_cast<char>(m_word >> 8));
-        m_word = 0;
-        m_used = 0;
-    }
-    QByteArray m_out;
-    quint16 m_word = 0;
-    int m_used = 0;
-};
-
 // Code lengths [first, last) as differences to the previous ones, through a pretree
 // in which each of the 20 symbols has a 5-bit code equal to the symbol.
-void putLengths(Bits& w, const quint8* lengths, quint8* previous, int first, int last)
+void putLengths(LzxBitWriter& w, const quint8* lengths, quint8* previous, int first, int last)
 {
     for (int i = 0; i < 20; ++i)
-        w.put(5, 4);
+        w.bits(5, 4);
     for (int x = first; x < last;) {
         int zeros = 0;
         while (x + zeros < last && lengths[x + zeros] == 0)
             ++zeros;
         if (zeros >= 20) {
             const int n = std::min(zeros, 51);
-            w.put(18, 5);
-            w.put(static_cast<quint32>(n - 20), 5);
+            w.bits(18, 5);
+            w.bits(static_cast<quint32>(n - 20), 5);
             std::fill(previous + x, previous + x + n, 0);
             x += n;
         } else if (zeros >= 4) {
-            w.put(17, 5);
-            w.put(static_cast<quint32>(zeros - 4), 4);
+            w.bits(17, 5);
+            w.bits(static_cast<quint32>(zeros - 4), 4);
             std::fill(previous + x, previous + x + zeros, 0);
             x += zeros;
         } else {
-            w.put(static_cast<quint32>((previous[x] + 17 - lengths[x]) % 17), 5);
+            w.bits(static_cast<quint32>((previous[x] + 17 - lengths[x]) % 17), 5);
             previous[x] = lengths[x];
             ++x;
         }
     }
 }
 
-void putBlock(Bits& w, quint32 size, uchar byte, quint8* previousMain, quint8* previousLength)
+void putBlock(LzxBitWriter& w, quint32 size, uchar byte, quint8* previousMain, quint8* previousLength)
 {
     // Main tree: the byte and the match symbol, one bit each. Length tree: 257-byte
     // matches one bit, the 128 and 129 bytes that end a frame two bits each.
@@ -86,48 +55,48 @@ void putBlock(Bits& w, quint32 size, uchar byte, quint8* previousMain, quint8* p
     length[257 - 9] = 1;
     length[128 - 9] = 2;
     length[129 - 9] = 2;
-    w.put(1, 3); // verbatim
-    w.put(size, 24);
+    w.bits(1, 3); // verbatim
+    w.bits(size, 24);
     putLengths(w, main.data(), previousMain, 0, 256);
     putLengths(w, main.data(), previousMain, 256, kMainSymbols);
     putLengths(w, length.data(), previousLength, 0, kLengthSymbols);
 }
 
 // Canonical codes of the trees above.
-void putLiteral(Bits& w)
+void putLiteral(LzxBitWriter& w)
 {
-    w.put(0, 1);
+    w.bits(0, 1);
 }
-void putMatch257(Bits& w)
+void putMatch257(LzxBitWriter& w)
 {
-    w.put(0b10, 2);
+    w.bits(0b10, 2);
 }
-void putMatch128(Bits& w)
+void putMatch128(LzxBitWriter& w)
 {
-    w.put(0b110, 3);
+    w.bits(0b110, 3);
 }
-void putMatch129(Bits& w)
+void putMatch129(LzxBitWriter& w)
 {
-    w.put(0b111, 3);
+    w.bits(0b111, 3);
 }
 
 } // namespace
 
 QByteArray LzxRepeatedByte(qint64 frames, int resetInterval, std::vector<quint64>& frameOffsets, char byte)
 {
-    Bits w;
+    LzxBitWriter w;
     std::array<quint8, kMainSymbols> previousMain{};
     std::array<quint8, kLengthSymbols> previousLength{};
     qint64 blockFramesLeft = 0;
     frameOffsets.clear();
     for (qint64 f = 0; f < frames; ++f) {
-        frameOffsets.push_back(static_cast<quint64>(w.bytes().size()));
+        frameOffsets.push_back(static_cast<quint64>(w.size()));
         const bool reset = f % resetInterval == 0;
         if (reset) {
             previousMain.fill(0);
             previousLength.fill(0);
             blockFramesLeft = 0;
-            w.put(0, 1); // no E8 translation
+            w.bits(0, 1); // no E8 translation
         }
         if (blockFramesLeft == 0) {
             const qint64 stretchLeft = resetInterval - f % resetInterval;
@@ -169,14 +138,14 @@ QByteArray RepeatedOffsetBomb(qint64 claimedFrames)
     const QByteArray page = "<html><body><p>The first page of a help file whose reset table repeats one "
                             "frame offset.</p></body></html>";
     QByteArray frame = page + QByteArray(kFrame - page.size(), ' ');
-    Bits w;
-    w.put(0, 1);
-    w.put(3, 3);
-    w.put(kFrame, 24);
+    LzxBitWriter w;
+    w.bits(0, 1);
+    w.bits(3, 3);
+    w.bits(kFrame, 24);
     w.alignForBytes();
     for (int r = 0; r < 3; ++r)
-        w.bytes().append("\x01\x00\x00\x00", 4);
-    w.bytes().append(frame);
+        w.le32(1);
+    w.append(frame);
 
     ChmWriterOptions options;
     options.resetIntervalFrames = 1;

@@ -1,9 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -26,11 +25,28 @@ QString chminfoExe()
 {
     return binaryDir() + QStringLiteral("/src/app/chminfo");
 }
+QString sampleChm()
+{
+    return binaryDir() + QStringLiteral("/examples/sample.chm");
+}
 
 QString corpusDir()
 {
     const QString dir = QDir::cleanPath(QStringLiteral(TARVEL_CORPUS_DIR));
     return QDir(dir).exists() ? dir : QString();
+}
+
+QString qhelpgeneratorPath()
+{
+    return QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
+}
+QString assistantPath()
+{
+    return QStringLiteral("/usr/lib/qt6/bin/assistant");
+}
+bool haveGenerator()
+{
+    return QFileInfo(qhelpgeneratorPath()).isExecutable();
 }
 
 bool haveTool(const char* name)
@@ -59,34 +75,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-QProcessEnvironment headlessEnvironment()
+QStringList FolderEntries(const QString& folder)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
-ProcessResult runProgram(const QString& program, const QStringList& args, const QString& workingDir, int timeoutMs)
-{
-    QProcess p;
-    p.setProcessEnvironment(headlessEnvironment());
-    if (!workingDir.isEmpty())
-        p.setWorkingDirectory(workingDir);
-    p.start(program, args);
-    ProcessResult r;
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.crashed = true;
-        return r;
-    }
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace tarvel::test

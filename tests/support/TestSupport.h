@@ -1,12 +1,26 @@
 #pragma once
-// Paths and small helpers shared by the tests of every layer.
+// Paths and small helpers shared by the tests of every layer, and the checks for
+// what a test needs (a tool, the corpus) that fail under continuous integration.
 
 #include <QByteArray>
-#include <QProcessEnvironment>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages: texts and bytes print as text, not as lists of
+// characters. In the global namespace, where argument lookup finds them.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
 
 namespace tarvel::test {
 
@@ -14,9 +28,17 @@ QString sourceDir();
 QString binaryDir();
 QString tarvelExe();
 QString chminfoExe();
+// The help file examples/sample-help compiled by the build (with chmcmd).
+QString sampleChm();
 // The corpus (../shared/corpus of the project unless TARVEL_CORPUS_DIR was set
 // when configuring), or empty when it is not there.
 QString corpusDir();
+
+// Qt's tools as Debian installs them (qt6-documentation-tools, assistant-qt6):
+// the real generator and viewer of the end-to-end tests.
+QString qhelpgeneratorPath();
+QString assistantPath();
+bool haveGenerator();
 
 // Whether an executable of that name is on PATH.
 bool haveTool(const char* name);
@@ -28,18 +50,14 @@ bool inContinuousIntegration();
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+// Every entry of a folder, hidden ones included.
+QStringList FolderEntries(const QString& folder);
 
-struct ProcessResult {
-    int exitCode = -1;
-    bool crashed = false;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs a program with no display (DISPLAY and WAYLAND_DISPLAY removed) and waits.
-ProcessResult runProgram(const QString& program, const QStringList& args, const QString& workingDir = QString(),
-                         int timeoutMs = 300000);
-QProcessEnvironment headlessEnvironment();
+// Text written in the source as UTF-8.
+inline QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The extra batch arguments of each way to write a .qch: Tarvel's own writer
 // (none) and Qt's qhelpgenerator. End-to-end tests of conversions run once each.
@@ -49,7 +67,7 @@ inline const QList<QStringList> kWriterArguments = {QStringList{}, QStringList{Q
 
 // Ends the test when something it needs is absent: a skip on a developer's machine,
 // a failure under CI=true. Returns from the enclosing function, so it belongs in a
-// test body.
+// test body (or a fixture's SetUp).
 #define TARVEL_NEED(present, what)                                                                                     \
     do {                                                                                                               \
         if (!(present)) {                                                                                              \
@@ -64,3 +82,10 @@ inline const QList<QStringList> kWriterArguments = {QStringList{}, QStringList{Q
 
 // A tool on PATH that the test setup installs, e.g. "7z" or "enum_chmLib".
 #define TARVEL_NEED_TOOL(name) TARVEL_NEED(::tarvel::test::haveTool(name), "the tool " name)
+
+// The real qhelpgenerator at qhelpgeneratorPath().
+#define TARVEL_NEED_GENERATOR() TARVEL_NEED(::tarvel::test::haveGenerator(), "qhelpgenerator (qt6-documentation-tools)")
+
+// The sample help file that the build compiles with chmcmd.
+#define TARVEL_NEED_SAMPLE()                                                                                           \
+    TARVEL_NEED(QFile::exists(::tarvel::test::sampleChm()), "the sample help file (built with chmcmd)")

@@ -3,6 +3,7 @@
 // at start-up and by the collection file's chooser.
 
 #include "qthelp/run/CollectionRun.h"
+#include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "WindowFixture.h"
@@ -28,7 +29,6 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 const QColor kErrorColour(255, 128, 128);
 
 // The list as the user sees it: its entries, and the selected one in brackets.
@@ -51,13 +51,6 @@ QString buttonState(const TFrmQTMain& w)
     s += w.btnMoveUp->isEnabled() ? u'U' : u'-';
     s += w.btnMoveDown->isEnabled() ? u'D' : u'-';
     return s;
-}
-
-void makeExecutable(const QString& path, const QByteArray& script)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    writeFile(path, script);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The help namespaces a collection file registers.
@@ -98,23 +91,21 @@ protected:
     void standInTools(TFrmQTMain& w)
     {
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
-        makeExecutable(path(QStringLiteral("qt/qhelpgenerator")),
-                       "#!/bin/sh\n"
-                       "printf '%s\\n' \"$@\" > '"
-                           + dir
-                           + "/args'\n"
-                             "echo ran >> '"
-                           + dir
-                           + "/runs'\n"
-                             "if [ -e '"
-                           + dir
-                           + "/slow' ]; then sleep 3; fi\n"
-                             "if [ -e '"
-                           + dir
-                           + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
-                             "echo 'Creating collection file...'\n"
-                             "printf 'new collection' > \"$3\"\n");
-        makeExecutable(path(QStringLiteral("qt/assistant")), "#!/bin/sh\n");
+        WriteFakeGenerator(path(QStringLiteral("qt/qhelpgenerator")),
+                           "printf '%s\\n' \"$@\" > '" + dir
+                               + "/args'\n"
+                                 "echo ran >> '"
+                               + dir
+                               + "/runs'\n"
+                                 "if [ -e '"
+                               + dir
+                               + "/slow' ]; then sleep 3; fi\n"
+                                 "if [ -e '"
+                               + dir
+                               + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
+                                 "echo 'Creating collection file...'\n"
+                                 "printf 'new collection' > \"$3\"\n");
+        WriteFakeGenerator(path(QStringLiteral("qt/assistant")), QByteArray());
         w.EdQtHelpGenerator->setText(path(QStringLiteral("qt/qhelpgenerator")));
     }
     bool generatorRan() const { return QFile::exists(path(QStringLiteral("qt/args"))); }
@@ -443,9 +434,9 @@ TEST_F(CollectionTab, AnUnreadableProjectAtStartIsShownAndTheListIsKept)
 // why the collection could not be made, not only that it could not.
 TEST_F(CollectionTab, TheMessageNamesTheCauseOfAFailedCreate)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator");
+    TARVEL_NEED_GENERATOR();
     TFrmQTMain& w = window();
-    w.EdQtHelpGenerator->setText(kGenerator);
+    w.EdQtHelpGenerator->setText(qhelpgeneratorPath());
     w.EdQHC->setText(qhc);
     w.lbCollectionFiles->addItem(QStringLiteral("missing.qch"));
     w.EnableButtons();
@@ -466,11 +457,11 @@ TEST_F(CollectionTab, TheMessageNamesTheCauseOfAFailedCreate)
 // converted twice under two namespaces, both added to a collection, Create.
 TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator");
-    const QString chm = binaryDir() + QStringLiteral("/examples/sample.chm");
+    TARVEL_NEED_GENERATOR();
+    const QString chm = sampleChm();
     ASSERT_TRUE(QFileInfo(chm).isFile()) << "the sample is built with the tests";
     TFrmQTMain& w = window();
-    w.EdQtHelpGenerator->setText(kGenerator);
+    w.EdQtHelpGenerator->setText(qhelpgeneratorPath());
     QDir().mkpath(path(QStringLiteral("coll/docs")));
     for (const char* name : {"one", "two"}) {
         w.WMDropFiles({chm});
@@ -494,7 +485,7 @@ TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
     ASSERT_TRUE(QFileInfo(qhc).isFile()) << w.MeErrors->toPlainText().toStdString();
     EXPECT_EQ(registeredNamespaces(qhc), QStringList({"org.tarvel.one", "org.tarvel.two"}));
     EXPECT_EQ(w.MeErrors->toPlainText(), QString()) << "the generator's lines go once it succeeded";
-    const QString assistant = FindAssistant(kGenerator);
+    const QString assistant = FindAssistant(qhelpgeneratorPath());
     TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (QStringList{assistant, QStringLiteral("-collectionFile"), qhc}));

@@ -5,7 +5,8 @@
 #include "qthelp/run/CollectionRun.h"
 #include "support/ChmWriter.h"
 #include "support/QchFile.h"
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/StatusLine.h"
@@ -36,7 +37,6 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
 const QColor kErrorColour(255, 128, 128);
 
 QStringList memoLines(const TFrmQTMain& w)
@@ -86,7 +86,7 @@ protected:
         QDir().mkpath(path(QStringLiteral("out")));
         chm = path(QStringLiteral("in/sample.chm"));
         QDir().mkpath(path(QStringLiteral("in")));
-        ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/examples/sample.chm"), chm));
+        ASSERT_TRUE(QFile::copy(sampleChm(), chm));
     }
     void TearDown() override { qunsetenv("TMPDIR"); }
 
@@ -137,13 +137,13 @@ private:
 
 TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "the real generator " + kGenerator.toStdString());
+    TARVEL_NEED_GENERATOR();
     for (const bool useGenerator : {false, true}) {
         SCOPED_TRACE(useGenerator ? "qhelpgenerator" : "Tarvel's writer");
         moments.clear();
         const QString output = path(QStringLiteral("out/sample.qch"));
         QFile::remove(output);
-        TFrmQTMain& w = prepared(kGenerator, useGenerator);
+        TFrmQTMain& w = prepared(qhelpgeneratorPath(), useGenerator);
         ASSERT_TRUE(w.btnPublish->isEnabled());
         w.show();
         watch(w);
@@ -403,12 +403,12 @@ TEST_F(InteractiveConversion, ClosingAnIdleWindowEndsAtOnce)
 // Only the window writes the settings back; a batch run never does.
 TEST_F(InteractiveConversion, SettingsAreWrittenOnlyByAnInteractiveRun)
 {
-    TarvelUser user(kGenerator);
+    TarvelRunner user(qhelpgeneratorPath());
     const QString settings = user.configDir() + QStringLiteral("/BRELLIN/Tarvel.conf");
     const QByteArray before = readFile(settings);
     ASSERT_FALSE(before.isEmpty());
-    const TarvelUser::Result r = user.run({chm, QStringLiteral("-o"), path(QStringLiteral("out/batch.qch"))});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const TarvelRunner::Result r = user.run({chm, QStringLiteral("-o"), path(QStringLiteral("out/batch.qch"))});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(settings), before) << "a batch run leaves the settings as they were";
 
     // The window, started and ended on the same settings, writes all three values.
@@ -416,7 +416,7 @@ TEST_F(InteractiveConversion, SettingsAreWrittenOnlyByAnInteractiveRun)
     window();
     closeWindow();
     QSettings s(settings, QSettings::IniFormat);
-    EXPECT_EQ(s.value(QStringLiteral("qhelpgenerator")).toString(), kGenerator);
+    EXPECT_EQ(s.value(QStringLiteral("qhelpgenerator")).toString(), qhelpgeneratorPath());
     EXPECT_TRUE(s.contains(QStringLiteral("CollectionFile")));
     EXPECT_TRUE(s.contains(QStringLiteral("CollectionFileList")));
 }

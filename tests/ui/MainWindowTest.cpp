@@ -25,11 +25,6 @@ using namespace tarvel::test;
 
 namespace {
 
-QString sampleChm()
-{
-    return binaryDir() + QStringLiteral("/examples/sample.chm");
-}
-
 // A caption as it reads: without the "&" that marks its Alt letter.
 QString plain(QString caption)
 {
@@ -508,7 +503,7 @@ TEST_F(MainWindow, HelpOpensAssistantWithTheProgramsCollectionOrElseTheHelpFile)
     // None beside the generator: the running Qt's Assistant (Debian keeps it in
     // bin, away from the generator), the same one a collection run starts.
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("qt/assistant"))));
-    const QString qtAssistant = QStringLiteral("/usr/lib/qt6/bin/assistant");
+    const QString qtAssistant = assistantPath();
     TARVEL_NEED(QFileInfo(qtAssistant).isExecutable(), "Qt's Assistant");
     window().btnHelp->click();
     ASSERT_EQ(started.size(), 5u);

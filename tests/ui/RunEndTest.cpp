@@ -2,7 +2,7 @@
 // status line. Each stop leaves the output and the temporary folder as they were,
 // whichever step it came in; the log's end is in sight after a long run.
 
-#include "support/TarvelUser.h"
+#include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/StatusLine.h"

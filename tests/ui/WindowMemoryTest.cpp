@@ -63,7 +63,7 @@ TEST_F(WindowMemory, FieldsAndFilesSurviveARestart)
     const QString sample = path(QStringLiteral("docs/sample.chm"));
     touch(book);
     touch(other);
-    QFile::copy(binaryDir() + QStringLiteral("/examples/sample.chm"), sample);
+    QFile::copy(sampleChm(), sample);
 
     TFrmQTMain& w = window();
     w.WMDropFiles({book});

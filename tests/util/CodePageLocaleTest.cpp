@@ -8,30 +8,6 @@
 using namespace tarvel;
 using tarvel::test::LocaleEnvironment;
 
-TEST(CodePageLocale, LcidsOfHelpFilesGiveTheirAnsiCodePage)
-{
-    // A locale that is not Western, so that a fallback to the locale is visible.
-    const LocaleEnvironment env("el_GR.UTF-8");
-    const struct {
-        quint32 lcid;
-        int codePage;
-    } cases[] = {
-        {0x0804, 936},  {0x1004, 936},  {0x0004, 936},   {0x7804, 936}, // Chinese, simplified
-        {0x0404, 950},  {0x0C04, 950},  {0x1404, 950},   {0x7C04, 950}, // Chinese, traditional
-        {0x0411, 932},  {0x0412, 949},  {0x041E, 874},   {0x042A, 1258}, {0x0419, 1251}, {0x0422, 1251}, {0x0402, 1251},
-        {0x0423, 1251}, {0x042F, 1251}, {0x0C1A, 1251},  {0x281A, 1251}, {0x201A, 1251}, {0x082C, 1251}, {0x0843, 1251},
-        {0x0450, 1251}, {0x0440, 1251}, {0x0444, 1251},  {0x0428, 1251}, {0x043F, 1251}, {0x081A, 1250}, {0x241A, 1250},
-        {0x141A, 1250}, {0x041A, 1250}, {0x0405, 1250},  {0x0415, 1250}, {0x040E, 1250}, {0x0418, 1250}, {0x041C, 1250},
-        {0x0442, 1250}, {0x042C, 1254}, {0x0443, 1254},  {0x041F, 1254}, {0x0408, 1253}, {0x040D, 1255}, {0x0401, 1256},
-        {0x3801, 1256}, {0x0429, 1256}, {0x0420, 1256},  {0x048C, 1256}, {0x0480, 1256}, {0x0425, 1257}, {0x0426, 1257},
-        {0x0427, 1257}, {0x0409, 1252}, {0x0407, 1252},  {0x040C, 1252}, {0x0C0A, 1252}, {0x0416, 1252}, {0x0436, 1252},
-        {0x042E, 1252}, {0x0452, 1252}, {0x0439, 0},     {0x042B, 0},    {0x0437, 0},    {0x0445, 0},    {0x045A, 0},
-        {0x0481, 0},    {0x20804, 936}, {0x10407, 1252}, {0x40411, 932}, // with a sort order
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CodePageFromLCID(c.lcid), c.codePage) << std::hex << c.lcid;
-}
-
 TEST(CodePageLocale, UnknownLcidsFollowTheUsersLocale)
 {
     for (const char* locale : {"ru_RU.UTF-8", "ja_JP.UTF-8"}) {

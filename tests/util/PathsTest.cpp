@@ -1,5 +1,6 @@
 #include "util/Paths.h"
 
+#include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -13,11 +14,10 @@ using namespace tarvel::test;
 
 namespace {
 
+// An executable of that name, found by the searches.
 QString makeTool(const QString& path)
 {
-    writeFile(path, "#!/bin/sh\n");
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return WriteFakeGenerator(path, QByteArray());
 }
 
 } // namespace

@@ -10,19 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The document as the file holds it: BOM, then every line followed by CR LF.
 QByteArray fileOf(std::initializer_list<const char*> lines)

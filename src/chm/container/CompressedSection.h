@@ -19,6 +19,7 @@
 #include "chm/container/FrameDemand.h"
 #include "chm/container/FrameProducer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -93,7 +94,7 @@ private:
     std::condition_variable m_wake; // to the workers: a request or more room ahead
     std::condition_variable m_done; // to the reader: a frame arrived or failed
     std::vector<std::thread> m_workers;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::vector<Job> m_active;    // jobs being decoded
     qint64 m_request = -1;        // frame the reader waits for
     qint64 m_deliveredIndex = -1; // that frame once decoded, held for the reader

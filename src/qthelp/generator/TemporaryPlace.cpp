@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace tarvel {
 
@@ -27,6 +28,13 @@ bool onRamFileSystem(const QString& folder)
     return type == kTmpfsMagic || type == kRamfsMagic;
 }
 
+// Asks the kernel, which knows what permission bits alone do not tell: the
+// superuser writes anywhere, a read-only mount refuses everyone.
+bool writableFolder(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
 qint64 systemMemAvailable()
 {
     // /proc files report size 0: read until the end, but never more than a page's worth.
@@ -41,7 +49,7 @@ bool fits(const QString& folder, qint64 needed, const TemporaryPlaceProbe& probe
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return false;
     const QFileInfo info(folder);
-    if (!info.isDir() || !info.isWritable() || !probe.isRamFileSystem(folder))
+    if (!info.isDir() || !probe.isWritable(folder) || !probe.isRamFileSystem(folder))
         return false;
     const qint64 room = probe.freeBytes(folder);
     const qint64 memory = probe.memAvailable();
@@ -76,6 +84,7 @@ TemporaryPlaceProbe SystemTemporaryPlace()
     TemporaryPlaceProbe probe;
     probe.environment = [](const char* name) { return qEnvironmentVariable(name); };
     probe.isRamFileSystem = onRamFileSystem;
+    probe.isWritable = writableFolder;
     probe.freeBytes = FreeSpaceBytes;
     probe.memAvailable = systemMemAvailable;
     probe.systemTemporaryFolder = [] { return QDir::tempPath(); };

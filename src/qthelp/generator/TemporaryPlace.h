@@ -13,13 +13,14 @@ namespace tarvel {
 struct TemporaryPlaceProbe {
     std::function<QString(const char* name)> environment;       // "" when not set
     std::function<bool(const QString& folder)> isRamFileSystem; // tmpfs or ramfs
+    std::function<bool(const QString& folder)> isWritable;      // this process may make files in it
     std::function<qint64(const QString& folder)> freeBytes;     // -1: unknown
     std::function<qint64()> memAvailable;                       // bytes, -1: unknown
     std::function<QString()> systemTemporaryFolder;
     QString sharedMemoryFolder = QStringLiteral("/dev/shm");
 };
 
-// The live system: getenv, statfs, /proc/meminfo, QDir::tempPath.
+// The live system: getenv, statfs, access, /proc/meminfo, QDir::tempPath.
 TemporaryPlaceProbe SystemTemporaryPlace();
 
 // The folder below which a run that extracts sumOfSizes bytes makes its own

@@ -242,24 +242,39 @@ qsizetype narrowToAscii(const char16_t* __restrict in, qsizetype n, char* __rest
 
 // Tag and attribute names in ASCII lower case, each spelling made once per page
 // and shared by every element that has it: a page repeats a few dozen names.
+// A small table of its own, hashed cheaply: the names are short and many.
 class Names {
 public:
     QString lower(QStringView raw)
     {
-        m_scratch.resize(raw.size());
+        const qsizetype n = raw.size();
+        m_scratch.resize(n);
         QChar* out = m_scratch.data();
-        for (qsizetype i = 0; i < raw.size(); ++i) {
+        size_t hash = size_t(n);
+        for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = raw[i].unicode();
-            out[i] = QChar(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            const char16_t c = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+            out[i] = QChar(c);
+            hash = hash * 31 + c;
         }
-        auto it = m_names.constFind(m_scratch);
-        if (it == m_names.cend())
-            it = m_names.insert(QString(m_scratch.constData(), m_scratch.size()));
-        return *it;
+        const QStringView name(m_scratch);
+        for (size_t slot = hash & kMask, probes = 0; probes < kSlots; slot = (slot + 1) & kMask, ++probes) {
+            QString& known = m_slots[slot];
+            if (known.isNull()) {
+                known = QString(m_scratch.constData(), n);
+                return known;
+            }
+            if (known == name)
+                return known;
+        }
+        // A page of more distinct names than the table holds: no sharing for the rest.
+        return QString(m_scratch.constData(), n);
     }
 
 private:
-    QSet<QString> m_names;
+    static constexpr size_t kSlots = 256;
+    static constexpr size_t kMask = kSlots - 1;
+    QString m_slots[kSlots];
     QString m_scratch; // never shared, so its buffer is reused
 };
 

@@ -137,6 +137,7 @@ struct Parsed {
     std::vector<std::pair<qsizetype, qsizetype>> written; // ranges of the written levels
     std::vector<Level> resolved;
     bool usable = false;
+    bool plain = false; // the path holds no escape and no "\\": each level is written as it reads
 };
 
 Parsed parse(const QStringList& base, QStringView ref)
@@ -158,6 +159,8 @@ Parsed parse(const QStringList& base, QStringView ref)
         return p; // "#anchor" or "?query" names the page itself
     p.pathBegin = b;
     p.pathEnd = pathEnd;
+    const QStringView path = ref.mid(b, pathEnd - b);
+    p.plain = !path.contains(u'%') && !path.contains(u'\\');
     if (!isSeparator(ref[b]))
         for (const QString& level : base)
             p.resolved.push_back({level, -1});
@@ -246,12 +249,21 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
     const Parsed p = parse(base, reference);
     if (!p.usable)
         return reference.toString();
+    QString joined;
+    for (const Level& l : p.resolved) {
+        if (!joined.isEmpty())
+            joined += u'/';
+        joined += l.decoded;
+    }
+    const QString stored = names.listedFile(joined);
+    if (stored.isEmpty())
+        return reference.toString();
+    // Most links name their file as it is stored: nothing to respell.
+    if (p.plain && stored == joined)
+        return reference.toString();
     QStringList levels;
     for (const Level& l : p.resolved)
         levels << l.decoded;
-    const QString stored = names.listedFile(levels.join(u'/'));
-    if (stored.isEmpty())
-        return reference.toString();
     const QStringList storedLevels = stored.split(u'/');
     if (storedLevels.size() != levels.size())
         return reference.toString();

@@ -55,6 +55,17 @@ void HelpProject::addContents(const TZvVTree& tree, const QString& title, const 
     }
     // Headings with no target after them (a tree whose pruning did not run)
     // keep an empty reference.
+
+    // Qt's help engine reads the contents up to the first entry without a
+    // title: every entry after it would be lost. An entry without one is
+    // titled with the name of the file it opens.
+    for (ProjectContentsEntry& entry : m_contents) {
+        if (!entry.title.trimmed().isEmpty())
+            continue;
+        const QString file = entry.ref.left(entry.ref.indexOf(u'#'));
+        const QString name = file.mid(file.lastIndexOf(u'/') + 1);
+        entry.title = name.isEmpty() ? QStringLiteral("Untitled") : name;
+    }
 }
 
 void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& codec)

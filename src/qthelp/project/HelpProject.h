@@ -55,7 +55,8 @@ public:
     // One entry per node of the tree, nested like the tree. With more than one
     // top-level node, one entry titled with the help's title and pointing at
     // its default topic holds them all. A heading points where the first node
-    // after it that has a target points.
+    // after it that has a target points. An entry without a title (the help's
+    // own one too) is titled with the name of the file it opens, or "Untitled".
     void addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic,
                      const QString& utf8DefaultTopic = QString());
 

@@ -186,7 +186,8 @@ bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString
     }
     // A staging file that nobody reads until it is complete: no journal, no
     // waiting for the disk; it is renamed over the output only after the commit.
-    if (!exec(QStringLiteral("PRAGMA journal_mode=OFF"), error) || !exec(QStringLiteral("PRAGMA synchronous=OFF"), error)
+    if (!exec(QStringLiteral("PRAGMA journal_mode=OFF"), error)
+        || !exec(QStringLiteral("PRAGMA synchronous=OFF"), error)
         || !exec(QStringLiteral("PRAGMA cache_size=3000"), error) || !exec(QStringLiteral("BEGIN"), error))
         return false;
     for (const char* table : kTables)

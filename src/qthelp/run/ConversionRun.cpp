@@ -197,7 +197,9 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
     {
         TZvVTree tree;
         LoadTOCTree(tree, *CHM);
-        project.addContents(tree, CHM->Title(), CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
+        // A help without a title is named by its file, where a name is needed.
+        const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
+        project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
     }
     const TIndexList index = parsedIndex.get();
 

@@ -36,6 +36,15 @@ private:
     QIODevice& m_b;
 };
 
+// A file of the plan that goes no further, and why.
+PipelineFile failed(const PlannedFile& planned, const QString& why)
+{
+    PipelineFile out;
+    out.planned = &planned;
+    out.failure = why;
+    return out;
+}
+
 } // namespace
 
 QByteArray SharedHelpFile::read(const QString& chmPath)
@@ -91,11 +100,9 @@ PipelineFile FilePipeline::process(const PlannedFile& planned, QByteArray bytes)
         for (const FileSink* sink : m_sinks)
             out.forSinks.push_back(sink->prepare(planned.file.fileText, bytes));
     } catch (const std::bad_alloc&) {
-        out = PipelineFile{&planned};
-        out.failure = QStringLiteral("not enough memory to convert it");
+        out = failed(planned, QStringLiteral("not enough memory to convert it"));
     } catch (const std::exception& e) {
-        out = PipelineFile{&planned};
-        out.failure = QString::fromUtf8(e.what());
+        out = failed(planned, QString::fromUtf8(e.what()));
     }
     return out;
 }
@@ -139,11 +146,9 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
             }
         }
     } catch (const std::bad_alloc&) {
-        out = PipelineFile{&planned};
-        out.failure = QStringLiteral("not enough memory to copy it");
+        out = failed(planned, QStringLiteral("not enough memory to copy it"));
     } catch (const std::exception& e) {
-        out = PipelineFile{&planned};
-        out.failure = QString::fromUtf8(e.what());
+        out = failed(planned, QString::fromUtf8(e.what()));
     }
     return out;
 }
@@ -186,9 +191,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
                 bytesInFlight += std::min(planned.size, m_options.maxFileInMemory);
             }
             if (!planned.refused.isEmpty()) {
-                PipelineFile refused{&planned};
-                refused.failure = planned.refused;
-                finish(i, std::move(refused));
+                finish(i, failed(planned, planned.refused));
                 continue;
             }
             if (planned.size > m_options.maxFileInMemory) {
@@ -199,16 +202,12 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
             try {
                 bytes = m_help.read(planned.chmPath);
             } catch (const std::bad_alloc&) {
-                PipelineFile failed{&planned};
-                failed.failure = QStringLiteral("not enough memory to read it");
-                finish(i, std::move(failed));
+                finish(i, failed(planned, QStringLiteral("not enough memory to read it")));
                 continue;
             } catch (const std::exception& e) {
                 // One entry that cannot be read (a damaged frame, a name the
                 // container lists but cannot open) is left out; the rest arrives.
-                PipelineFile failed{&planned};
-                failed.failure = QString::fromUtf8(e.what());
-                finish(i, std::move(failed));
+                finish(i, failed(planned, QString::fromUtf8(e.what())));
                 continue;
             }
             const std::lock_guard guard(lock);

@@ -22,9 +22,9 @@ class QchWriter;
 
 // A file on its way into a sink.
 struct SinkFile {
-    QString name;    // the project's file text: folder "/" name
-    QByteArray data; // the writer's: compressed; the folder's: the bytes
-    QString title;   // the writer's only
+    QString name;        // the project's file text: folder "/" name
+    QByteArray data;     // the writer's: compressed; the folder's: the bytes
+    QString title;       // the writer's only
     bool stored = false; // the folder holds it already (a file never whole in memory)
 };
 

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace tarvel;
 
 namespace {
@@ -24,6 +22,7 @@ constexpr qint64 kNeeded = 1000; // plus a quarter
 struct FakeSystem {
     QHash<QString, QString> env;
     QSet<QString> ram;
+    QSet<QString> readOnly;
     QHash<QString, qint64> free;
     qint64 memory = 1 << 30;
 
@@ -32,6 +31,7 @@ struct FakeSystem {
         TemporaryPlaceProbe p;
         p.environment = [this](const char* name) { return env.value(QString::fromLatin1(name)); };
         p.isRamFileSystem = [this](const QString& f) { return ram.contains(f); };
+        p.isWritable = [this](const QString& f) { return !readOnly.contains(f); };
         p.freeBytes = [this](const QString& f) { return free.value(f, -1); };
         p.memAvailable = [this] { return memory; };
         p.systemTemporaryFolder = [systemTemp] { return systemTemp; };
@@ -106,19 +106,26 @@ TEST(TemporaryPlace, ChoosesRamOnlyWhenTheHelpFitsAndHonoursTmpdir)
 
 TEST(TemporaryPlace, ReadOnlyRamFolderIsPassedOver)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
     QTemporaryDir root;
     const QString xdg = root.filePath(QStringLiteral("xdg"));
     const QString shm = root.filePath(QStringLiteral("shm"));
     ASSERT_TRUE(QDir().mkdir(xdg) && QDir().mkdir(shm));
-    ASSERT_TRUE(QFile::setPermissions(xdg, QFile::ReadOwner | QFile::ExeOwner));
     FakeSystem sys;
     sys.env[QStringLiteral("XDG_RUNTIME_DIR")] = xdg;
     sys.ram = {xdg, shm};
     sys.free = {{xdg, kNeeded}, {shm, kNeeded}};
+    sys.readOnly = {xdg};
     EXPECT_EQ(ChooseTemporaryBase(kSize, sys.probe(shm, root.path())), shm);
-    QFile::setPermissions(xdg, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sys.readOnly = {xdg, shm};
+    EXPECT_EQ(ChooseTemporaryBase(kSize, sys.probe(shm, root.path())), root.path()) << "neither: the disk";
+}
+
+TEST(TemporaryPlace, TheLiveSystemTellsAWritableFolderFromAMissingOne)
+{
+    QTemporaryDir root;
+    const TemporaryPlaceProbe probe = SystemTemporaryPlace();
+    EXPECT_TRUE(probe.isWritable(root.path()));
+    EXPECT_FALSE(probe.isWritable(root.filePath(QStringLiteral("missing"))));
 }
 
 TEST(TemporaryPlace, MemAvailableIsReadInBytes)

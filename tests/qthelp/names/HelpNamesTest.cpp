@@ -1,21 +1,12 @@
 #include "qthelp/names/HelpNames.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 TStringList fileList(std::initializer_list<const char*> paths)
 {

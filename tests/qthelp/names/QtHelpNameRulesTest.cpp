@@ -5,6 +5,7 @@
 #include "qthelp/project/HelpProject.h"
 #include "qthelp/project/QtHelpProjectWriter.h"
 
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -17,17 +18,10 @@ using namespace tarvel::test;
 
 namespace {
 
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
 struct Case {
     QString value;
     QString problem; // empty: the generator takes it; otherwise a part of the rule named
 };
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QList<Case>& namespaceCases()
 {
@@ -91,9 +85,10 @@ bool generatorTakes(const QString& nameSpace, const QString& virtualFolder, QStr
     const QString qhp = dir.filePath(QStringLiteral("p.qhp"));
     if (!SaveQtHelpProject(project, qhp))
         return false;
-    const ProcessResult r = runProgram(kGenerator, {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("p.qch"))});
+    const TarvelRunner::Result r = TarvelRunner().runProgram(
+        qhelpgeneratorPath(), {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("p.qch"))});
     *output = QString::fromUtf8(r.out + r.err).trimmed();
-    return !r.crashed && r.exitCode == 0;
+    return r.exitCode == 0;
 }
 
 } // namespace
@@ -136,8 +131,7 @@ TEST(QtHelpNameRules, TheErrorLineNamesTheValueAndTheRule)
 
 TEST(QtHelpNameRules, TheRealGeneratorAgrees)
 {
-    if (!QFileInfo(kGenerator).isExecutable())
-        GTEST_SKIP() << "qhelpgenerator is not installed";
+    TARVEL_NEED_GENERATOR();
     QString output;
     for (const Case& c : namespaceCases()) {
         const bool takes = generatorTakes(c.value, QStringLiteral("doc"), &output);

@@ -1,15 +1,11 @@
 #include "qthelp/pages/css/CssStyleSheet.h"
 #include "qthelp/pages/css/CssTokenizer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 using T = TCSSTokenType;
 
 namespace {

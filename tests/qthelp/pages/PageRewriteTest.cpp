@@ -4,22 +4,14 @@
 #include "qthelp/pages/PageReader.h"
 #include "qthelp/pages/PageReferences.h"
 #include "qthelp/pages/PageWriter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Every element as "tag>parent tag" ("-" at the top), in document order.
 QString treeOf(const PageDocument& d)

@@ -5,16 +5,12 @@
 #include "chm/CHMReader.h"
 #include "qthelp/pages/PageStep.h"
 #include "support/Chmcmd.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -22,8 +18,7 @@ class PageStepTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!chmcmdAvailable())
-            GTEST_SKIP() << "chmcmd is not installed";
+        TARVEL_NEED_TOOL("chmcmd");
         ChmcmdProject p;
         p.files = {
             {QStringLiteral("Styles.css"), "p { color: red }\nh1 { color: blue }\r\n\r\nb{}"},

@@ -1,16 +1,11 @@
 #include "qthelp/pages/css/StyleInliner.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using namespace tarvel;
-
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

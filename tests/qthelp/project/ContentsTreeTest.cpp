@@ -1,18 +1,12 @@
 #include "qthelp/project/ContentsTree.h"
+#include "support/TestSupport.h"
 
-#include <QDateTime>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -149,40 +143,38 @@ TEST(ContentsTree, PruningWhileWalkingBackwards)
     EXPECT_EQ(tree.TotalCount(), 3);
 }
 
-TEST(ContentsTree, ValidateNodeInitialisesOnce)
+// What the loader and the project writer read of a node: its caption and its
+// kind. Validation starts a node as a heading without a caption, once: a node
+// validated again keeps what was filled in, and only a recursive validation
+// reaches the nodes below.
+TEST(ContentsTree, ValidateNodeStartsANodeOnceAndKeepsWhatWasFilledIn)
 {
     TZvVTree tree;
     PVirtualNode a = tree.AddChild(nullptr);
     PVirtualNode b = tree.AddChild(a);
     PVirtualNode c = tree.AddChild(b);
-    TZvNodeData* d = tree.GetNodeData(a);
-    d->Text = QStringLiteral("stale");
-    d->DataType = 7;
-    d->Image = d->Status = d->Database = d->ExtData = 3;
+    const auto caption = [&](PVirtualNode n) { return tree.GetNodeData(n)->Text; };
+    const auto kind = [&](PVirtualNode n) { return tree.GetNodeData(n)->DataType; };
+    for (PVirtualNode n : {a, b, c}) {
+        tree.GetNodeData(n)->Text = QStringLiteral("stale");
+        tree.GetNodeData(n)->DataType = kDataWebAddress;
+    }
 
-    const QDateTime before = QDateTime::currentDateTime();
     tree.ValidateNode(a, false);
-    EXPECT_TRUE(d->Text.isEmpty());
-    EXPECT_EQ(d->DataType, 0);
-    EXPECT_EQ(d->Image + d->Status + d->Database + d->ExtData, 0);
-    EXPECT_NE(d->ID, 0);
-    // LastEdited counts days since 30 December 1899.
-    const double days = QDate(1899, 12, 30).daysTo(before.date()) + before.time().msecsSinceStartOfDay() / 86400000.0;
-    EXPECT_NEAR(d->LastEdited, days, 1.0 / 24 / 60);
-    EXPECT_EQ(d->Created, 0);
+    EXPECT_TRUE(caption(a).isEmpty());
+    EXPECT_EQ(kind(a), kDataHeading);
+    EXPECT_EQ(caption(b), u"stale") << "not recursive";
 
-    const qint64 id = d->ID;
-    d->Text = QStringLiteral("kept");
+    tree.GetNodeData(a)->Text = QStringLiteral("Welcome");
+    tree.GetNodeData(a)->DataType = kDataTopic;
     tree.ValidateNode(a, false);
-    EXPECT_EQ(d->Text, u"kept") << "a second validation changes nothing";
-    EXPECT_EQ(d->ID, id);
-    EXPECT_EQ(tree.GetNodeData(b)->ID, 0) << "not recursive";
-
-    tree.GetNodeData(c)->DataType = 5;
     tree.ValidateNode(a, true);
-    const QSet<qint64> ids{id, tree.GetNodeData(b)->ID, tree.GetNodeData(c)->ID};
-    EXPECT_EQ(ids.size(), 3) << "every node gets a fresh ID";
-    EXPECT_EQ(tree.GetNodeData(c)->DataType, 0);
+    EXPECT_EQ(caption(a), u"Welcome") << "a second validation changes nothing";
+    EXPECT_EQ(kind(a), kDataTopic);
+    for (PVirtualNode n : {b, c}) {
+        EXPECT_TRUE(caption(n).isEmpty()) << "the recursive validation reaches every level";
+        EXPECT_EQ(kind(n), kDataHeading);
+    }
 }
 
 TEST(ContentsTree, LargeTreesWalkAndFreeWithoutRecursion)

@@ -3,15 +3,11 @@
 // merged help files counted by file; the dead page links' count.
 
 #include "qthelp/project/MissingTargets.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

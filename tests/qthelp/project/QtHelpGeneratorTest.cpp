@@ -7,6 +7,7 @@
 #include "util/Paths.h"
 
 #include "support/QchFile.h"
+#include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -17,20 +18,10 @@
 
 using namespace tarvel;
 using tarvel::test::QchFile;
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using tarvel::test::qhelpgeneratorPath;
+using tarvel::test::u8;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The help file's internal paths, as its reader lists them.
 TStringList helpFiles()
@@ -98,7 +89,7 @@ TIndexList helpIndex()
 
 TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
 {
-    TARVEL_NEED(QFileInfo(kGenerator).isExecutable(), "qhelpgenerator (qt6-documentation-tools)");
+    TARVEL_NEED_GENERATOR();
 
     for (const bool lowercase : {false, true}) {
         SCOPED_TRACE(lowercase ? "lower-case names" : "names as they are");
@@ -137,8 +128,10 @@ TEST(QtHelpGenerator, ReadsEveryPartOfTheProject)
         const QString qhp = dir.filePath(QStringLiteral("project.qhp"));
         QString error;
         ASSERT_TRUE(SaveQtHelpProject(project, qhp, &error)) << error.toStdString();
-        const auto result = tarvel::test::runProgram(
-            kGenerator, {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.qch"))}, dir.path());
+        tarvel::test::TarvelRunner generator;
+        generator.setWorkingDir(dir.path());
+        const auto result = generator.runProgram(qhelpgeneratorPath(),
+                                                 {qhp, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.qch"))});
         ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
         EXPECT_FALSE(result.out.contains("Warning")) << result.out.toStdString();
 

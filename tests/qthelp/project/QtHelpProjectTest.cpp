@@ -1,16 +1,13 @@
 #include "qthelp/project/HelpProject.h"
 #include "qthelp/project/QtHelpProjectWriter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using tarvel::test::u8;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The document as the file holds it: BOM, then every line followed by CR LF.
 QByteArray fileOf(std::initializer_list<const char*> lines)
@@ -363,4 +360,22 @@ TEST(QtHelpProject, SavesTheDocument)
     QString error;
     EXPECT_FALSE(SaveQtHelpProject(project, QStringLiteral("/nonexistent-folder/x.qhp"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Qt's help engine stops reading the contents at the first entry without a
+// title: such an entry gets the name of the file it opens, or "Untitled".
+TEST(QtHelpProject, EntriesWithoutATitleGetTheirFilesName)
+{
+    TZvVTree tree;
+    fillTree(
+        tree,
+        {{0, "", kDataTopic, "html\\Intro.htm#top"}, {0, "  ", kDataHeading, ""}, {1, "Next", kDataTopic, "b.htm"}});
+    HelpNames names(true);
+    HelpProject project(head(), names);
+    project.addContents(tree, QString(), QStringLiteral("b.htm"));
+    std::vector<QString> titles;
+    for (const ProjectContentsEntry& e : project.contents())
+        titles.push_back(e.title);
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("intro.htm"), QStringLiteral("intro.htm"),
+                                            QStringLiteral("b.htm"), QStringLiteral("Next")}));
 }

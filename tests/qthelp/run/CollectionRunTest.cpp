@@ -7,6 +7,8 @@
 #include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
+#include "support/FakeGenerator.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,48 +26,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-const QString kGenerator = QStringLiteral("/usr/lib/qt6/libexec/qhelpgenerator");
-
-class RecordingHost : public RunHost {
-public:
-    struct Line {
-        QString text;
-        bool isError;
-    };
-    QList<Line> lines;
-    QStringList messages;
-    QList<QStringList> assistants; // program, then its arguments
-    int clears = 0;
-    bool goOn = true;
-
-    void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
-    QList<RunStage> questions;
-    bool mayGoOn(RunStage stage) override
-    {
-        questions << stage;
-        return goOn;
-    }
-    void showFolder(const QString& folder) override { ADD_FAILURE() << folder.toStdString(); }
-    void clearLog() override
-    {
-        lines.clear();
-        ++clears;
-    }
-    void showMessage(const QString& text) override { messages << text; }
-    void startAssistant(const QString& assistant, const QStringList& arguments) override
-    {
-        assistants << (QStringList(assistant) + arguments);
-    }
-
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const Line& l : lines)
-            out << (l.isError ? QStringLiteral("E: ") : QString()) + l.text;
-        return out;
-    }
-};
 
 // What a collection file holds for Assistant.
 struct Collection {
@@ -102,7 +62,7 @@ protected:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
         QDir().mkpath(m_dir.filePath(QStringLiteral("coll")));
         qhc = m_dir.filePath(QStringLiteral("coll/help.qhc"));
-        m_settings.EdQtHelpGenerator = kGenerator;
+        m_settings.EdQtHelpGenerator = qhelpgeneratorPath();
         cached = m_data.path() + QStringLiteral("/QtProject/Assistant/help.qhc");
     }
     ~CollectionRunTest() override
@@ -119,22 +79,20 @@ protected:
         writeFile(s.edCHM, WriteChm({{"#SYSTEM", "s"}, {"index.htm", "<p>" + name.toUtf8() + "</p>"}}));
         QDir().mkpath(m_dir.filePath(QStringLiteral("docs")));
         s.EdQCH = m_dir.filePath(QStringLiteral("docs/") + name + QStringLiteral(".qch"));
-        s.EdQtHelpGenerator = kGenerator;
+        s.EdQtHelpGenerator = qhelpgeneratorPath();
         s.edNamespace = nameSpace;
         s.edVirtualFolder = name;
         RecordingHost host;
         ConversionRun run(s, host);
         run.run();
-        ASSERT_EQ(run.resultCode(), 0) << host.texts().join(u'\n').toStdString();
+        ASSERT_EQ(run.resultCode(), 0) << host.transcript();
     }
 
     void useFakeGenerator(const QByteArray& script)
     {
-        const QString path = m_dir.filePath(QStringLiteral("bin/qhelpgenerator"));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("bin")));
-        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_settings.EdQtHelpGenerator = path;
+        m_settings.EdQtHelpGenerator =
+            WriteFakeGenerator(m_dir.filePath(QStringLiteral("bin/qhelpgenerator")),
+                               ": > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
     }
     bool generatorRan() const { return QFile::exists(m_dir.filePath(QStringLiteral("generator-ran"))); }
 
@@ -169,12 +127,13 @@ TEST_F(CollectionRunTest, TwoConvertedHelpFilesBecomeOneCollection)
     CollectionRun run(m_settings, host);
     run.DoCreateCollection(
         qhc, QStringLiteral("../docs/one.qch\r\n\r\n") + m_dir.filePath(QStringLiteral("docs/two.qch")), true, false);
-    ASSERT_EQ(run.resultCode(), 0) << host.texts().join(u'\n').toStdString();
+    ASSERT_EQ(run.resultCode(), 0) << host.transcript();
     EXPECT_EQ(host.texts().value(0), QStringLiteral("Start qhelpgenerator"));
     EXPECT_TRUE(host.texts().contains(QStringLiteral("qhelpgenerator: Creating collection file...")))
-        << host.texts().join(u'\n').toStdString();
+        << host.transcript();
     EXPECT_TRUE(host.messages.isEmpty());
     EXPECT_TRUE(host.assistants.isEmpty()) << "silent";
+    EXPECT_TRUE(host.shownFolders.isEmpty()) << "a collection run keeps no folder to show";
     EXPECT_EQ(host.clears, 0);
 
     Collection c;
@@ -215,7 +174,7 @@ TEST_F(CollectionRunTest, CreateClearsTheLogDeletesOnlyAssistantsCopyAndStartsAs
     host.lines.append({QStringLiteral("an older line"), false});
     CollectionRun run(m_settings, host);
     run.btnCreateCollectionClick();
-    ASSERT_EQ(run.resultCode(), 0) << host.texts().join(u'\n').toStdString() << host.messages.join(u'\n').toStdString();
+    ASSERT_EQ(run.resultCode(), 0) << host.transcript() << host.messages.join(u'\n').toStdString();
     EXPECT_EQ(host.clears, 1);
     EXPECT_TRUE(host.lines.isEmpty()) << "emptied after the generator finished";
     EXPECT_TRUE(host.messages.isEmpty());
@@ -223,8 +182,7 @@ TEST_F(CollectionRunTest, CreateClearsTheLogDeletesOnlyAssistantsCopyAndStartsAs
     for (const QString& path : others)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     ASSERT_EQ(host.assistants.size(), 1);
-    EXPECT_EQ(host.assistants[0],
-              QStringList({QStringLiteral("/usr/lib/qt6/bin/assistant"), QStringLiteral("-collectionFile"), qhc}));
+    EXPECT_EQ(host.assistants[0], QStringList({assistantPath(), QStringLiteral("-collectionFile"), qhc}));
     Collection c;
     ASSERT_TRUE(c.read(qhc));
     EXPECT_EQ(c.namespaces.keys(), QStringList({"org.example.one"}));
@@ -259,7 +217,7 @@ TEST_F(CollectionRunTest, AFailedGeneratorLeavesTheOldCollectionAndShowsTheMessa
         run.btnCreateCollectionClick();
         EXPECT_EQ(run.resultCode(), c.resultCode);
         EXPECT_TRUE(host.texts().last().startsWith(QString(c.lastLine).replace(QStringLiteral("%1"), qhc)))
-            << host.texts().join(u'\n').toStdString();
+            << host.transcript();
         EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(qhc)));
         EXPECT_EQ(host.clears, 0) << "the generator's lines say what went wrong";
         EXPECT_TRUE(host.assistants.isEmpty());
@@ -277,8 +235,7 @@ TEST_F(CollectionRunTest, WithoutClearMessagesTheFailureIsAnErrorLine)
     run.DoCreateCollection(qhc, QStringLiteral("a.qch"), true, false);
     EXPECT_EQ(run.resultCode(), 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(host.texts().value(1).startsWith(QStringLiteral("E: qhelpgenerator: ")))
-        << host.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(host.texts().value(1).startsWith(QStringLiteral("E: qhelpgenerator: "))) << host.transcript();
     EXPECT_EQ(host.texts().last(), QStringLiteral("E: Cannot create collection file \"%1\"").arg(qhc));
     EXPECT_FALSE(QFile::exists(qhc));
     EXPECT_EQ(collFolder(), QStringList({"help.qhcp"}));
@@ -331,7 +288,7 @@ TEST_F(CollectionRunTest, AProjectThatCannotBeWrittenOrIsTheCollectionStopsTheRu
         run.DoCreateCollection(c.qhcFile, QStringLiteral("a.qch"), false, true);
         EXPECT_EQ(run.resultCode(), 1);
         EXPECT_TRUE(host.texts().value(0).startsWith(QString(c.errorLine).replace(QStringLiteral("%1"), c.qhcFile)))
-            << host.texts().join(u'\n').toStdString();
+            << host.transcript();
         EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(c.qhcFile)));
         EXPECT_FALSE(generatorRan());
         EXPECT_EQ(collFolder(), QStringList({"help.qhcp"}));
@@ -343,7 +300,7 @@ TEST_F(CollectionRunTest, AStoppedGeneratorLeavesNothing)
 {
     useFakeGenerator("printf partial > \"$3\"\nsleep 60\n");
     RecordingHost host;
-    host.goOn = false;
+    host.allowedGenerating = 0;
     CollectionRun run(m_settings, host);
     run.DoCreateCollection(qhc, QStringLiteral("a.qch"), false, false);
     EXPECT_EQ(run.resultCode(), 1);
@@ -362,7 +319,7 @@ TEST(CollectionToolsTest, TheCollectionGeneratorAndAssistantAreFoundBesideTheHel
     writeFile(dir.filePath(QStringLiteral("qcollectiongenerator")), "");
     EXPECT_EQ(CollectionGenerator(helpGenerator), dir.filePath(QStringLiteral("qcollectiongenerator")));
 
-    EXPECT_EQ(FindAssistant(helpGenerator), QStringLiteral("/usr/lib/qt6/bin/assistant")) << "the running Qt's";
+    EXPECT_EQ(FindAssistant(helpGenerator), assistantPath()) << "the running Qt's";
     writeFile(dir.filePath(QStringLiteral("assistant")), "");
     QFile(dir.filePath(QStringLiteral("assistant"))).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(FindAssistant(helpGenerator), dir.filePath(QStringLiteral("assistant")));

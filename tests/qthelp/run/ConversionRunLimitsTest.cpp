@@ -6,10 +6,11 @@
 #include "chm/CHMReader.h"
 #include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
+#include "support/FakeGenerator.h"
 #include "support/QchFile.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 #include "util/FreeSpace.h"
-#include "qthelp/run/RunHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,33 +30,18 @@ namespace {
 constexpr qint64 kFrame = 32768;
 constexpr qint64 kMiB = 1024 * 1024;
 
-class RecordingLog : public RunHost {
-public:
-    QStringList lines;
-    QStringList errors;
-    QStringList frameFiles; // where the files of decoded frames lay, seen before each file
-
-    void ReportError(const QString& line, bool isError) override
-    {
-        lines << line;
-        if (isError)
-            errors << line;
+// The files of decoded frames the run has open, by path: where they lie.
+void noteFrameFiles(QStringList& frameFiles)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        const QString path = n > 0 ? QString::fromLocal8Bit(target, n) : QString();
+        if (path.contains(QLatin1String("tarvel-frames-")) && !frameFiles.contains(path))
+            frameFiles << path;
     }
-    void showFolder(const QString&) override {}
-
-    bool mayGoOn(RunStage) override
-    {
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            char target[4096];
-            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
-            const QString path = n > 0 ? QString::fromLocal8Bit(target, n) : QString();
-            if (path.contains(QLatin1String("tarvel-frames-")) && !frameFiles.contains(path))
-                frameFiles << path;
-        }
-        return true;
-    }
-};
+}
 
 // TMPDIR names a folder of the test while it lives.
 class TemporaryTmpDir {
@@ -79,7 +65,8 @@ struct Outcome {
     int result = -1;
     QString tempFolder;
     bool generatorRan = false;
-    RecordingLog log;
+    RecordingHost log;
+    QStringList frameFiles; // where the files of decoded frames lay, seen before each file
 };
 
 // Converts chmBytes with a stand-in generator, keeping the temporary folder for a
@@ -92,9 +79,8 @@ void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool 
     const QString chm = work.filePath(QStringLiteral("help.chm"));
     writeFile(chm, chmBytes);
     const QString marker = work.filePath(QStringLiteral("generator-ran"));
-    const QString fakeGenerator = work.filePath(QStringLiteral("qhelpgenerator"));
-    writeFile(fakeGenerator, "#!/bin/sh\n: > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
-    QFile(fakeGenerator).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString fakeGenerator = WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")),
+                                                     ": > \"$3\"\n: > '" + QFile::encodeName(marker) + "'\nexit 0\n");
 
     ConversionSettings s;
     s.edCHM = chm;
@@ -105,6 +91,7 @@ void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool 
     s.edVirtualFolder = QStringLiteral("doc");
     s.cbCreateInlineCSS = rewrite;
     s.cbKeepTemp = true;
+    r.log.onQuestion = [&r](RunStage) { noteFrameFiles(r.frameFiles); };
     ConversionRun run(s, r.log);
     run.run();
     r.result = run.resultCode();
@@ -134,12 +121,12 @@ TEST(ConversionRunLimits, FilesThatDoNotFitAreRefusedBeforeAnyIsWritten)
         Outcome r;
         convert(bytes, r);
         EXPECT_EQ(r.result, 1);
-        ASSERT_EQ(r.log.errors.size(), 1) << r.log.lines.join(u'\n').toStdString();
-        EXPECT_TRUE(r.log.errors.first().startsWith(
+        ASSERT_EQ(r.log.errorLines().size(), 1) << r.log.transcript();
+        EXPECT_TRUE(r.log.errorLines().first().startsWith(
             QStringLiteral("Not enough free space in the temporary folder \"%1\": the help file's files need ")
                 .arg(r.tempFolder)))
-            << r.log.errors.first().toStdString();
-        EXPECT_TRUE(r.log.errors.first().endsWith(QLatin1String(" are free")));
+            << r.log.errorLines().first().toStdString();
+        EXPECT_TRUE(r.log.errorLines().first().endsWith(QLatin1String(" are free")));
         EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
         EXPECT_FALSE(r.generatorRan);
         QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
@@ -164,7 +151,7 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
         QTemporaryDir output;
         Outcome w;
         convert(help, w, false, false, output.path());
-        EXPECT_EQ(w.result, 0) << w.log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(w.result, 0) << w.log.transcript();
         QchFile qch;
         ASSERT_TRUE(qch.read(output.filePath(QStringLiteral("help.qch")))) << qch.error().toStdString();
         for (const auto& [name, size] : {std::pair<QString, qint64>(QStringLiteral("big2.bin"), frames * kFrame),
@@ -180,11 +167,11 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
 
     Outcome r;
     convert(help, r);
-    EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
-    EXPECT_TRUE(r.log.errors.isEmpty());
-    EXPECT_TRUE(r.log.lines.contains(
+    EXPECT_EQ(r.result, 0) << r.log.transcript();
+    EXPECT_TRUE(r.log.errorLines().isEmpty());
+    EXPECT_TRUE(r.log.hasLine(
         QStringLiteral("Page \"huge.htm\" is larger than 16 MiB: written as it is, not converted to UTF-8")))
-        << r.log.lines.join(u'\n').toStdString();
+        << r.log.transcript();
     EXPECT_TRUE(r.generatorRan);
     const QDir out(r.tempFolder);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("big1.bin"))).size(), frames * kFrame);
@@ -201,9 +188,9 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
     EXPECT_TRUE(allA);
 
     // Frames of big1.bin that big2.bin still needed waited on disk, in the run's folder.
-    ASSERT_FALSE(r.log.frameFiles.isEmpty());
+    ASSERT_FALSE(r.frameFiles.isEmpty());
     const QString runFolder = QFileInfo(r.tempFolder).path();
-    for (const QString& f : std::as_const(r.log.frameFiles))
+    for (const QString& f : std::as_const(r.frameFiles))
         EXPECT_TRUE(f.startsWith(runFolder + QStringLiteral("/tarvel-frames-"))) << f.toStdString();
     QDir(runFolder).removeRecursively();
 }
@@ -222,11 +209,11 @@ TEST(ConversionRunLimits, FilesAreExtractedInTheOrderOfTheirBytes)
                                   {QStringLiteral("z.bin"), {}, true, 0, 40 * kMiB}},
                                  frames, static_cast<int>(frames)),
             r);
-    EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+    EXPECT_EQ(r.result, 0) << r.log.transcript();
     const QDir out(r.tempFolder);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.bin"))).size(), 20 * kMiB);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("z.bin"))).size(), 40 * kMiB);
-    EXPECT_TRUE(r.log.frameFiles.isEmpty()) << r.log.frameFiles.join(u' ').toStdString();
+    EXPECT_TRUE(r.frameFiles.isEmpty()) << r.frameFiles.join(u' ').toStdString();
     // The project lists them in the order they were read.
     const QByteArray project = readFile(out.filePath(QStringLiteral("help.qhp")));
     EXPECT_LT(project.indexOf("<file>z.bin</file>"), project.indexOf("<file>a.bin</file>"));
@@ -262,10 +249,10 @@ TEST(ConversionRunLimits, OfTwoFilesOnOneNameTheFirstListedWinsWhateverTheirByte
         const qint64 otherAt = sameAt == 0 ? 2 * kFrame : 0;
         Outcome r;
         convert(build(sameAt, otherAt), r, true);
-        EXPECT_EQ(r.result, 0) << r.log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(r.result, 0) << r.log.transcript();
         EXPECT_EQ(QFileInfo(QDir(r.tempFolder).filePath(QStringLiteral("same.bin"))).size(), firstListedSize)
             << firstListedLiesLast;
-        EXPECT_EQ(r.log.lines.filter(QLatin1String("another file or folder of the help has that name")).size(), 1);
+        EXPECT_EQ(r.log.texts().filter(QLatin1String("another file or folder of the help has that name")).size(), 1);
         QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
     }
 }

@@ -5,7 +5,9 @@
 #include "qthelp/run/ConversionRun.h"
 
 #include "support/ChmWriter.h"
+#include "support/FakeGenerator.h"
 #include "support/KeywordTreeBytes.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,56 +23,6 @@ using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
-
-// Answers "yes" to the first allowedQuestions questions of a stage, then "no".
-class RecordingHost : public RunHost {
-public:
-    struct Line {
-        QString text;
-        bool isError;
-    };
-    QList<Line> lines;
-    QList<RunStage> questions;
-    QStringList shownFolders;
-    int allowedFiles = 1 << 30; // questions of the files' stage, whichever it is
-    int allowedGenerating = 1 << 30;
-    int msPerQuestion = 0; // a slow host: the run takes a while between files
-
-    void ReportError(const QString& line, bool isError) override { lines.append({line, isError}); }
-    bool mayGoOn(RunStage stage) override
-    {
-        questions << stage;
-        QThread::msleep(static_cast<unsigned long>(msPerQuestion));
-        const int asked = static_cast<int>(questions.count(stage));
-        if (stage == RunStage::Generating)
-            return asked <= allowedGenerating;
-        return asked <= allowedFiles;
-    }
-    void showFolder(const QString& folder) override { shownFolders << folder; }
-    struct Progress {
-        RunStage stage;
-        qint64 filesDone, filesTotal, bytesDone, bytesTotal;
-        bool operator==(const Progress&) const = default;
-    };
-    QList<Progress> progressCalls;
-    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override
-    {
-        progressCalls.append({stage, filesDone, filesTotal, bytesDone, bytesTotal});
-    }
-
-    QStringList errorLines() const
-    {
-        QStringList out;
-        for (const Line& l : lines)
-            if (l.isError)
-                out << l.text;
-        return out;
-    }
-    bool hasLine(const QString& text) const
-    {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const Line& l) { return l.text == text; });
-    }
-};
 
 class ConversionRunTest : public ::testing::Test {
 protected:
@@ -91,10 +43,9 @@ protected:
     // A generator that notes that it ran, then runs script.
     void useGenerator(const QByteArray& script)
     {
-        const QString path = m_dir.filePath(QStringLiteral("fake-qhelpgenerator"));
-        writeFile(path, "#!/bin/sh\n: > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_settings.EdQtHelpGenerator = path;
+        m_settings.EdQtHelpGenerator =
+            WriteFakeGenerator(m_dir.filePath(QStringLiteral("fake-qhelpgenerator")),
+                               ": > '" + m_dir.filePath(QStringLiteral("generator-ran")).toUtf8() + "'\n" + script);
     }
     // A help whose page html/Page.htm holds an ALink control with three topics
     // (written as an added list page) and a KLink control with one.
