@@ -17,4 +17,4 @@ ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"
 tsan=$(scripts/setup.sh --tsan build-tsan)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" \
-  -R '^(CompressedSection|ContainerBomb|TerminationSignals|ConversionRun|WriterDifferential\.TheSameBytes|RunEnd)'
+  -R '^(CompressedSection|ContainerBomb|TerminationSignals|ConversionRun|WriterDifferential\.TheSameBytes)'

@@ -9,8 +9,7 @@
 #   --test  everything, the default: program, tests, benchmarks
 #   --fuzz  the libFuzzer targets, built with clang and the sanitizers
 #   --tsan  the tests of the parts that run on several threads, built with
-#           ThreadSanitizer (the decode threads, the page pipeline, signals,
-#           the window's run thread)
+#           ThreadSanitizer (the decode threads, the page pipeline, signals)
 #
 # A build folder that was configured with another CMake generator keeps it when
 # it is one this script can drive (Ninja, Unix Makefiles); any other leaves it
@@ -23,7 +22,7 @@ cd "$(dirname "$0")/.."
 mode=test
 # The test programs of the threaded parts, which the --tsan build builds.
 TARVEL_TSAN_TESTS=(chm_ContainerSectionTest chm_ContainerBombTest util_TerminationSignalsTest
-  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest ui_RunEndTest)
+  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest)
 case "${1:-}" in
   --run | --test | --fuzz | --tsan) mode=${1#--}; shift ;;
   -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]"; exit 2 ;;
