@@ -60,12 +60,15 @@ int RunBatch(int argc, char** argv)
 
     const ConsoleOutput console = AttachConsole(args);
     BatchHost host(console.fd);
+    // A run that succeeded has replaced the output as its last act: a signal that
+    // came after that changes nothing, and the run ends as it succeeded.
     const auto finish = [&](int status) {
-        if (const int signal = TerminationSignals::received())
+        const int signal = status == 0 ? 0 : TerminationSignals::received();
+        if (signal)
             host.ReportError(QStringLiteral("Stopped by %1").arg(signalName(signal)), true);
         if (console.ownsFd)
             ::close(console.fd);
-        if (const int signal = TerminationSignals::received())
+        if (signal)
             TerminationSignals::endBySignal(signal);
         return host.writeFailed() ? 1 : status;
     };

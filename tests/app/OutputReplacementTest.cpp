@@ -100,7 +100,8 @@ TEST_F(OutputReplacementTest, TheGeneratorWritesBesideTheOutputAndOnlySuccessRep
     EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
 
     const QStringList told = QString::fromUtf8(readFile(seen)).trimmed().split(u'\n');
-    ASSERT_EQ(told.size(), 1) << "the generator's folder was empty: " << told.join(u' ').toStdString();
+    // The folder holds nothing but the lock file that shows it is a live run's.
+    ASSERT_EQ(told, QStringList({told.value(0), QStringLiteral(".tarvel-lock")})) << told.join(u' ').toStdString();
     const QFileInfo temporary(told[0]);
     EXPECT_EQ(temporary.fileName(), u"help.qch") << "the generator sees the .qch name";
     EXPECT_EQ(QFileInfo(temporary.path()).path(), outFolder) << "in a folder of its own inside the output's";

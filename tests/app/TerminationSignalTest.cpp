@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace tarvel::test;
@@ -175,4 +176,79 @@ TEST_F(TerminationSignalTest, TheGeneratorStartsWithNoSignalBlockedOrIgnoredByUs
     EXPECT_EQ(QString::fromUtf8(readFile(path("signals"))),
               QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))
         << "tarvel ignores SIGPIPE and handles SIGINT, SIGTERM and SIGHUP; its generator must not inherit that";
+}
+
+// The new output is the run's last act: a signal that comes once it has replaced
+// the old one changes nothing, and the run ends as it succeeded. (Sent as soon as
+// the output is replaced, while the run removes its 20,000 extracted files.)
+TEST_F(TerminationSignalTest, ASignalAfterTheOutputWasReplacedChangesNothing)
+{
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(100, 'x')});
+    writeFile(chm, WriteChm(files));
+    TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf complete > \"$3\"\n"));
+    bool sent = false;
+    const TarvelRunner::Result r =
+        user.run({chm, "-o", qch, "-namespace", "org.example", "-qhelpgenerator"}, [&](qint64 pid) {
+            while (ProcessIsLive(static_cast<pid_t>(pid))) {
+                if (readFile(qch) == "complete") {
+                    sent = ::kill(static_cast<pid_t>(pid), SIGINT) == 0;
+                    return;
+                }
+                QThread::usleep(100);
+            }
+        });
+    EXPECT_EQ(r.signal, 0) << r.describe();
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_FALSE(r.log().contains(QStringLiteral("Stopped by"))) << r.describe();
+    EXPECT_EQ(readFile(qch), "complete");
+    if (!sent)
+        std::printf("note: the run had ended before the signal could be sent\n");
+}
+
+// A run killed outright cannot clean up: its staging folder beside the output
+// (Tarvel's writer) or its folder of extracted files (the generator) stays. The
+// next run there removes them, and nothing else.
+TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
+{
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
+    writeFile(chm, WriteChm(files));
+    for (const QStringList& writer : kWriterArguments) {
+        SCOPED_TRACE(writer.join(u' ').toStdString());
+        TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "sleep 60\n"));
+        // Another program's folder of the same kind of name stays.
+        QDir().mkpath(user.tmpDir() + QStringLiteral("/tarvel-notarun"));
+        QDir().mkpath(outFolder + QStringLiteral("/.tarvel-notarun"));
+        const TarvelRunner::Result killed =
+            user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
+                for (;;) {
+                    const bool started = writer.isEmpty() ? FolderEntries(outFolder).size() > 2
+                                                          : FolderEntries(user.tmpDir()).size() > 1;
+                    if (started || !ProcessIsLive(static_cast<pid_t>(pid)))
+                        break;
+                    QThread::usleep(200);
+                }
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            });
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+        // Beside the output and the other program's folder, the run's own.
+        const QStringList left = writer.isEmpty() ? FolderEntries(outFolder) : FolderEntries(user.tmpDir());
+        ASSERT_EQ(left.size(), writer.isEmpty() ? 3 : 2) << left.join(u' ').toStdString();
+
+        // The next run (a quick one of a small help) removes what was left.
+        const QString small = path("small.chm");
+        writeFile(small, WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}}));
+        TarvelRunner next(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf new > \"$3\"\n"));
+        next.setTmpDir(user.tmpDir());
+        const TarvelRunner::Result r = next.run(QStringList{small, "-o", qch, "-namespace", "org.example"} + writer);
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
+        EXPECT_EQ(FolderEntries(outFolder), QStringList({".tarvel-notarun", "help.qch"}));
+        EXPECT_EQ(FolderEntries(user.tmpDir()), QStringList({"tarvel-notarun"}));
+        QDir(outFolder + QStringLiteral("/.tarvel-notarun")).removeRecursively();
+        QDir(user.tmpDir() + QStringLiteral("/tarvel-notarun")).removeRecursively();
+        writeFile(qch, "the good old output");
+    }
 }

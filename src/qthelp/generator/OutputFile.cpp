@@ -87,15 +87,22 @@ bool OutputFile::canReplace() const
 bool OutputFile::prepare(QString* error)
 {
     discard();
+    const QString folder = QFileInfo(m_path).absolutePath();
     if (m_staging == Staging::BesideOutput) {
+        const QFileInfo info(m_path);
+        const QString ext = info.fileName().contains(u'.') ? u'.' + info.suffix() : QString();
+        RemoveAbandonedRunFolders(
+            folder, u'.' + info.fileName().left(info.fileName().size() - ext.size()) + QStringLiteral(".tarvel-"),
+            true);
         int why = 0;
         if (!createTemporaryBeside(m_path, &m_file, &why)) {
             *error = systemError(why);
             return false;
         }
+        m_lock.holdFile(m_file);
         return true;
     }
-    const QString folder = QFileInfo(m_path).absolutePath();
+    RemoveAbandonedRunFolders(folder, QStringLiteral(".tarvel-"));
     QByteArray name = QFile::encodeName(folder + QStringLiteral("/.tarvel-XXXXXX"));
     // mkdtemp makes a new folder only its owner may enter.
     if (::mkdtemp(name.data()) == nullptr) {
@@ -103,6 +110,7 @@ bool OutputFile::prepare(QString* error)
         return false;
     }
     m_folder = QFile::decodeName(name);
+    m_lock.holdFolder(m_folder);
     return true;
 }
 
@@ -151,6 +159,7 @@ bool OutputFile::commit(QString* error)
 
 void OutputFile::discard()
 {
+    m_lock.release();
     if (!m_file.isEmpty()) {
         ::unlink(QFile::encodeName(m_file).constData());
         for (const char* suffix : kJournalSuffixes)

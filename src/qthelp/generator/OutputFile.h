@@ -3,7 +3,10 @@
 // writes into a private folder beside the output, or into a temporary file of its
 // own in the output's folder, and only the finished file is renamed over the
 // output. Until then, and after any failure, the output path holds what it held
-// before, and the temporary file or folder goes away with this object.
+// before, and the temporary file or folder goes away with this object (or with
+// the next run beside the output, when this one was killed).
+
+#include "qthelp/generator/RunLock.h"
 
 #include <QString>
 
@@ -58,6 +61,7 @@ private:
     Staging m_staging;
     QString m_folder; // the private folder while there is one
     QString m_file;   // the temporary file beside the output while there is one
+    RunLock m_lock;   // on the folder or file while it is this run's
 };
 
 } // namespace tarvel

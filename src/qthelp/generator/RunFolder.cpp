@@ -3,6 +3,7 @@
 #include "util/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace tarvel {
@@ -14,6 +15,7 @@ RunFolder::~RunFolder()
 
 bool RunFolder::create(const QString& base, const QString& helpName, QString* error)
 {
+    RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-"));
     const QString folderTemplate = base + QStringLiteral("/tarvel-XXXXXX");
     QTemporaryDir folder(folderTemplate);
     folder.setAutoRemove(false);
@@ -22,6 +24,7 @@ bool RunFolder::create(const QString& base, const QString& helpName, QString* er
         return false;
     }
     m_path = folder.path();
+    m_lock.holdFolder(m_path);
     // Never "", "." or "..", which would put the files into the run folder's parent.
     const QString files = m_path + u'/' + SafeFileName(helpName, QStringLiteral("help"));
     if (!QDir().mkdir(files)) {
@@ -31,6 +34,13 @@ bool RunFolder::create(const QString& base, const QString& helpName, QString* er
     }
     m_files = files;
     return true;
+}
+
+void RunFolder::keep()
+{
+    m_kept = true;
+    m_lock.release();
+    QFile::remove(m_path + u'/' + QLatin1String(RunLock::kLockFileName));
 }
 
 void RunFolder::remove()

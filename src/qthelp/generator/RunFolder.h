@@ -2,7 +2,10 @@
 // The folder of one run's own: a new "tarvel-XXXXXX" below the temporary place,
 // holding a folder named after the help file for its extracted files. Runs of
 // help files with the same name (parallel builds) never share or delete each
-// other's files. It goes with this object unless the user keeps it.
+// other's files. It goes with this object unless the user keeps it; the
+// folders of runs that were killed are removed by the next run (see RunLock).
+
+#include "qthelp/generator/RunLock.h"
 
 #include <QString>
 
@@ -25,8 +28,8 @@ public:
     // Where the help's files go.
     QString filesFolder() const { return m_files; }
 
-    // Stays after the run, for the user to look into.
-    void keep() { m_kept = true; }
+    // Stays after the run, for the user to look into: no later run removes it.
+    void keep();
     // Removes it now (unless kept).
     void remove();
 
@@ -34,6 +37,7 @@ private:
     QString m_path;
     QString m_files;
     bool m_kept = false;
+    RunLock m_lock;
 };
 
 } // namespace tarvel

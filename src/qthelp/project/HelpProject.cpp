@@ -87,6 +87,12 @@ void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& cod
     m_keywords.reserve(m_keywords.size() + static_cast<size_t>(rows));
     for (const auto& target : index.entries()) {
         const QString ref = m_names.MakeHelpRef(codec.text(target.text), Utf8Reading(target.text));
+        // Nothing to open: Qt's help would refuse the keyword (the generator with
+        // a line of its own for each).
+        if (ref.isEmpty()) {
+            m_keywordsWithoutTarget += target.object.Count();
+            continue;
+        }
         for (const auto& keyword : target.object.entries()) {
             QString text = codec.text(keyword.text);
             const qsizetype tab = text.indexOf(u'\t');
@@ -116,7 +122,12 @@ void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, 
                 --cut;
             path.truncate(cut);
         }
-        m_keywords.push_back({true, identifier, m_names.MakeHelpRef(path, utf8Path.left(kMaxIdentifierPath))});
+        const QString ref = m_names.MakeHelpRef(path, utf8Path.left(kMaxIdentifierPath));
+        if (ref.isEmpty()) {
+            ++m_keywordsWithoutTarget;
+            continue;
+        }
+        m_keywords.push_back({true, identifier, ref});
     }
 }
 

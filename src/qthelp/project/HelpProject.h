@@ -65,11 +65,11 @@ public:
     // the parent itself. A name (compared without regard to case) is written at
     // most once per reference, also over several calls, so that no page is offered
     // twice under one keyword. Keywords and targets are byte strings in codec's
-    // code page.
+    // code page. A keyword whose target is empty is left out and counted.
     void addIndexKeywords(const TIndexList& index, const HelpCodec& codec);
 
-    // Identifiers from lines "identifier TAB path"; lines without TAB and
-    // identifiers beginning with "$topicid_" are left out. utf8Paths gives, for a
+    // Identifiers from lines "identifier TAB path"; lines without TAB, an empty
+    // path (counted) and identifiers beginning with "$topicid_" are left out. utf8Paths gives, for a
     // path whose stored bytes are UTF-8, that reading (see MakeHelpRef).
     void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {});
 
@@ -82,6 +82,9 @@ public:
     void addContentsEntry(ProjectContentsEntry entry) { m_contents.push_back(std::move(entry)); }
     void addKeyword(ProjectKeyword keyword) { m_keywords.push_back(std::move(keyword)); }
 
+    // Keywords and identifiers left out because their target is empty.
+    qint64 keywordsWithoutTarget() const { return m_keywordsWithoutTarget; }
+
     const std::vector<ProjectContentsEntry>& contents() const { return m_contents; }
     const std::vector<ProjectKeyword>& keywords() const { return m_keywords; }
     const QStringList& files() const { return m_files; }
@@ -92,6 +95,7 @@ private:
     std::vector<ProjectContentsEntry> m_contents;
     std::vector<ProjectKeyword> m_keywords;
     QStringList m_files;
+    qint64 m_keywordsWithoutTarget = 0;
     // Index rows added so far: reference and case-folded keyword.
     QSet<std::pair<QString, QString>> m_writtenKeywords;
 };

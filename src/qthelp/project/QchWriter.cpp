@@ -245,10 +245,37 @@ bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString
                 return false;
     }
 
+    // The section's attributes by the first row of each name, in the section's
+    // order (repeats kept), and as a set for the files, which share one set.
+    QSqlQuery find(m_db);
+    find.prepare(QStringLiteral("SELECT Id FROM FilterAttributeTable WHERE Name=?"));
+    for (const QString& attribute : std::as_const(attributes)) {
+        find.bindValue(0, attribute);
+        if (!find.exec()) {
+            *error = failure(find);
+            return false;
+        }
+        if (find.next())
+            m_attributeIds << find.value(0).toLongLong();
+    }
+    m_attributeSet = std::set<qint64>(m_attributeIds.cbegin(), m_attributeIds.cend());
+    for (const qint64 attribute : m_attributeSet)
+        if (!run(QStringLiteral("INSERT INTO FileAttributeSetTable VALUES(?, ?)"), {kAttributeSetId, attribute}))
+            return false;
+
+    // The rows of every file are written as the file comes, each table's in the
+    // order of the files.
     m_insertData = std::make_unique<QSqlQuery>(m_db);
-    if (!m_insertData->prepare(QStringLiteral("INSERT INTO FileDataTable VALUES (?, ?)"))) {
-        *error = failure(*m_insertData);
-        return false;
+    m_insertFilter = std::make_unique<QSqlQuery>(m_db);
+    m_insertName = std::make_unique<QSqlQuery>(m_db);
+    for (const auto& [query, sql] : {std::pair(m_insertData.get(), "INSERT INTO FileDataTable VALUES (?, ?)"),
+                                     std::pair(m_insertFilter.get(), "INSERT INTO FileFilterTable VALUES(?, ?)"),
+                                     std::pair(m_insertName.get(), "INSERT INTO FileNameTable (FolderId, Name, "
+                                                                   "FileId, Title) VALUES (1, ?, ?, ?)")}) {
+        if (!query->prepare(QString::fromLatin1(sql))) {
+            *error = failure(*query);
+            return false;
+        }
     }
     return true;
 }
@@ -258,22 +285,37 @@ bool QchWriter::addFile(const QString& name, const QByteArray& compressed, const
     const QString clean = QDir::cleanPath(XmlReadBack(name, false));
     if (m_fileIds.contains(clean))
         return true;
-    const int id = kNotFoundFileId + 1 + int(m_files.size());
+    const int id = kNotFoundFileId + 1 + int(m_fileIds.size());
+    const auto exec = [&](QSqlQuery& query) {
+        if (query.exec())
+            return true;
+        *error = failure(query);
+        return false;
+    };
     m_insertData->bindValue(0, id);
     m_insertData->bindValue(1, compressed);
-    if (!m_insertData->exec()) {
-        *error = failure(*m_insertData);
+    if (!exec(*m_insertData))
         return false;
+    for (const qint64 attribute : m_attributeSet) {
+        m_insertFilter->bindValue(0, attribute);
+        m_insertFilter->bindValue(1, id);
+        if (!exec(*m_insertFilter))
+            return false;
     }
+    m_insertName->bindValue(0, clean);
+    m_insertName->bindValue(1, id);
+    m_insertName->bindValue(2, title);
+    if (!exec(*m_insertName))
+        return false;
     m_fileIds.insert(clean, id);
-    m_files.push_back(clean);
-    m_titles.push_back(title);
     return true;
 }
 
 bool QchWriter::finish(const HelpProject& project, QString* error)
 {
     m_insertData.reset();
+    m_insertFilter.reset();
+    m_insertName.reset();
     QSqlQuery q(m_db);
     const auto prepare = [&](const QString& sql) {
         if (q.prepare(sql))
@@ -287,53 +329,6 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
         *error = failure(q);
         return false;
     };
-
-    // The section's attributes by the first row of each name, in the section's
-    // order (repeats kept), and as a set for the files.
-    QList<qint64> attributeIds;
-    {
-        QSqlQuery find(m_db);
-        find.prepare(QStringLiteral("SELECT Id FROM FilterAttributeTable WHERE Name=?"));
-        for (const QString& attribute : m_head.filterAttributes) {
-            find.bindValue(0, XmlReadBack(attribute, false));
-            if (!find.exec()) {
-                *error = failure(find);
-                return false;
-            }
-            if (find.next())
-                attributeIds << find.value(0).toLongLong();
-        }
-    }
-    const std::set<qint64> attributeSet(attributeIds.cbegin(), attributeIds.cend());
-
-    if (!prepare(QStringLiteral("INSERT INTO FileAttributeSetTable VALUES(?, ?)")))
-        return false;
-    for (const qint64 attribute : attributeSet) {
-        q.bindValue(0, kAttributeSetId);
-        q.bindValue(1, attribute);
-        if (!exec())
-            return false;
-    }
-    if (!prepare(QStringLiteral("INSERT INTO FileFilterTable VALUES(?, ?)")))
-        return false;
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        for (const qint64 attribute : attributeSet) {
-            q.bindValue(0, attribute);
-            q.bindValue(1, kNotFoundFileId + 1 + int(i));
-            if (!exec())
-                return false;
-        }
-    }
-    if (!prepare(QStringLiteral("INSERT INTO FileNameTable (FolderId, Name, FileId, Title) VALUES (?, ?, ?, ?)")))
-        return false;
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        q.bindValue(0, 1);
-        q.bindValue(1, m_files[i]);
-        q.bindValue(2, kNotFoundFileId + 1 + int(i));
-        q.bindValue(3, m_titles[i]);
-        if (!exec())
-            return false;
-    }
 
     // The contents as one stream of (depth, reference, title) in pre-order.
     QByteArray contents;
@@ -394,7 +389,7 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
     if (!prepare(QStringLiteral("INSERT INTO IndexFilterTable (FilterAttributeId, IndexId) VALUES(?, ?)")))
         return false;
     for (qint64 index = 1; index <= rows; ++index) {
-        for (const qint64 attribute : std::as_const(attributeIds)) {
+        for (const qint64 attribute : std::as_const(m_attributeIds)) {
             q.bindValue(0, attribute);
             q.bindValue(1, index);
             if (!exec())

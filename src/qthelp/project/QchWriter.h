@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class QSqlQuery;
@@ -68,7 +69,7 @@ public:
     bool finish(const HelpProject& project, QString* error);
 
     // What was written, for the log.
-    qint64 filesWritten() const { return m_files.size(); }
+    qint64 filesWritten() const { return m_fileIds.size(); }
     qint64 contentsWritten() const { return m_contentsWritten; }
     qint64 keywordsWritten() const { return m_keywordsWritten; }
 
@@ -83,11 +84,14 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_insertData;
+    std::unique_ptr<QSqlQuery> m_insertFilter;
+    std::unique_ptr<QSqlQuery> m_insertName;
     QtHelpProjectHead m_head;
-    // Each file's clean name, in the order of its id (ids run from 2).
-    std::vector<QString> m_files;
+    // The filter section's attribute ids (repeats kept), and as a set.
+    QList<qint64> m_attributeIds;
+    std::set<qint64> m_attributeSet;
+    // Each file's clean name and its id (ids run from 2).
     QHash<QString, int> m_fileIds;
-    std::vector<QString> m_titles;
     qint64 m_contentsWritten = 0;
     qint64 m_keywordsWritten = 0;
 };

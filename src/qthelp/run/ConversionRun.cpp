@@ -227,6 +227,8 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
             utf8Paths.insert(entry.path, utf8);
     }
     project.addIdentifiers(aKeywords, utf8Paths);
+    if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
+        report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
     return linkKeywords.get();
 }
 
