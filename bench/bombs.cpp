@@ -4,12 +4,16 @@
 //
 //   bombs                 runs every case
 //   bombs --only NAME     runs one (names: repeated-offsets, overlapping-entries,
-//                         large-entry, backwards-reads, large-pages)
+//                         large-entry, backwards-reads, large-pages, string-pools,
+//                         merge-aliases, overlong-entries, overlapping-stored,
+//                         long-name, log-pipe, large-contents, large-index,
+//                         distinct-contents, distinct-index)
 //   bombs --write DIR     writes small versions of the crafted files (the fuzz seeds)
 //
 // The temporary files go below TMPDIR (or /tmp); a run's temporary folder too.
 
 #include "BenchSupport.h"
+#include "app/BatchHost.h"
 #include "chm/CHMReader.h"
 #include "chm/container/Container.h"
 #include "qthelp/run/ConversionRun.h"
@@ -17,6 +21,7 @@
 #include "support/FakeGenerator.h"
 #include "support/RecordingHost.h"
 #include "util/FreeSpace.h"
+#include "util/LogQuote.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +34,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -45,26 +52,40 @@ double peakRssMiB()
     return kib < 0 ? -1 : kib / 1024.0;
 }
 
-// A whole conversion with a stand-in generator; returns its error line, or "converted".
+// A whole conversion with Tarvel's writer, then with a stand-in generator (the
+// path that extracts the files); returns each one's error line, or "converted".
 QString convert(const QString& chm, const QTemporaryDir& work)
 {
     const QString generator =
         WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
-    ConversionSettings s;
-    s.edCHM = chm;
-    s.EdQCH = work.filePath(QStringLiteral("out.qch"));
-    s.EdQtHelpGenerator = generator;
-    s.edNamespace = QStringLiteral("org.tarvel.bench");
-    s.edVirtualFolder = QStringLiteral("doc");
-    s.cbCreateInlineCSS = false;
-    RecordingHost log;
-    log.quiet = true; // its memory is measured
-    ConversionRun run(s, log);
-    run.run();
-    if (run.resultCode() == 0)
-        return QStringLiteral("converted");
-    const QStringList errors = log.errorLines();
-    return QStringLiteral("refused: ") + (errors.isEmpty() ? QString() : errors.last());
+    QStringList outcomes;
+    for (const bool useGenerator : {false, true}) {
+        ConversionSettings s;
+        s.edCHM = chm;
+        s.EdQCH = work.filePath(QStringLiteral("out.qch"));
+        s.EdQtHelpGenerator = generator;
+        s.cbUseQhelpgenerator = useGenerator;
+        s.edNamespace = QStringLiteral("org.tarvel.bench");
+        s.edVirtualFolder = QStringLiteral("doc");
+        s.cbCreateInlineCSS = false;
+        RecordingHost log;
+        log.quiet = true; // its memory is measured
+        ConversionRun run(s, log);
+        run.run();
+        const QStringList errors = log.errorLines();
+        const QString outcome = run.resultCode() == 0
+                                    ? QStringLiteral("converted")
+                                    : QStringLiteral("refused: ") + (errors.isEmpty() ? QString() : errors.last());
+        outcomes << (useGenerator ? QStringLiteral("with qhelpgenerator ") : QStringLiteral("own writer ")) + outcome;
+        QFile::remove(s.EdQCH);
+    }
+    return outcomes.join(QStringLiteral("; "));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QString writeChm(const QTemporaryDir& work, const QByteArray& bytes)
@@ -204,6 +225,281 @@ QString largePages(const QString& chm, const QTemporaryDir& work)
     return QStringLiteral("conversion: ") + convert(chm, work);
 }
 
+// A contents or an index sitemap of 200 MB: one entry over and over, in 230 KB of
+// compressed data.
+constexpr qint64 kLargeSitemap = 200 * 1000 * 1000;
+const QByteArray kSitemapHead = "<html><body><ul>\n";
+const QByteArray kContentsItem = "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A topic of the "
+                                 "help\"><param name=\"Local\" value=\"a.htm\"></object>\n";
+const QByteArray kIndexItem = "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"a keyword\"><param "
+                              "name=\"Local\" value=\"a.htm\"></object>\n";
+
+QByteArray largeSitemapFile(const QString& name, const QByteArray& item)
+{
+    const QByteArray page = "<html><body><p>A page.</p></body></html>";
+    return WritePeriodicTextChm({{name, {}, true, 0, kLargeSitemap}, {QStringLiteral("a.htm"), page}}, kSitemapHead,
+                                item, kLargeSitemap);
+}
+
+// The same size with every entry its own (stored as it is, 200 MB on disk): what
+// the entries themselves cost.
+QByteArray distinctSitemapFile(const QString& name, bool index)
+{
+    QByteArray sitemap = kSitemapHead;
+    sitemap.reserve(kLargeSitemap + 256);
+    for (qint64 i = 0; sitemap.size() < kLargeSitemap; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        sitemap += QByteArray("<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"")
+                   + (index ? "keyword " : "Topic ") + n + "\"><param name=\"Local\" value=\"p"
+                   + QByteArray::number(i % 1000) + ".htm\"></object>\n";
+    }
+    QList<ChmWriterFile> files{{name, sitemap}};
+    for (int p = 0; p < 1000; ++p)
+        files.append({QStringLiteral("p%1.htm").arg(p), "<html><body><p>A page.</p></body></html>"});
+    return WriteChm(files);
+}
+
+QString notesOf(TCHMReader& reader)
+{
+    const QStringList notes = reader.TakeNotes();
+    return notes.isEmpty() ? QStringLiteral("no notes") : notes.join(QStringLiteral("\n    "));
+}
+
+QByteArray largeContentsFile()
+{
+    return largeSitemapFile(QStringLiteral("contents.hhc"), kContentsItem);
+}
+QByteArray distinctContentsFile()
+{
+    return distinctSitemapFile(QStringLiteral("contents.hhc"), false);
+}
+QByteArray distinctIndexFile()
+{
+    return distinctSitemapFile(QStringLiteral("index.hhk"), true);
+}
+
+QString largeContents(const QString& chm, const QTemporaryDir& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(chm))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        const qint64 entries = qint64(reader.GetContents(QStringLiteral("contents.hhc"), true).size());
+        result = QStringLiteral("reader: %1 entries in %2 s, peak RSS %3 MiB; %4\n  ")
+                     .arg(entries)
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(peakRssMiB(), 0, 'f', 1)
+                     .arg(notesOf(reader));
+    }
+    return result + QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+QByteArray largeIndexFile()
+{
+    return largeSitemapFile(QStringLiteral("index.hhk"), kIndexItem);
+}
+QString largeIndex(const QString& chm, const QTemporaryDir& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(chm))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        const TIndexList index = reader.GetHHK(QByteArray());
+        qint64 keywords = 0;
+        for (const auto& target : index.entries())
+            keywords += target.object.Count();
+        result = QStringLiteral("reader: %1 targets, %2 keywords in %3 s, peak RSS %4 MiB; %5\n  ")
+                     .arg(index.Count())
+                     .arg(keywords)
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(peakRssMiB(), 0, 'f', 1)
+                     .arg(notesOf(reader));
+    }
+    return result + QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A help whose string pools are 60 MB of "a" without a zero byte, in 90 KB:
+// three windows, 10,000 context identifiers and 4,000 keyword pairs point into
+// them. Read as chminfo reads it, then converted.
+QByteArray stringPoolsFile()
+{
+    return EndlessStringPoolChm(60 * 1000 * 1000, 3, 10000, 4000);
+}
+QString stringPools(const QString& chm, const QTemporaryDir& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(chm))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        TStringList map;
+        reader.GetContextMap(map);
+        TStringList keywords;
+        TStringList associative;
+        reader.GetKeywords(keywords, false);
+        reader.GetAKeywords(associative, false);
+        result = QStringLiteral("reader: %1 windows, %2 identifiers, %3 + %4 keyword lines in %5 s, peak RSS %6 "
+                                "MiB\n    %7\n  ")
+                     .arg(reader.Windows().Count())
+                     .arg(map.Count())
+                     .arg(keywords.Count())
+                     .arg(associative.Count())
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(peakRssMiB(), 0, 'f', 1)
+                     .arg(notesOf(reader));
+    }
+    return result + QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A help whose contents merge one help of 1,590 entries a thousand times, under
+// other names: links, case, "./", "../", /proc/self/fd/N.
+QByteArray mergeAliasesFile()
+{
+    QByteArray merges;
+    for (int i = 0; i < 1000; ++i) {
+        QByteArray name;
+        switch (i % 6) {
+        case 0:
+            name = "other.chm";
+            break;
+        case 1:
+            name = "./OTHER.CHM";
+            break;
+        case 2:
+            name = "alias" + QByteArray::number(i % 12) + ".chm";
+            break;
+        case 3:
+            name = "../" + QByteArray::number(i) + "/../work/other.chm";
+            break;
+        default:
+            name = "/proc/self/fd/" + QByteArray::number(i % 16);
+            break;
+        }
+        merges += "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"" + name + "::/o.hhc\"></object>\n";
+    }
+    return WriteChm({{"m.hhc", kSitemapHead + kContentsItem + merges + "</ul></body></html>"},
+                     {"a.htm", "<html><body><p>Master.</p></body></html>"}});
+}
+QString mergeAliases(const QString& chm, const QTemporaryDir& work)
+{
+    // The master lies in a folder "work" of its own, beside its merged help and the links to it.
+    const QDir folder(QFileInfo(work.path()).absoluteFilePath());
+    folder.mkdir(QStringLiteral("work"));
+    const QString master = folder.filePath(QStringLiteral("work/master.chm"));
+    QFile::copy(chm, master);
+    QByteArray items = kSitemapHead;
+    for (int i = 0; i < 1590; ++i)
+        items += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Merged " + QByteArray::number(i)
+                 + "\"><param name=\"Local\" value=\"o.htm\"></object>\n";
+    writeBytes(folder.filePath(QStringLiteral("work/other.chm")),
+               WriteChm({{"o.hhc", items + "</ul></body></html>"}, {"o.htm", "<html><body>O</body></html>"}}));
+    for (int i = 0; i < 12; ++i)
+        QFile::link(QStringLiteral("other.chm"), folder.filePath(QStringLiteral("work/alias%1.chm").arg(i)));
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(master))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        const ContentsEntries entries = reader.GetContents(QStringLiteral("m.hhc"), true);
+        const qint64 merged = std::count_if(entries.begin(), entries.end(),
+                                            [](const ContentsEntry& e) { return e.name.startsWith(u"Merged "); });
+        const QStringList notes = reader.TakeNotes();
+        result = QStringLiteral("reader: %1 entries, %2 of them merged, in %3 s, peak RSS %4 MiB; %5 lines, the "
+                                "first: %6\n  ")
+                     .arg(entries.size())
+                     .arg(merged)
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(peakRssMiB(), 0, 'f', 1)
+                     .arg(notes.size())
+                     .arg(notes.value(0));
+    }
+    return result + QStringLiteral("conversion: ") + convert(master, work);
+}
+
+// Two entries whose lengths run 2^40 and 2^50 bytes past their sections.
+QByteArray overlongEntriesFile()
+{
+    return OverlongEntriesChm();
+}
+QString overlongEntries(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// 2,000 names of one stored megabyte: 2 GB to write.
+QByteArray overlappingStoredFile()
+{
+    return OverlappingStoredEntries(2000, kMiB);
+}
+QString overlappingStored(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A contents name of 60 MB that never ends, and the same name quoted for a log line.
+QByteArray longNameFile()
+{
+    const qint64 length = 60 * 1000 * 1000;
+    return WritePeriodicTextChm({{QStringLiteral("contents.hhc"), {}, true, 0, length},
+                                 {QStringLiteral("a.htm"), "<html><body><p>A page.</p></body></html>"}},
+                                kSitemapHead
+                                    + "<li><object type=\"text/sitemap\"><param name=\"Local\" "
+                                      "value=\"a.htm\"><param name=\"Name\" value=\"",
+                                "n", length);
+}
+QString longName(const QString& chm, const QTemporaryDir& work)
+{
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(chm))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        const qint64 entries = qint64(reader.GetContents(QStringLiteral("contents.hhc"), true).size());
+        result = QStringLiteral("reader: %1 entries; %2\n  ").arg(entries).arg(notesOf(reader));
+    }
+    const QString name(60 * 1000 * 1000, u'n');
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype quoted = QuoteForLog(name).size();
+    result += QStringLiteral("a name of 60 MB quoted as %1 characters in %2 s\n  ")
+                  .arg(quoted)
+                  .arg(timer.elapsed() / 1000.0, 0, 'f', 2);
+    return result + QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A log that is a named pipe nobody reads, and a folder.
+QByteArray logPipeFile()
+{
+    return QByteArray("not read");
+}
+QString logPipe(const QString&, const QTemporaryDir& work)
+{
+    const QString pipe = work.filePath(QStringLiteral("pipe.log"));
+    ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
+    QString result;
+    for (const QString& log : {pipe, work.path()}) {
+        BatchHost host(STDOUT_FILENO);
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = host.openLogFile(log);
+        result += QStringLiteral("%1%2 in %3 s")
+                      .arg(result.isEmpty() ? QString() : QStringLiteral("; "),
+                           opened ? QStringLiteral("opened") : QStringLiteral("refused"))
+                      .arg(timer.elapsed() / 1000.0, 0, 'f', 3);
+    }
+    return result;
+}
+
 struct Case {
     const char* name;
     const char* title;
@@ -217,6 +513,16 @@ const Case kCases[] = {
     {"large-entry", "one 1 GiB entry streamed", largeEntryFile, largeEntry},
     {"backwards-reads", "200 small entries read backwards over 2.5 GiB", backwardsReadsFile, backwardsReads},
     {"large-pages", "pages of 16 and 64 MiB", largePagesFile, largePages},
+    {"string-pools", "string pools of 60 MB without an end (90 KB)", stringPoolsFile, stringPools},
+    {"merge-aliases", "one help merged a thousand times under other names", mergeAliasesFile, mergeAliases},
+    {"overlong-entries", "entries 2^40 and 2^50 bytes past their sections", overlongEntriesFile, overlongEntries},
+    {"overlapping-stored", "2,000 names of one stored MiB", overlappingStoredFile, overlappingStored},
+    {"long-name", "a contents name of 60 MB", longNameFile, longName},
+    {"log-pipe", "a log that is a named pipe, then a folder", logPipeFile, logPipe},
+    {"large-contents", "a contents sitemap of 200 MB", largeContentsFile, largeContents},
+    {"large-index", "an index sitemap of 200 MB", largeIndexFile, largeIndex},
+    {"distinct-contents", "a contents sitemap of 200 MB, every entry its own", distinctContentsFile, largeContents},
+    {"distinct-index", "an index sitemap of 200 MB, every keyword its own", distinctIndexFile, largeIndex},
 };
 
 int runCase(const Case& c, const QString& chm)
@@ -244,7 +550,38 @@ int writeSeeds(const QString& dir)
                     && put("bomb-repeated-offsets-claim.chm", RepeatedOffsetBomb(4096))
                     && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(8, 8))
                     && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names));
-    return ok ? 0 : 1;
+    // The reader's bounds (seeds of fuzz_chm_reader): pools without an end, entries
+    // past their section or multiplying it, sitemaps read frame by frame, a tag
+    // that never ends, merged help files under other names, names with control
+    // characters.
+    const QByteArray longTagHead = kSitemapHead + "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"";
+    QByteArray merges = kSitemapHead + kContentsItem;
+    for (const char* name : {"/proc/self/fd/0", "../x.chm", "/dev/zero", "help.chm", "HELP.CHM", "./help.chm"})
+        merges += QByteArray("<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"") + name
+                  + "::/contents.hhc\"></object>\n";
+    const QByteArray controls = kSitemapHead
+                                + "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"CR\"><param "
+                                  "name=\"Local\" value=\"a%0Db.htm\"></object>\n";
+    std::vector<std::pair<const char*, QByteArray>> seeds;
+    seeds.emplace_back("bounds-string-pools.chm", EndlessStringPoolChm(kMiB, 3, 30, 30));
+    seeds.emplace_back("bounds-overlong-entries.chm", OverlongEntriesChm());
+    seeds.emplace_back("bounds-overlapping-stored.chm", OverlappingStoredEntries(2100, 32 * 1024));
+    seeds.emplace_back("bounds-overlapping-compressed.chm", OverlappingEntriesBomb(100, 32));
+    const QList<ChmWriterFile> sitemaps{{QStringLiteral("contents.hhc"), {}, true, 0, 256 * 1024},
+                                        {QStringLiteral("index.hhk"), {}, true, 0, 256 * 1024}};
+    seeds.emplace_back("bounds-large-contents.chm",
+                       WritePeriodicTextChm(sitemaps, kSitemapHead, kContentsItem, 256 * 1024));
+    const QList<ChmWriterFile> longTag{{QStringLiteral("contents.hhc"), {}, true, 0, 2 * kMiB}};
+    seeds.emplace_back("bounds-long-tag.chm", WritePeriodicTextChm(longTag, longTagHead, "n", 2 * kMiB));
+    seeds.emplace_back("bounds-merges.chm", WriteChm({{"contents.hhc", merges + "</ul></body></html>"}}));
+    const QList<ChmWriterFile> controlNames{{"a\rb.htm", "<p>CR</p>"},
+                                            {"t\tab\x01.htm", "<a href=\"a%0Db.htm\">x</a>"},
+                                            {"contents.hhc", controls + "</ul></body></html>"}};
+    seeds.emplace_back("bounds-control-names.chm", WriteChm(controlNames));
+    bool bounds = true;
+    for (const auto& [name, bytes] : seeds)
+        bounds = put(name, bytes) && bounds;
+    return ok && bounds ? 0 : 1;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "chm/container/StorageTree.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 using namespace tarvel::chm;
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // since entries may legitimately share one large range.
     qint64 budget = 64 * 1024 * 1024;
     for (const DirectoryEntry& e : container->entries()) {
+        if (container->readableLength(e) > e.length)
+            std::abort();
         QByteArray bytes;
         if (container->read(e, bytes, &error))
             budget -= bytes.size();

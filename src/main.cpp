@@ -34,7 +34,9 @@ int main(int argc, char** argv)
     case StartMode::Version:
         return answer(STDOUT_FILENO, tarvel::VersionText(), 0);
     case StartMode::Usage: {
-        const QString problem = tarvel::BatchCommandLineProblem(args);
+        QString problem = tarvel::BatchCommandLineProblem(args);
+        if (problem.isEmpty())
+            problem = tarvel::BatchOptionProblem(args);
         answer(STDERR_FILENO, QStringLiteral("tarvel: %1\n\n").arg(problem) + tarvel::UsageText(), 2);
         return 2;
     }

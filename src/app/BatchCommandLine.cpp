@@ -1,5 +1,6 @@
 #include "app/BatchCommandLine.h"
 
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 #include <QFile>
@@ -135,8 +136,9 @@ QString InvalidArgumentEncoding(const QByteArrayList& rawArgs)
             continue;
         if (fileNames.contains(i))
             return QStringLiteral("File name \"%1\" is not valid UTF-8: file names on the command line must be UTF-8")
-                .arg(showBytes(rawArgs[i]));
-        return QStringLiteral("Argument \"%1\" is not valid UTF-8: arguments must be UTF-8").arg(showBytes(rawArgs[i]));
+                .arg(QuoteForLog(showBytes(rawArgs[i])));
+        return QStringLiteral("Argument \"%1\" is not valid UTF-8: arguments must be UTF-8")
+            .arg(QuoteForLog(showBytes(rawArgs[i])));
     }
     return QString();
 }
@@ -208,10 +210,10 @@ QStringList BatchCommandLineWarnings(const QStringList& args)
                 if (i + 1 < args.size())
                     valuePosition = true;
                 else
-                    warnings << QStringLiteral("Warning: option \"%1\" has no value").arg(args[i]);
+                    warnings << QStringLiteral("Warning: option \"%1\" has no value").arg(QuoteForLog(args[i]));
                 if (given.contains(option))
                     warnings << QStringLiteral("Warning: option \"%1\" is given more than once; the last one counts")
-                                    .arg(args[i]);
+                                    .arg(QuoteForLog(args[i]));
                 given.insert(option);
             }
             continue;
@@ -224,12 +226,12 @@ QStringList BatchCommandLineWarnings(const QStringList& args)
         if (option == u"-stdout" || option == u"-fc") {
             warnings << (i == 3 ? QStringLiteral("Warning: \"%1\" ignored: write \"-fc\" in lower case")
                                 : QStringLiteral("Warning: \"%1\" ignored: it counts only right after the output file"))
-                            .arg(args[i]);
+                            .arg(QuoteForLog(args[i]));
             continue;
         }
         warnings << (args[i].startsWith(u'-') ? QStringLiteral("Warning: unknown option \"%1\" ignored")
                                               : QStringLiteral("Warning: argument \"%1\" ignored"))
-                        .arg(args[i]);
+                        .arg(QuoteForLog(args[i]));
     }
     return warnings;
 }

@@ -1,5 +1,6 @@
 #include "app/ModeTest.h"
 
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 namespace tarvel {
@@ -9,15 +10,32 @@ QString BatchCommandLineProblem(const QStringList& args)
     if (args.isEmpty())
         return QStringLiteral("no help file given");
     if (LowerAscii(ExtractFileExt(args[0])) != u".chm")
-        return QStringLiteral("the help file \"%1\" does not end in .chm").arg(args[0]);
+        return QStringLiteral("the help file \"%1\" does not end in .chm").arg(QuoteForLog(args[0]));
     if (args.size() < 2)
         return QStringLiteral("\"-o\" and the output file must follow the help file");
     if (LowerAscii(args[1]) != u"-o")
-        return QStringLiteral("\"-o\" must follow the help file, not \"%1\"").arg(args[1]);
+        return QStringLiteral("\"-o\" must follow the help file, not \"%1\"").arg(QuoteForLog(args[1]));
     if (args.size() < 3)
         return QStringLiteral("\"-o\" needs the output file");
     if (LowerAscii(ExtractFileExt(args[2])) != u".qch")
-        return QStringLiteral("the output file \"%1\" does not end in .qch").arg(args[2]);
+        return QStringLiteral("the output file \"%1\" does not end in .qch").arg(QuoteForLog(args[2]));
+    return QString();
+}
+
+QString BatchOptionProblem(const QStringList& args)
+{
+    // Every position counts, the value positions of other options included, as
+    // the batch command line applies them.
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString option = LowerAscii(args[i]);
+        if (option != u"-o" && option != u"-log")
+            continue;
+        if (i + 1 < args.size() && !args[i + 1].isEmpty())
+            continue;
+        return QStringLiteral("\"%1\" needs %2")
+            .arg(QuoteForLog(args[i]),
+                 option == u"-o" ? QStringLiteral("the output file") : QStringLiteral("the log file"));
+    }
     return QString();
 }
 
@@ -28,7 +46,7 @@ StartMode ChooseStartMode(const QStringList& args, bool hasDisplay)
     if (args.contains(QStringLiteral("--version")))
         return StartMode::Version;
     if (IsBatchCommandLine(args))
-        return StartMode::Batch;
+        return BatchOptionProblem(args).isEmpty() ? StartMode::Batch : StartMode::Usage;
     return hasDisplay ? StartMode::Window : StartMode::Usage;
 }
 

@@ -24,8 +24,15 @@ inline bool IsBatchCommandLine(const QStringList& args)
     return BatchCommandLineProblem(args).isEmpty();
 }
 
+// Of a batch command line: a file-name option ("-o", "-log") in the last
+// position, or followed by an empty argument, would name the working directory
+// (a log that opens a folder). One line that says so, or empty when every such
+// option has its file.
+QString BatchOptionProblem(const QStringList& args);
+
 // "--help" and "--version" answer with and without a display; otherwise a batch
-// command line converts, and anything else opens the window when there is a
+// command line converts (unless BatchOptionProblem finds a fault: the usage,
+// also with a display), and anything else opens the window when there is a
 // display to show it on.
 StartMode ChooseStartMode(const QStringList& args, bool hasDisplay);
 

@@ -16,6 +16,7 @@
 #include "chm/CHMReader.h"
 #include "qthelp/project/ContentsLoader.h"
 #include "util/CodePages.h"
+#include "util/LogQuote.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -269,7 +270,7 @@ int main(int argc, char** argv)
 
     TCHMReader reader;
     if (!reader.OpenFile(args[0])) {
-        err << "chminfo: " << reader.ErrorMessage() << '\n';
+        err << "chminfo: cannot open " << QuoteForLog(args[0]) << ": " << reader.ErrorMessage() << '\n';
         return kCannotRead;
     }
     Context context{args[0], expected == 3 ? args[2] : QString(), reader, out, err};
@@ -282,8 +283,13 @@ int main(int argc, char** argv)
         err << "chminfo: " << QString::fromUtf8(e.what()) << '\n';
     } catch (...) {
         out.flush();
-        err << "chminfo: " << args[0] << " cannot be read\n";
+        err << "chminfo: " << QuoteForLog(args[0]) << " cannot be read\n";
     }
     out.flush();
+    // What the readings cut or left out, so that a partial answer does not pass
+    // for the whole one.
+    for (const QString& note : reader.TakeNotes())
+        err << "chminfo: " << note << '\n';
+    err.flush();
     return status;
 }

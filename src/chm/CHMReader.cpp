@@ -3,6 +3,7 @@
 #include "chm/container/Container.h"
 #include "chm/container/StorageTree.h"
 #include "chm/container/ByteSource.h"
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 #include <QIODevice>
@@ -43,6 +44,12 @@ bool hasTextExtension(const QString& name)
     return name.size() >= 4 && LowerAscii(name.right(4)) == u".txt";
 }
 
+// Sizes come from the help file's directory: a sum of them must not overflow.
+qint64 AddSizes(qint64 a, qint64 b)
+{
+    return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
+}
+
 } // namespace
 
 TCHMReader::TCHMReader() = default;
@@ -59,7 +66,7 @@ bool TCHMReader::OpenFile(const QString& aFilename)
     if (!source->open(aFilename, &why)) {
         if (!fFilename.isEmpty())
             CloseFile();
-        m_errorMessage = QStringLiteral("cannot open %1: %2").arg(aFilename, why);
+        m_errorMessage = why;
         return false;
     }
     return OpenFile(std::move(source), aFilename);
@@ -68,6 +75,7 @@ bool TCHMReader::OpenFile(const QString& aFilename)
 bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString& aFilename)
 {
     m_errorMessage.clear();
+    m_notes.clear();
     try {
         if (!fFilename.isEmpty())
             CloseFile();
@@ -79,14 +87,19 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
         options.spillFolder = m_spillFolder;
         m_container = chm::Container::open(std::move(source), &why, options);
         if (!m_container) {
-            m_errorMessage = QStringLiteral("cannot read %1: %2").arg(aFilename, why);
+            m_errorMessage = why;
             return false;
         }
         m_tree = std::make_unique<chm::StorageTree>(m_container->entries());
         m_textFiles.clear();
+        m_sectionBytes.fill(0);
         ReadFileList(QString(), chm::StorageTree::kRoot);
+        if (const QString overlap = OverlapProblem(); !overlap.isEmpty()) {
+            m_errorMessage = overlap;
+            return false;
+        }
         if (!ReadSystemInfo()) {
-            m_errorMessage = QStringLiteral("cannot read the metadata of %1").arg(aFilename);
+            m_errorMessage = QStringLiteral("its metadata cannot be read");
             return false;
         }
         // Popup identifiers are byte strings in the help file's code page, which
@@ -97,9 +110,24 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
     } catch (const std::exception& e) {
         m_errorMessage = QString::fromUtf8(e.what());
     } catch (...) {
-        m_errorMessage = QStringLiteral("cannot read %1").arg(aFilename);
+        m_errorMessage = QStringLiteral("it cannot be read");
     }
     return false;
+}
+
+QString TCHMReader::OverlapProblem()
+{
+    for (qint64 section = 0; section < qint64(m_sectionBytes.size()); ++section) {
+        const qint64 length = m_container->sectionLength(section);
+        const qint64 allowed = AddSizes(AddSizes(length, length), kMaxOverlapSlack);
+        const qint64 listed = m_sectionBytes[size_t(section)];
+        if (listed > allowed)
+            return QStringLiteral("its files add up to %1 MB, but the section that holds them has %2 MB: its entries "
+                                  "overlap, and extracting them would write the same bytes over and over")
+                .arg(listed / 1000000)
+                .arg((length + 999999) / 1000000);
+    }
+    return QString();
 }
 
 void TCHMReader::CloseFile()
@@ -125,7 +153,12 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
         }
         const QString path = Prefix + element.name;
         const chm::DirectoryEntry& entry = m_container->entries()[static_cast<size_t>(element.entry)];
-        fFileList.AddObject(path, entry.length);
+        // Counted at what its section can hold: a length past the end of the file
+        // or the section cannot be read anyway, and must not look like data.
+        const qint64 size = m_container->readableLength(entry);
+        fFileList.AddObject(path, size);
+        if (entry.section == 0 || entry.section == 1)
+            m_sectionBytes[size_t(entry.section)] = AddSizes(m_sectionBytes[size_t(entry.section)], size);
         if (hasTextExtension(element.name))
             m_textFiles << path;
     }
@@ -134,7 +167,8 @@ void TCHMReader::ReadFileList(const QString& Prefix, int Storage)
 const chm::DirectoryEntry& TCHMReader::FindEntry(const QString& aFile) const
 {
     if (!m_container)
-        throw ECHMFileError(QStringLiteral("Cannot read \"%1\": no help file is open").arg(aFile).toStdString());
+        throw ECHMFileError(
+            QStringLiteral("Cannot read \"%1\": no help file is open").arg(QuoteForLog(aFile)).toStdString());
     const auto walk = [this](const QStringList& parts) {
         int node = chm::StorageTree::kRoot;
         for (qsizetype k = 0; k < parts.size() && node >= 0; ++k) {
@@ -150,24 +184,40 @@ const chm::DirectoryEntry& TCHMReader::FindEntry(const QString& aFile) const
         node = walk(SplitInternalPath(aFile));
     if (node < 0)
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: there is no such file in the help file")
-                                .arg(aFile, fFilenameW)
+                                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW))
                                 .toStdString());
     return m_container->entries()[static_cast<size_t>(m_tree->node(node).entry)];
 }
 
-void TCHMReader::ReadStream(const QString& aFile)
+const chm::DirectoryEntry& TCHMReader::FindReadableEntry(const QString& aFile) const
 {
     const chm::DirectoryEntry& entry = FindEntry(aFile);
+    const qint64 readable = m_container->readableLength(entry);
+    if (readable < entry.length)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: it runs past the end of its section (%3 of "
+                                           "its %4 bytes are there)")
+                                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW))
+                                .arg(readable)
+                                .arg(entry.length)
+                                .toStdString());
+    return entry;
+}
+
+void TCHMReader::ReadStream(const QString& aFile)
+{
+    const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
     if (entry.length > kMaxFileInMemory)
         throw ECHMFileError(
             QStringLiteral("Cannot read \"%1\" from %2: at %3 bytes it is too large to be held in memory")
-                .arg(aFile, fFilenameW)
+                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW))
                 .arg(entry.length)
                 .toStdString());
     QString why;
     if (!m_container->read(entry, fDumpBuffer, &why)) {
         fDumpBuffer.clear();
-        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3")
+                                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW), why)
+                                .toStdString());
     }
     fCurrent = std::move(fDumpBuffer);
     fDumpBuffer = QByteArray();
@@ -193,7 +243,7 @@ std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString
 {
     if (fFileList.IndexOf(aFile) < 0) {
         if (why)
-            *why = QStringLiteral("\"%1\" is not listed in the help file").arg(aFile);
+            *why = QStringLiteral("\"%1\" is not listed in the help file").arg(QuoteForLog(aFile));
         return std::nullopt;
     }
     try {
@@ -207,7 +257,7 @@ std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString
 
 bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
 {
-    const chm::DirectoryEntry& entry = FindEntry(aFile);
+    const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
     bool written = true;
     const auto write = [&target, &written](const char* data, qint64 size) {
         written = target.write(data, size) == size;
@@ -218,8 +268,29 @@ bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
     if (!written)
         return false;
     if (!read)
-        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3").arg(aFile, fFilenameW, why).toStdString());
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3")
+                                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW), why)
+                                .toStdString());
     return true;
+}
+
+bool TCHMReader::ReadFilePieces(const QString& aFile, const std::function<bool(const char*, qint64)>& sink)
+{
+    const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
+    QString why;
+    bool stopped = false;
+    const bool read = m_container->read(
+        entry,
+        [&](const char* data, qint64 size) {
+            stopped = !sink(data, size);
+            return !stopped;
+        },
+        &why);
+    if (!read && !stopped)
+        throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3")
+                                .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW), why)
+                                .toStdString());
+    return read;
 }
 
 std::pair<qint64, qint64> TCHMReader::StoragePosition(const QString& aFile) const

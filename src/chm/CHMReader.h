@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <optional>
@@ -117,8 +119,21 @@ public:
     bool HasKLinks() const { return fHasKLinks; }
     bool HasALinks() const { return fHasALinks; }
 
-    // Why the last OpenFile failed, in plain words; empty after a success.
+    // Why the last OpenFile failed, in plain words that follow "Cannot open CHM
+    // file X: " ("it is not a compiled help file (no ITSF header)"); empty after
+    // a success.
     const QString& ErrorMessage() const { return m_errorMessage; }
+
+    // Lines for the log about what the readings since the last call cut or left
+    // out (strings longer than a pool's bound, windows, keyword pairs, sitemap
+    // items, merged help files), each once; the list is emptied.
+    QStringList TakeNotes() { return std::exchange(m_notes, QStringList()); }
+
+    // The files of one section may add up to twice its length and this much more
+    // (names that share their bytes), and no more: a help whose entries overlap
+    // further would write its data over and over (2,000 names of one stored
+    // megabyte write 2 GB), and does not open.
+    static constexpr qint64 kMaxOverlapSlack = 64 * 1024 * 1024;
 
     // Byte strings of the help file as text and back, in its code page (the
     // locale's when the file names none). Text ends at the first zero byte.
@@ -137,18 +152,39 @@ public:
     // Topic paths with their numeric help context identifiers attached.
     void GetContextMap(TStringList& aStrings);
 
-    // The entries of the contents sitemap aHHC; merged help files are read in
-    // place when IncludeMerged is true. Empty when the sitemap cannot be read.
+    // The internal file's bytes handed to sink piece by piece as they are decoded
+    // (a few KiB to a frame at a time); false when sink stopped the read. Raises
+    // ECHMFileError when the file is missing or cannot be read.
+    bool ReadFilePieces(const QString& aFile, const std::function<bool(const char* data, qint64 size)>& sink);
+
+    // A contents has at most this many entries, merged help files included, and an
+    // index this many keywords (its files together): the rest are left out, with a
+    // line (TakeNotes). Large real helps have some ten thousand; each entry costs a
+    // conversion about 700 bytes, so a bound keeps a sitemap of hundreds of
+    // megabytes within memory.
+    static constexpr qint64 kMaxContentsEntries = 200000;
+    static constexpr qint64 kMaxIndexKeywords = 200000;
+
+    // The entries of the contents sitemap aHHC, read as it is decoded, whatever
+    // its size; merged help files are read in place when IncludeMerged is true:
+    // only those that lie in the help file's folder or below it and are regular
+    // files, each once (by device and inode), at most 16 deep, each refusal a line
+    // (TakeNotes). Empty when the sitemap cannot be read.
     ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged);
     // The same as entry lines in the help file's code page (leading TABs for the
     // level, then Name, Local, ImageNumber and Type separated by TAB).
     TAnsiStringList GetHHC(const QByteArray& aHHC, bool IncludeMerged);
     // The index sitemap aHHK, or every index file of the help when it is empty, as
-    // targets with their keywords.
+    // targets with their keywords; each read as it is decoded, whatever its size,
+    // up to kMaxIndexKeywords.
     TIndexList GetHHK(const QByteArray& aHHK);
     // The bytes of the sitemaps GetHHK reads, in its order; one that cannot be read
-    // is left out. ParseIndex makes them the same list, on any thread.
+    // is left out, and so is one larger than kMaxFileInMemory (with a line,
+    // TakeNotes), which only GetHHK reads. ParseIndex makes them the same list,
+    // on any thread.
     std::vector<QByteArray> GetIndexSitemaps(const QByteArray& aHHK);
+    // The internal paths of the index sitemaps that GetHHK reads, in its order.
+    QStringList IndexSitemapNames(const QByteArray& aHHK) const;
 
 private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
@@ -158,6 +194,11 @@ private:
     void ReadStream(const QString& aFile);
     // The directory entry of an internal file; raises ECHMFileError.
     const chm::DirectoryEntry& FindEntry(const QString& aFile) const;
+    // The same for an entry whose bytes lie inside its section as listed.
+    const chm::DirectoryEntry& FindReadableEntry(const QString& aFile) const;
+    // Why the listed files of a section add up to more than it can give
+    // (kMaxOverlapSlack); empty when they do not.
+    QString OverlapProblem();
     // Reads "#STRINGS", "#SYSTEM" and "#WINDOWS" into the metadata fields.
     bool ReadSystemInfo();
     // Reads "#WINDOWS" into the window list.
@@ -175,6 +216,13 @@ private:
     struct MergeChain;
     void LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level, const QString& Prefix,
                       MergeChain& chain);
+    // Reads a merged help file's contents into list; false when it is not read in
+    // place (the reference then gives a merge line).
+    static bool LoadMergedContents(const QString& chmPath, const QByteArray& innerPath, int level,
+                                   ContentsEntries& list, bool IncludeMerged, MergeChain& chain);
+    // Runs parse over the sitemap File as it is decoded; what went wrong or was left
+    // out becomes a line of m_notes.
+    SitemapReading ReadSitemap(const QString& File, const std::function<SitemapReading(const SitemapSource&)>& parse);
 
     QString fFilenameW; // path handed to the container reader
     QString fFilename;  // path of the open help file; empty when closed
@@ -196,7 +244,7 @@ private:
     quint16 fCharset = 0;
     quint16 fCodePage = 0;
     QByteArray fDumpBuffer; // read buffer of ReadStream
-    QByteArray fStrings;    // copy of "#STRINGS"
+    QByteArray fStrings;    // copy of "#STRINGS" while the metadata is read
     QByteArray fCurrent;    // the internal file read last
 
     // The container stays open from OpenFile to CloseFile, so that its directory is
@@ -204,9 +252,12 @@ private:
     std::unique_ptr<chm::Container> m_container;
     std::unique_ptr<chm::StorageTree> m_tree;
     QString m_errorMessage;
+    QStringList m_notes; // see TakeNotes
     QByteArray m_defaultTopicBytes;
     // Popup files found while listing; read once the code page is known.
     QStringList m_textFiles;
+    // The listed files' readable bytes in sections 0 and 1.
+    std::array<qint64, 2> m_sectionBytes{};
     QString m_spillFolder;
 };
 

@@ -53,7 +53,7 @@ std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTab
         return entries;
     }
     const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
-    ReadKeywordTreeEntries(btree, lookup, Codec(), entries);
+    ReadKeywordTreeEntries(btree, lookup, Codec(), entries, aTable, &m_notes);
     return entries;
 }
 
@@ -70,13 +70,14 @@ void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings
         throw;
     }
     const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
-    ReadKeywordTree(btree, lookup, Reverse, Codec(), aStrings);
+    ReadKeywordTree(btree, lookup, Reverse, Codec(), aStrings, aTable, &m_notes);
 }
 
 void TCHMReader::GetContextMap(TStringList& aStrings)
 {
     const QByteArray ivb = ReadIfListed(QStringLiteral("#IVB")).value_or(QByteArray());
-    ReadContextMap(ivb, fStrings, Codec(), aStrings);
+    const QByteArray strings = ReadIfListed(QStringLiteral("#STRINGS")).value_or(QByteArray());
+    ReadContextMap(ivb, strings, Codec(), aStrings, &m_notes);
 }
 
 } // namespace tarvel

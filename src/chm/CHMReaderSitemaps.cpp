@@ -2,11 +2,17 @@
 
 #include "chm/CHMReader.h"
 
+#include "chm/HTMLMiniParser.h"
 #include "chm/SitemapParser.h"
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <set>
+#include <sys/stat.h>
 
 namespace tarvel {
 
@@ -23,30 +29,48 @@ constexpr int kMaxMergedLoads = 1000;
 QString resolveOnDisk(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isFile())
-        return info.absoluteFilePath();
+    if (info.exists())
+        return QDir::cleanPath(info.absoluteFilePath());
     const QDir dir = info.absoluteDir();
     if (!dir.exists())
         return QString();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (QString::compare(name, info.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.absoluteFilePath(name);
+            return QDir::cleanPath(dir.absoluteFilePath(name));
     return QString();
 }
 
 } // namespace
 
 struct TCHMReader::MergeChain {
-    QStringList files; // the help files being read, outermost first
+    QString masterFolder; // merged help files lie in this folder or below it
+    QStringList files;    // the help files being read, outermost first
+    // Device and inode of every help file read so far: each is read once, under
+    // whatever name (a link, /proc/self/fd/N) it is referred to.
+    std::set<std::pair<dev_t, ino_t>> read;
     int loads = 0;
+    qint64 leftOutEntries = 0; // past kMaxContentsEntries
+    QStringList* notes = nullptr;
 };
 
 ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged)
 {
     ContentsEntries result;
     MergeChain chain;
-    chain.files << QFileInfo(fFilename).absoluteFilePath();
+    const QString master = QFileInfo(fFilename).absoluteFilePath();
+    chain.masterFolder = QDir::cleanPath(QFileInfo(master).absolutePath());
+    chain.files << master;
+    chain.notes = &m_notes;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(master).constData(), &st) == 0)
+        chain.read.insert({st.st_dev, st.st_ino});
     LoadContents(aHHC, result, IncludeMerged, 0, QString(), chain);
+    if (chain.leftOutEntries > 0)
+        m_notes << QStringLiteral("The contents \"%1\" have more than %2 entries, merged help files included: %3 "
+                                  "entries are left out")
+                       .arg(QuoteForLog(aHHC))
+                       .arg(kMaxContentsEntries)
+                       .arg(chain.leftOutEntries);
     return result;
 }
 
@@ -59,48 +83,119 @@ TAnsiStringList TCHMReader::GetHHC(const QByteArray& aHHC, bool IncludeMerged)
     return lines;
 }
 
+SitemapReading TCHMReader::ReadSitemap(const QString& File,
+                                       const std::function<SitemapReading(const SitemapSource&)>& parse)
+{
+    qint64 delivered = 0;
+    QString failure;
+    const SitemapSource source = [&](const SitemapSink& sink) {
+        try {
+            return ReadFilePieces(File, [&](const char* data, qint64 size) {
+                delivered += size;
+                return sink(data, size);
+            });
+        } catch (const ECHMFileError& e) {
+            failure = QString::fromUtf8(e.what());
+            return false;
+        }
+    };
+    const SitemapReading reading = parse(source);
+    // A sitemap that is not there says nothing, as before; one that breaks off
+    // keeps what was read, and says so.
+    if (delivered > 0 && !failure.isEmpty())
+        m_notes << QStringLiteral("%1: the entries after its first %2 bytes are lost").arg(failure).arg(delivered);
+    if (reading.leftOutMarkup > 0)
+        m_notes << QStringLiteral("%1 tags of the sitemap \"%2\" are longer than %3 MiB: left out")
+                       .arg(reading.leftOutMarkup)
+                       .arg(QuoteForLog(File))
+                       .arg(THTMLParser::kMaxPieceMarkup / (1024 * 1024));
+    return reading;
+}
+
 void TCHMReader::LoadContents(const QString& File, ContentsEntries& List, bool IncludeMerged, int Level,
                               const QString& Prefix, MergeChain& chain)
 {
-    QByteArray sitemap;
-    try {
-        sitemap = GetFile(File);
-    } catch (const ECHMFileError&) {
-        return;
-    }
     ContentsContext context;
     context.chmFile = fFilename;
     context.includeMerged = IncludeMerged;
     context.level = Level;
     context.prefix = Prefix;
     context.codec = Codec();
+    context.maxEntries = kMaxContentsEntries;
     context.loadMerged = [&chain, IncludeMerged](const QString& chmPath, const QByteArray& innerPath, int level,
                                                  ContentsEntries& list) {
-        const QString onDisk = resolveOnDisk(chmPath);
-        if (onDisk.isEmpty() || chain.files.contains(onDisk) || chain.files.size() >= kMaxMergeDepth
-            || chain.loads >= kMaxMergedLoads)
-            return false;
-        ++chain.loads;
-        TCHMReader merged;
-        if (merged.OpenFile(onDisk)) {
-            chain.files << onDisk;
-            merged.LoadContents(merged.WideValue(innerPath), list, IncludeMerged, level, chmPath, chain);
-            chain.files.removeLast();
-        }
-        return true;
+        return LoadMergedContents(chmPath, innerPath, level, list, IncludeMerged, chain);
     };
-    ParseContents(sitemap, List, context);
+    const SitemapReading reading =
+        ReadSitemap(File, [&](const SitemapSource& source) { return ParseContents(source, List, context); });
+    chain.leftOutEntries += reading.leftOutEntries;
+}
+
+bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& innerPath, int level,
+                                    ContentsEntries& list, bool IncludeMerged, MergeChain& chain)
+{
+    const QString onDisk = resolveOnDisk(chmPath);
+    // Missing on disk: a merge line, as before.
+    if (onDisk.isEmpty())
+        return false;
+    const auto leftOut = [&](const QString& why) {
+        chain.notes->append(QStringLiteral("Merged help file \"%1\" is left out: %2").arg(QuoteForLog(chmPath), why));
+        return false;
+    };
+    // Help files merge their neighbours; a name that leads elsewhere (an absolute
+    // path, "..", /proc/self/fd/N) reads files the help's author does not own.
+    if (!onDisk.startsWith(chain.masterFolder + u'/') && chain.masterFolder != u"/")
+        return leftOut(QStringLiteral("it lies outside the folder of %1").arg(QuoteForLog(chain.files.first())));
+    struct stat st = {};
+    if (::stat(QFile::encodeName(onDisk).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return leftOut(QStringLiteral("it is not a regular file"));
+    if (chain.read.count({st.st_dev, st.st_ino}) > 0)
+        return false; // read already, under this or another name: each help once
+    if (chain.files.size() >= kMaxMergeDepth)
+        return leftOut(QStringLiteral("merged help files nest more than %1 deep there").arg(kMaxMergeDepth));
+    if (chain.loads >= kMaxMergedLoads)
+        return leftOut(QStringLiteral("more than %1 merged help files are read for one contents").arg(kMaxMergedLoads));
+    ++chain.loads;
+    chain.read.insert({st.st_dev, st.st_ino});
+    TCHMReader merged;
+    if (merged.OpenFile(onDisk)) {
+        chain.files << onDisk;
+        merged.LoadContents(merged.WideValue(innerPath), list, IncludeMerged, level, chmPath, chain);
+        chain.files.removeLast();
+        // What the merged help's readings cut or left out belongs to this contents.
+        for (const QString& note : merged.TakeNotes())
+            chain.notes->append(note);
+    } else {
+        leftOut(merged.ErrorMessage());
+    }
+    return true;
 }
 
 TIndexList TCHMReader::GetHHK(const QByteArray& aHHK)
 {
     TIndexList result;
-    for (const QByteArray& sitemap : GetIndexSitemaps(aHHK))
-        ParseIndex(sitemap, result, Codec());
+    const HelpCodec codec = Codec();
+    qint64 filed = 0;
+    qint64 leftOut = 0;
+    for (const QString& name : IndexSitemapNames(aHHK)) {
+        const int listed = fFileList.IndexOf(name);
+        const qint64 size = listed >= 0 ? fFileList.Objects(listed) : 0;
+        const SitemapReading reading = ReadSitemap(name, [&](const SitemapSource& source) {
+            return ParseIndex(source, result, codec, size, kMaxIndexKeywords - filed);
+        });
+        leftOut += reading.leftOutEntries;
+        filed = 0;
+        for (const auto& target : result.entries())
+            filed += target.object.Count();
+    }
+    if (leftOut > 0)
+        m_notes << QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
+                       .arg(kMaxIndexKeywords)
+                       .arg(leftOut);
     return result;
 }
 
-std::vector<QByteArray> TCHMReader::GetIndexSitemaps(const QByteArray& aHHK)
+QStringList TCHMReader::IndexSitemapNames(const QByteArray& aHHK) const
 {
     QStringList names;
     if (!aHHK.isEmpty()) {
@@ -111,11 +206,20 @@ std::vector<QByteArray> TCHMReader::GetIndexSitemaps(const QByteArray& aHHK)
             if (LowerAscii(ExtractFileExt(entry.text, kChmDelims)) == u".hhk")
                 names << entry.text;
     }
+    return names;
+}
+
+std::vector<QByteArray> TCHMReader::GetIndexSitemaps(const QByteArray& aHHK)
+{
     std::vector<QByteArray> sitemaps;
-    for (const QString& name : std::as_const(names)) {
+    for (const QString& name : IndexSitemapNames(aHHK)) {
         try {
             sitemaps.push_back(GetFile(name));
-        } catch (const ECHMFileError&) {
+        } catch (const ECHMFileError& e) {
+            // Not there is no news; too large to hold is (GetHHK reads it).
+            const int listed = fFileList.IndexOf(name);
+            if (listed >= 0 && fFileList.Objects(listed) > kMaxFileInMemory)
+                m_notes << QString::fromUtf8(e.what());
         }
     }
     return sitemaps;

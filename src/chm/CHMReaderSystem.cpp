@@ -19,7 +19,8 @@ bool TCHMReader::ReadSystemInfo()
     fDisplayFont = "MS Sans Serif,8,0";
     fLangID = 1033;
 
-    // Without the string pool, window strings read as empty.
+    // Without the string pool, window strings read as empty. Kept while the
+    // windows are read.
     fStrings = ReadIfListed(QStringLiteral("#STRINGS")).value_or(QByteArray());
 
     SystemRecords records;
@@ -42,6 +43,9 @@ bool TCHMReader::ReadSystemInfo()
     }
 
     ReadWindows();
+    // Only the context map reads the pool again; a pool of tens of megabytes
+    // must not stay in memory through a whole conversion for it.
+    fStrings = QByteArray();
 
     // Sitemaps that neither the system data nor the main window name: the first
     // listed file with the extension.
@@ -66,7 +70,8 @@ void TCHMReader::ReadWindows()
 {
     fWindows.Clear();
     if (const auto windows = ReadIfListed(QStringLiteral("#WINDOWS")))
-        ReadWindowDefinitions(*windows, fStrings, WideValue(fMainWindow), Codec(), fBaseHHC, fBaseHHK, fWindows);
+        ReadWindowDefinitions(*windows, fStrings, WideValue(fMainWindow), Codec(), fBaseHHC, fBaseHHK, fWindows,
+                              &m_notes);
 }
 
 } // namespace tarvel

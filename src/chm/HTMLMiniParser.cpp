@@ -334,4 +334,211 @@ void THTMLParser::makeMarkupItem()
     add(std::move(item));
 }
 
+void THTMLParser::Feed(const char* data, qsizetype size, const std::function<void(const THTMLParsedItem&)>& each)
+{
+    if (m_stopped || size <= 0)
+        return;
+    // With nothing held, the piece is scanned where it lies, and only what is
+    // left unscanned is copied.
+    const bool inPlace = Memory.isEmpty();
+    if (inPlace)
+        Memory = QByteArray::fromRawData(data, size);
+    else
+        Memory.append(data, size);
+    // Nothing of a long markup item is held but the few bytes its end may start with.
+    const bool scan = m_skip == Skip::None || skipLongMarkup();
+    // An unfinished markup item is looked at again once as many bytes have come
+    // as it already holds: each byte is scanned a bounded number of times.
+    if (scan && Memory.size() >= m_retryAt) {
+        m_each = &each;
+        try {
+            scanPieces(false);
+        } catch (const std::exception&) {
+            m_stopped = true; // out of memory or a throwing callback: the items so far stay
+        }
+        m_each = nullptr;
+    }
+    if (!inPlace)
+        Memory.remove(0, m_pos);
+    else
+        Memory = QByteArray(Memory.constData() + m_pos, Memory.size() - m_pos);
+    m_retryAt = m_retryAt > 0 ? m_retryAt - m_pos : 0;
+    m_pos = 0;
+}
+
+void THTMLParser::Finish(const std::function<void(const THTMLParsedItem&)>& each)
+{
+    if (!m_stopped) {
+        m_each = &each;
+        try {
+            if (m_skip != Skip::None) {
+                // The long item never ended: like a tag without ">", it ends the document.
+                ++m_leftOut;
+                report("> not found", 0);
+            } else {
+                scanPieces(true);
+            }
+        } catch (const std::exception&) {
+        }
+        m_each = nullptr;
+    }
+    Memory.clear();
+    m_pos = 0;
+    m_rawText = false;
+    LastTagName = RawTextTag::None;
+    m_stopped = false;
+    m_retryAt = 0;
+    m_skip = Skip::None;
+}
+
+qsizetype THTMLParser::markupEnd() const
+{
+    const Bytes buf(Memory.constData(), Memory.size());
+    const qsizetype lt = m_pos;
+    qsizetype end = -1;
+    if (buf.inside(lt + 1) && buf.at(lt + 1) == '%') {
+        end = buf.FindTextNoCase("%>", lt + 2);
+        if (end >= 0)
+            end += 1;
+    } else if (buf.inside(lt + 3) && buf.at(lt + 1) == '!' && buf.at(lt + 2) == '-' && buf.at(lt + 3) == '-') {
+        end = buf.FindTextNoCase("-->", lt + 2);
+        if (end >= 0)
+            end += 2;
+    } else {
+        end = buf.FindCharUnquoted('>', lt + 1);
+    }
+    return end;
+}
+
+bool THTMLParser::skipLongMarkup()
+{
+    const char* d = Memory.constData();
+    const qsizetype n = Memory.size();
+    // Past the end: the bytes after it are the next to scan.
+    const auto endAfter = [&](qsizetype end) {
+        Memory.remove(0, end + 1);
+        m_skip = Skip::None;
+        m_skipQuote = 0;
+        ++m_leftOut;
+        return true;
+    };
+    switch (m_skip) {
+    case Skip::Comment:
+    case Skip::ServerScript: {
+        const char* marker = m_skip == Skip::Comment ? "-->" : "%>";
+        const qsizetype found = Bytes(d, n).FindTextNoCase(marker, 0);
+        if (found >= 0)
+            return endAfter(found + qsizetype(std::strlen(marker)) - 1);
+        const qsizetype keep = std::min<qsizetype>(n, qsizetype(std::strlen(marker)) - 1);
+        Memory.remove(0, n - keep);
+        return false;
+    }
+    case Skip::Tag:
+        // As FindCharUnquoted walks: a quote hides everything up to its partner.
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = d[i];
+            if (m_skipQuote != 0) {
+                if (c == m_skipQuote)
+                    m_skipQuote = 0;
+            } else if (isQuote(c)) {
+                m_skipQuote = c;
+            } else if (c == '>') {
+                return endAfter(i);
+            }
+        }
+        Memory.clear();
+        return false;
+    case Skip::None:
+        break;
+    }
+    return true;
+}
+
+void THTMLParser::scanPieces(bool atEnd)
+{
+    m_retryAt = 0;
+    while (m_pos < Memory.size() && !m_stopped) {
+        const qsizetype length = Memory.size();
+        const Bytes buf(Memory.constData(), length);
+        if (m_rawText) {
+            // Script and style content runs to its end tag, "<" and all.
+            const char* endTag = LastTagName == RawTextTag::Script ? "</script" : "</style";
+            const qsizetype lt = buf.FindTextNoCase(endTag, m_pos);
+            if (lt < 0) {
+                if (atEnd) {
+                    report(LastTagName == RawTextTag::Script ? "</script> not match" : "</style> not match", m_pos);
+                    m_stopped = true;
+                    return;
+                }
+                // What may be the start of a split end tag waits for the next piece.
+                const qsizetype safe = length - qsizetype(std::strlen(endTag)) + 1;
+                if (safe > m_pos) {
+                    add(THTMLText(&Memory, m_pos, safe - m_pos));
+                    m_pos = safe;
+                }
+                return;
+            }
+            if (lt > m_pos)
+                add(THTMLText(&Memory, m_pos, lt - m_pos));
+            m_pos = lt;
+            m_rawText = false; // the end tag is markup, made next
+            continue;
+        }
+        if (buf.at(m_pos) != '<') {
+            const qsizetype lt = buf.FindChar('<', m_pos);
+            const qsizetype end = lt < 0 ? length : lt;
+            add(THTMLText(&Memory, m_pos, end - m_pos));
+            m_pos = end;
+            continue;
+        }
+        // "<", "<!" and "<!-" may begin a comment or a server script: wait for the
+        // bytes that tell.
+        if (!atEnd && length - m_pos < 4)
+            return;
+        const qsizetype end = markupEnd();
+        if (end >= 0 && end - m_pos + 1 <= kMaxPieceMarkup) {
+            LTPos = m_pos;
+            GTPos = end;
+            makeMarkupItem();
+            // Only a script or style tag leaves this set.
+            m_rawText = LastTagName != RawTextTag::None;
+            m_pos = end + 1;
+            continue;
+        }
+        if (end >= 0) {
+            ++m_leftOut; // held whole (one large piece), but too long all the same
+            m_pos = end + 1;
+            continue;
+        }
+        if (atEnd) {
+            if (length - m_pos > kMaxPieceMarkup)
+                ++m_leftOut;
+            report("> not found", m_pos);
+            m_stopped = true;
+            return;
+        }
+        if (length - m_pos <= kMaxPieceMarkup) {
+            m_retryAt = length + std::max<qsizetype>(length - m_pos, 4096);
+            return;
+        }
+        // Too long to hold: from now on its bytes go as they come, up to its end,
+        // where the scan goes on.
+        const char* d = Memory.constData() + m_pos;
+        m_skip = d[1] == '%'                                   ? Skip::ServerScript
+                 : (d[1] == '!' && d[2] == '-' && d[3] == '-') ? Skip::Comment
+                                                               : Skip::Tag;
+        m_skipQuote = 0;
+        // Where the end is first looked for, as markupEnd looks.
+        Memory.remove(0, m_pos + (m_skip == Skip::Tag ? 1 : 2));
+        m_pos = 0;
+        if (!skipLongMarkup())
+            return;
+    }
+    // A script or style tag at the very end: its end tag is missing all the same.
+    if (atEnd && m_rawText && !m_stopped) {
+        report(LastTagName == RawTextTag::Script ? "</script> not match" : "</style> not match", m_pos);
+        m_stopped = true;
+    }
+}
+
 } // namespace tarvel

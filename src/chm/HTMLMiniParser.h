@@ -107,12 +107,34 @@ public:
 
     const std::vector<THTMLParsedItem>& parsed() const { return m_parsed; }
 
+    // A document that arrives in pieces (a sitemap decoded frame by frame): hand
+    // each piece to Feed, in order, and call Finish after the last one. Items go
+    // to each as they are made; they point into Memory, which then holds only the
+    // bytes not yet scanned, and are valid during the call. They are the items
+    // that Execute makes of the whole document, with CheckDeclaration off, except
+    // that a text item may come in several parts, reports show only the bytes
+    // still held, and a markup item (tag, comment, server script) longer than
+    // kMaxPieceMarkup is left out: the scan goes on after its end, and
+    // LeftOutMarkup counts it. So memory stays bounded whatever the document.
+    static constexpr qsizetype kMaxPieceMarkup = 1024 * 1024;
+    void Feed(const char* data, qsizetype size, const std::function<void(const THTMLParsedItem&)>& each);
+    void Finish(const std::function<void(const THTMLParsedItem&)>& each);
+    qint64 LeftOutMarkup() const { return m_leftOut; }
+
 private:
     void scan();
     void makeMarkupItem();
     void makeTextItem();
     void report(const char* errorInfo, qsizetype from);
     void add(THTMLParsedItem item);
+
+    // The pieces' scan: as far as the held bytes go (to their end when atEnd).
+    void scanPieces(bool atEnd);
+    // Where the markup that starts at m_pos ends (its ">"), -1 when it does not
+    // end in the bytes held.
+    qsizetype markupEnd() const;
+    // Goes through the bytes of a markup item too long to hold; true once past its end.
+    bool skipLongMarkup();
 
     // After these tags, text runs to their end tag, "<" and all.
     enum class RawTextTag { None, Script, Style };
@@ -125,6 +147,16 @@ private:
     qsizetype LastGTPos = -1;
     bool fCheckDeclaration = true;
     std::vector<THTMLParsedItem> m_parsed;
+
+    // State of a scan in pieces.
+    enum class Skip { None, Tag, Comment, ServerScript };
+    qsizetype m_pos = 0;      // in Memory: where the next item starts
+    bool m_rawText = false;   // after a script or style tag: text up to its end tag
+    bool m_stopped = false;   // the document broke off (reported); the rest is not scanned
+    qsizetype m_retryAt = 0;  // unfinished markup: scanned again once Memory is this long
+    Skip m_skip = Skip::None; // inside a markup item too long to hold
+    char m_skipQuote = 0;     // the quote a long tag is inside of
+    qint64 m_leftOut = 0;
 };
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "chm/KeywordBTree.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tarvel {
@@ -56,12 +57,24 @@ private:
 
 enum class Topic { Resolved, Unknown, Broken };
 
+// What one reading of a tree has taken so far: the paths' strings and the text
+// of its pairs against one budget, and the pairs against kMaxKeywordTreePairs.
+struct Reading {
+    explicit Reading(const KeywordLookupFiles& files) : lookup(files), paths(files.urlstr) {}
+
+    const KeywordLookupFiles& lookup;
+    PoolStrings paths;
+    qint64 pairs = 0;  // kept so far
+    bool full = false; // a bound was reached: the rest of the tree is left out
+};
+
 // Topic t -> "#TOPICS" record (URL table offset at +8) -> "#URLTBL" record (string
 // offset at +8) -> "#URLSTR" record (path at +8). An offset outside its file leaves
 // the pair without a path; a record that starts inside but runs past the end of its
 // file is a broken lookup file.
-Topic resolveTopic(const KeywordLookupFiles& files, quint32 t, QByteArray& path)
+Topic resolveTopic(Reading& reading, quint32 t, QByteArray& path)
 {
+    const KeywordLookupFiles& files = reading.lookup;
     const qint64 topicAt = kTopicRecordSize * qint64(t);
     if (topicAt >= files.topics.size())
         return Topic::Unknown;
@@ -74,12 +87,14 @@ Topic resolveTopic(const KeywordLookupFiles& files, quint32 t, QByteArray& path)
     quint32 stringEntry = 0;
     if (!ReadUInt32At(files.urltbl, urlAt, stringEntry))
         return Topic::Broken;
-    path = CleanTopicPath(ReadStringAt(files.urlstr, qint64(stringEntry) + kPathAt));
+    path = CleanTopicPath(reading.paths.at(qint64(stringEntry) + kPathAt));
     return Topic::Resolved;
 }
 
-bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lookup, const HelpCodec& codec,
-                 std::vector<KeywordTreeEntry>& out)
+// Takes each pair as it is read.
+using PairSink = std::function<void(KeywordTreeEntry&& entry)>;
+
+bool readEntries(BlockReader& block, quint16 count, Reading& reading, const HelpCodec& codec, const PairSink& out)
 {
     for (quint16 e = 0; e < count; ++e) {
         QString keyword;
@@ -115,12 +130,19 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
                 if (!block.readUInt32(t))
                     return false;
                 QByteArray path;
-                const Topic topic = resolveTopic(lookup, t, path);
+                const Topic topic = resolveTopic(reading, t, path);
                 if (topic == Topic::Broken)
                     return false;
                 if (topic == Topic::Unknown)
                     continue;
-                out.push_back({keyword, depth, int(lastLevelAt), codec.text(path), path});
+                // Each pair becomes a line of its keyword and its path somewhere.
+                if (reading.paths.spent() || reading.pairs >= kMaxKeywordTreePairs
+                    || !reading.paths.spend(keyword.size())) {
+                    reading.full = true;
+                    return true;
+                }
+                ++reading.pairs;
+                out({keyword, depth, int(lastLevelAt), codec.text(path), path});
             }
         }
         if (!block.skip(8))
@@ -132,8 +154,7 @@ bool readEntries(BlockReader& block, quint16 count, const KeywordLookupFiles& lo
 // Listing blocks are read in file order, 0 to the last listing block named in the
 // header, and never beyond the end of the file: a header or "next" field cannot
 // make the walk run longer than the file is.
-bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
-                       std::vector<KeywordTreeEntry>& out)
+bool walkListingBlocks(const QByteArray& btree, Reading& reading, const HelpCodec& codec, const PairSink& out)
 {
     const qint64 size = btree.size();
     if (size <= 1)
@@ -150,31 +171,56 @@ bool walkListingBlocks(const QByteArray& btree, const KeywordLookupFiles& lookup
         qint32 next = 0;
         if (!block.skip(2) || !block.readUInt16(count) || !block.skip(4) || !block.readInt32(next))
             return false;
-        if (!readEntries(block, count, lookup, codec, out))
+        if (!readEntries(block, count, reading, codec, out))
             return false;
-        if (next < 0)
+        if (next < 0 || reading.full)
             break;
     }
     return true;
 }
 
+// One line each for the paths that were cut and for what was left out.
+void noteReading(const Reading& reading, const QString& treeName, QStringList* notes)
+{
+    if (!notes)
+        return;
+    if (reading.paths.cutStrings() > 0)
+        *notes << QStringLiteral("%1 topic paths of \"%2\" run on for more than %3 KiB in \"#URLSTR\": cut there")
+                      .arg(reading.paths.cutStrings())
+                      .arg(treeName)
+                      .arg(kMaxPoolString / 1024);
+    if (reading.full)
+        *notes << QStringLiteral("The keyword tree \"%1\" leads to more than %2 keyword/topic pairs or %3 MiB of "
+                                 "text: the pairs after the first %4 are left out")
+                      .arg(treeName)
+                      .arg(kMaxKeywordTreePairs)
+                      .arg(PoolStrings::kDefaultBudget / (1024 * 1024))
+                      .arg(reading.pairs);
+}
+
 } // namespace
 
 bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
-                            std::vector<KeywordTreeEntry>& out)
+                            std::vector<KeywordTreeEntry>& out, const QString& treeName, QStringList* notes)
 {
-    return walkListingBlocks(btree, lookup, codec, out);
+    Reading reading(lookup);
+    const bool complete =
+        walkListingBlocks(btree, reading, codec, [&out](KeywordTreeEntry&& e) { out.push_back(std::move(e)); });
+    noteReading(reading, treeName, notes);
+    return complete;
 }
 
 bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
-                     TStringList& aStrings)
+                     TStringList& aStrings, const QString& treeName, QStringList* notes)
 {
     aStrings.setNameValueSeparator(u'\t');
-    std::vector<KeywordTreeEntry> entries;
-    const bool complete = walkListingBlocks(btree, lookup, codec, entries);
     const QChar tab(u'\t');
-    for (const KeywordTreeEntry& e : entries)
+    Reading reading(lookup);
+    // Each pair becomes its line at once: the pairs themselves are never held.
+    const bool complete = walkListingBlocks(btree, reading, codec, [&](KeywordTreeEntry&& e) {
         aStrings.Add(Reverse ? e.path + tab + e.keyword : e.keyword + tab + e.path);
+    });
+    noteReading(reading, treeName, notes);
     aStrings.Sort();
     return complete;
 }

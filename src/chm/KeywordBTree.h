@@ -9,6 +9,7 @@
 #include "util/StringList.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <vector>
 
@@ -31,10 +32,20 @@ struct KeywordTreeEntry {
     QByteArray pathBytes; // the same as stored
 };
 
+// A tree leads to at most this many keyword/topic pairs (a large real index has
+// some ten thousand); the text of the pairs (keywords and paths, counted at every
+// pair) to at most PoolStrings::kDefaultBudget characters. Past either bound the
+// rest of the tree is left out: a tree of 64 MiB could otherwise name one long
+// path sixteen million times.
+inline constexpr qint64 kMaxKeywordTreePairs = 300000;
+
 // Appends the pairs of the tree to out; false when the tree or a lookup record
-// breaks off (the pairs read before stay).
+// breaks off (the pairs read before stay). Paths cut at kMaxPoolString, and pairs
+// left out past the bounds, are one line each in notes (may be null), which name
+// the tree by treeName.
 bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
-                            std::vector<KeywordTreeEntry>& out);
+                            std::vector<KeywordTreeEntry>& out, const QString& treeName = QString(),
+                            QStringList* notes = nullptr);
 
 // Appends one line per resolved keyword/topic pair to aStrings: keyword, TAB, path,
 // or path, TAB, keyword when Reverse is true. The list is not cleared first; its
@@ -43,6 +54,6 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
 // Returns false when the tree or a lookup record breaks off (the lines read before
 // the break remain); a missing or one-byte tree is no fault and gives no lines.
 bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
-                     TStringList& aStrings);
+                     TStringList& aStrings, const QString& treeName = QString(), QStringList* notes = nullptr);
 
 } // namespace tarvel

@@ -57,23 +57,49 @@ SitemapTag classify(const THTMLTag& tag)
     return out;
 }
 
-// Runs the tag scanner over a sitemap and calls visit for every tag.
+// Runs the tag scanner over a sitemap as its pieces come and calls visit for
+// every tag. Item by item: neither the sitemap nor its items are ever held whole.
 template <typename Visit>
-void forEachSitemapTag(const QByteArray& sitemap, Visit visit)
+SitemapReading forEachSitemapTag(const SitemapSource& sitemap, Visit visit)
 {
     THTMLParser scanner;
-    scanner.setCheckDeclaration(false);
-    scanner.Memory = sitemap;
-    // Item by item: an index of many thousand keywords is never held as a list.
-    scanner.Execute([&visit](const THTMLParsedItem& item) {
+    const std::function<void(const THTMLParsedItem&)> each = [&visit](const THTMLParsedItem& item) {
         if (const auto* tag = std::get_if<THTMLTag>(&item))
             visit(classify(*tag));
+    };
+    SitemapReading reading;
+    reading.readWhole = sitemap([&](const char* data, qint64 size) {
+        // Pieces are a frame or a few hundred KiB: they fit a qsizetype.
+        scanner.Feed(data, qsizetype(size), each);
+        return true;
     });
+    scanner.Finish(each);
+    reading.leftOutMarkup = scanner.LeftOutMarkup();
+    return reading;
 }
 
 QByteArray replaceSlashes(QByteArray s)
 {
     return s.replace('/', '\\');
+}
+
+// A target is percent-decoded twice, with character references decoded in
+// between, which turn CR and LF into blanks. A CR or LF written as an escape
+// names a character of a stored file name: it is escaped once more, so that the
+// second decoding makes it.
+QByteArray keepEscapedLineBreaks(const QByteArray& local)
+{
+    if (!local.contains('%'))
+        return local;
+    QByteArray out;
+    out.reserve(local.size());
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        out += local[i];
+        if (local[i] == '%' && i + 2 < local.size() && local[i + 1] == '0'
+            && (local[i + 2] == 'd' || local[i + 2] == 'D' || local[i + 2] == 'a' || local[i + 2] == 'A'))
+            out += "25";
+    }
+    return out;
 }
 
 // The line format reserves TAB (fields) and CR/LF (lines); such characters inside a
@@ -100,6 +126,8 @@ public:
         : m_list(list), m_context(context), m_codec(context.codec)
     {
     }
+
+    qint64 leftOut() const { return m_leftOut; }
 
     void visit(const SitemapTag& tag)
     {
@@ -164,15 +192,27 @@ private:
     // Character references, then percent escapes.
     static QString fullyDecoded(const QString& text, const HelpCodec& codec)
     {
-        return flattenField(percentDecoded(DecodeEntities(text), codec));
+        return flattenField(decodedTarget(text, codec));
     }
     QString fullyDecoded(const QString& text) const { return fullyDecoded(text, m_codec); }
+    // A target keeps its TABs, CRs and LFs: a stored name may hold them.
+    static QString decodedTarget(const QString& text, const HelpCodec& codec)
+    {
+        return percentDecoded(DecodeEntities(text), codec);
+    }
 
     void produceEntry()
     {
+        if (m_merge.isEmpty() && m_name.isEmpty())
+            return;
+        // Past the bound nothing more is made, and no merged help file is opened.
+        if (m_context.maxEntries >= 0 && qint64(m_list.size()) >= m_context.maxEntries) {
+            ++m_leftOut;
+            return;
+        }
         if (!m_merge.isEmpty())
             produceMergeEntry();
-        else if (!m_name.isEmpty())
+        else
             produceTopicEntry();
     }
 
@@ -218,7 +258,7 @@ private:
         QByteArray target = m_local;
         // Web addresses keep their "/"; paths inside help files use "\".
         if (!target.isEmpty() && LowerAscii(target.left(5)) != "http:")
-            target = DecodePercentEscapes(replaceSlashes(target));
+            target = DecodePercentEscapes(replaceSlashes(keepEscapedLineBreaks(target)));
         int type = kContentsHeading;
         if (target.contains("::\\"))
             type = kContentsOtherHelp;
@@ -233,11 +273,11 @@ private:
         QString prefix;
         if (type == kContentsTopic && !m_context.prefix.isEmpty())
             prefix = m_context.prefix + QStringLiteral("::\\");
-        entry.local = prefix + fullyDecoded(m_codec.text(target));
+        entry.local = prefix + decodedTarget(m_codec.text(target), m_codec);
         if (type == kContentsTopic && m_codec.codePage() != kCodePageUtf8) {
             const QString utf8 = Utf8Reading(target);
             if (!utf8.isNull())
-                entry.localUtf8 = prefix + fullyDecoded(utf8, HelpCodec(kCodePageUtf8));
+                entry.localUtf8 = prefix + decodedTarget(utf8, HelpCodec(kCodePageUtf8));
         }
         entry.windowName = flattenField(m_windowName);
         entry.imageNumber = flattenField(m_imageNumber);
@@ -257,13 +297,16 @@ private:
     QByteArray m_windowName;
     // Parameters seen before the first OBJECT also make an entry.
     bool m_pending = true;
+    qint64 m_leftOut = 0;
 };
 
 class IndexReader {
 public:
     // expectedEntries: about how many keywords and targets the sitemap has, so
     // that the lookups are made large enough once.
-    IndexReader(TIndexList& list, const HelpCodec& codec, qsizetype expectedEntries) : m_list(list), m_codec(codec)
+    // maxKeywords: how many more keywords may be filed (-1: any number).
+    IndexReader(TIndexList& list, const HelpCodec& codec, qsizetype expectedEntries, qint64 maxKeywords)
+        : m_list(list), m_codec(codec), m_maxKeywords(maxKeywords)
     {
         m_targetIndex.reserve(m_list.Count() + expectedEntries);
         m_keywordIds.reserve(expectedEntries);
@@ -343,13 +386,24 @@ private:
         if (m_depth > 1 && !m_nameHasTab && !m_parent.isEmpty() && !sameAsParent())
             setName(composedParent() + '\t' + m_name);
 
+        // Past the bound a keyword is counted, and neither it nor a new target is kept.
+        if (m_maxKeywords >= 0 && m_keywordsFiled >= m_maxKeywords) {
+            ++m_leftOut;
+            return;
+        }
         const int targetIndex = findOrAddTarget(target);
         fileExistingKeywords(targetIndex);
         const int id = nameId();
-        if (!alreadyFiled(targetIndex, id))
+        if (!alreadyFiled(targetIndex, id)) {
             m_list.Objects(targetIndex).Add(m_name);
+            ++m_keywordsFiled;
+        }
     }
 
+public:
+    qint64 leftOut() const { return m_leftOut; }
+
+private:
     bool sameAsParent()
     {
         if (!m_sameAsParent)
@@ -430,18 +484,35 @@ private:
     // Pairs of target and keyword id already filed, and the targets met so far.
     QSet<quint64> m_filed;
     std::vector<bool> m_targetMet;
+    const qint64 m_maxKeywords;
+    qint64 m_keywordsFiled = 0;
+    qint64 m_leftOut = 0; // keyword/target pairs met past the bound
 };
 
 } // namespace
 
-void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context)
+SitemapSource SitemapBytes(const QByteArray& sitemap)
 {
+    return
+        [sitemap](const SitemapSink& sink) { return sitemap.isEmpty() || sink(sitemap.constData(), sitemap.size()); };
+}
+
+SitemapReading ParseContents(const SitemapSource& sitemap, ContentsEntries& list, const ContentsContext& context)
+{
+    SitemapReading reading;
     try {
         ContentsReader reader(list, context);
-        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading = forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading.leftOutEntries = reader.leftOut();
     } catch (const std::exception&) {
         // The lines made so far stay.
     }
+    return reading;
+}
+
+void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context)
+{
+    ParseContents(SitemapBytes(sitemap), list, context);
 }
 
 QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec)
@@ -449,7 +520,7 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
     QByteArray line(entry.level, '\t');
     line += codec.bytes(entry.name);
     line += '\t';
-    line += codec.bytes(entry.local);
+    line += flattenField(codec.bytes(entry.local));
     if (!entry.windowName.isEmpty()) {
         line += '>';
         line += entry.windowName;
@@ -461,15 +532,27 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
     return line;
 }
 
-void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
+SitemapReading ParseIndex(const SitemapSource& sitemap, TIndexList& list, const HelpCodec& codec, qint64 size,
+                          qint64 maxKeywords)
 {
+    SitemapReading reading;
     try {
         // An index entry takes a hundred bytes or more of its sitemap.
-        IndexReader reader(list, codec, std::min<qsizetype>(sitemap.size() / 128, 1 << 20));
-        forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        qint64 expected = std::min<qint64>(size / 128, 1 << 20);
+        if (maxKeywords >= 0)
+            expected = std::min(expected, maxKeywords);
+        IndexReader reader(list, codec, qsizetype(expected), maxKeywords);
+        reading = forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading.leftOutEntries = reader.leftOut();
     } catch (const std::exception&) {
         // The targets filed so far stay.
     }
+    return reading;
+}
+
+void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec)
+{
+    ParseIndex(SitemapBytes(sitemap), list, codec, sitemap.size(), -1);
 }
 
 } // namespace tarvel

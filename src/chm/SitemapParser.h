@@ -23,7 +23,9 @@ inline constexpr int kContentsWebAddress = 4; // an "http" address
 inline constexpr int kContentsMergedHelp = 9; // a merged help file not read in place
 
 // One entry of a contents sitemap, its texts decoded (character references,
-// percent escapes, the help file's code page) and TAB, CR and LF made blanks.
+// percent escapes, the help file's code page) and TAB, CR and LF made blanks,
+// except in a topic's target, which names a stored file whatever it holds (the
+// line format flattens it).
 struct ContentsEntry {
     int level = 0; // nesting depth below the top, 0 to kMaxContentsIndent
     QString name;
@@ -47,6 +49,9 @@ using MergedContentsLoader =
 struct ContentsContext {
     QString chmFile; // the reader's own file, base for relative merge references
     bool includeMerged = false;
+    // The list takes entries while it has fewer than this many (merged files'
+    // entries included); the rest are counted as left out. -1: no bound.
+    qint64 maxEntries = -1;
     int level = 0;  // offset of a merged file's lines
     QString prefix; // merged file's path, put before its type "1" targets with "::\"
     HelpCodec codec;
@@ -58,8 +63,24 @@ struct ContentsContext {
 // from producing output quadratic in its size.
 inline constexpr int kMaxContentsIndent = 256;
 
+// A sitemap's bytes as they are read: a source hands them to the sink it is given,
+// piece by piece, and returns false when they could not all be read (or the sink
+// returned false). A sitemap of any size passes through little memory so.
+using SitemapSink = std::function<bool(const char* data, qint64 size)>;
+using SitemapSource = std::function<bool(const SitemapSink& sink)>;
+
+// What a reading of a sitemap left out: markup items longer than the tag scanner
+// holds (THTMLParser::kMaxPieceMarkup), which no real sitemap has, and contents
+// entries or index keywords past their bound.
+struct SitemapReading {
+    qint64 leftOutMarkup = 0;
+    qint64 leftOutEntries = 0;
+    bool readWhole = true; // the source handed over every byte
+};
+
 // Appends one entry per contents OBJECT with a Name (or a Merge reference) to list.
 // Malformed markup ends the list where it breaks off; nothing is thrown.
+SitemapReading ParseContents(const SitemapSource& sitemap, ContentsEntries& list, const ContentsContext& context);
 void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const ContentsContext& context);
 
 // The entry as a contents line in the codec's bytes:
@@ -72,6 +93,14 @@ QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec
 // keywords leading to it (unique likewise), in the order first met; a second-level
 // keyword is stored as its top-level keyword, TAB, its own text. Entries already in
 // list are kept and extended, so several index files merge into one list.
+// size: about how many bytes the sitemap has (its lookups are made large enough
+// once). At most maxKeywords more keywords are filed (-1: no bound); those met
+// after are counted as left out, and make no new target.
+SitemapReading ParseIndex(const SitemapSource& sitemap, TIndexList& list, const HelpCodec& codec, qint64 size,
+                          qint64 maxKeywords);
 void ParseIndex(const QByteArray& sitemap, TIndexList& list, const HelpCodec& codec);
+
+// A source over bytes held in memory.
+SitemapSource SitemapBytes(const QByteArray& sitemap);
 
 } // namespace tarvel

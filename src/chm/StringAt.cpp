@@ -1,5 +1,8 @@
 #include "chm/StringAt.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tarvel {
 
 namespace {
@@ -18,14 +21,47 @@ quint32 byteAt(const QByteArray& data, qint64 i)
 
 } // namespace
 
-QByteArray ReadStringAt(const QByteArray& stream, qint64 offset, bool* ok)
+QByteArray ReadStringAt(const QByteArray& stream, qint64 offset, bool* ok, bool* cut)
 {
     if (ok)
         *ok = offset >= 0;
+    if (cut)
+        *cut = false;
     if (offset < 0 || offset >= stream.size())
         return QByteArray();
-    const qsizetype end = stream.indexOf('\0', offset);
-    return stream.mid(offset, (end < 0 ? stream.size() : end) - offset);
+    // The zero byte is looked for only as far as a string may reach.
+    const qint64 reach = std::min<qint64>(stream.size() - offset, kMaxPoolString);
+    const void* zero = std::memchr(stream.constData() + offset, 0, size_t(reach));
+    const qint64 length = zero ? static_cast<const char*>(zero) - (stream.constData() + offset) : reach;
+    if (cut)
+        *cut = !zero && reach < stream.size() - offset;
+    return stream.mid(offset, length);
+}
+
+QByteArray PoolStrings::at(qint64 offset, bool* ok)
+{
+    if (m_spent) {
+        if (ok)
+            *ok = offset >= 0;
+        return QByteArray();
+    }
+    bool cut = false;
+    QByteArray s = ReadStringAt(m_pool, offset, ok, &cut);
+    if (cut)
+        ++m_cut;
+    if (!spend(s.size()))
+        return QByteArray();
+    return s;
+}
+
+bool PoolStrings::spend(qint64 bytes)
+{
+    if (m_spent || bytes > m_left) {
+        m_spent = true;
+        return false;
+    }
+    m_left -= bytes;
+    return true;
 }
 
 bool ReadUInt16At(const QByteArray& data, qint64 offset, quint16& value)

@@ -44,6 +44,86 @@ private:
     qint64 m_pos = 0;
 };
 
+// True when it stopped at kMaxWindowDefinitions with definitions left.
+bool readWindows(const QByteArray& windows, PoolStrings& pool, const QString& mainWindow, const HelpCodec& codec,
+                 QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out)
+{
+    constexpr qint64 kEntrySize = 196;
+    constexpr qint64 kFieldsEnd = 172; // the last field read ends here
+    qint32 count = 0;
+    if (windows.size() <= 1 || !ReadInt32At(windows, 0, count))
+        return false;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 entry = 8 + kEntrySize * i;
+        if (windows.size() - entry < kFieldsEnd)
+            return false;
+        if (out.Count() >= kMaxWindowDefinitions)
+            return true;
+        const auto field = [&](qint64 offset) {
+            quint32 v = 0;
+            ReadUInt32At(windows, entry + offset, v); // inside the entry, checked above
+            return v;
+        };
+        bool ok = true;
+        const auto stringField = [&](qint64 offset) {
+            bool fine = true;
+            const QByteArray s = pool.at(static_cast<qint32>(field(offset)), &fine);
+            ok = ok && fine;
+            return s;
+        };
+
+        QString name = codec.text(stringField(8));
+        if (!ok)
+            return false;
+        if (name.isEmpty())
+            continue;
+
+        TZvHelpWindow w;
+        w.setCaption(stringField(20));
+        w.setHeaderColor(-1);
+        w.setTextColor(0xFFFFFF);
+        if (QString::compare(name, mainWindow, Qt::CaseInsensitive) == 0) {
+            if (baseHHC.isEmpty())
+                baseHHC = stringField(96);
+            if (baseHHK.isEmpty())
+                baseHHK = stringField(100);
+            name = QStringLiteral("Main");
+            w.setHeaderColor(0xCC9C64);
+        }
+        const qint32 left = static_cast<qint32>(field(32));
+        const qint32 top = static_cast<qint32>(field(36));
+        const qint32 right = static_cast<qint32>(field(40));
+        const qint32 bottom = static_cast<qint32>(field(44));
+        w.setLeft(left);
+        w.setTop(top);
+        w.setWidth(right > 0 ? right - left : -1);
+        w.setHeight(bottom > 0 ? bottom - top : -1);
+
+        qint32 navWidth = static_cast<qint32>(field(76));
+        qint32 buttons = static_cast<qint32>(field(112));
+        if ((QString::compare(name, QStringLiteral("Main"), Qt::CaseInsensitive) == 0 && navWidth == 0)
+            || buttons == 0) {
+            navWidth = 200;
+            buttons = 0x304E;
+        }
+        w.setCHMHasNavigation(navWidth > 0);
+        w.setCHMHasSearch(w.CHMHasNavigation());
+        w.setCHMHasFavorite(w.CHMHasNavigation());
+        w.setCHMSaveRegistry(true);
+        w.setCHMButtons(buttons);
+        w.setCHMNavPanelWidth(navWidth);
+        w.setCHMHomeLink(stringField(108));
+        w.setCHMJump1Caption(stringField(156));
+        w.setCHMJump1Link(stringField(164));
+        w.setCHMJump2Caption(stringField(160));
+        w.setCHMJump2Link(stringField(168));
+        if (!ok || pool.spent())
+            return false;
+        out.AddObject(name, std::move(w));
+    }
+    return false;
+}
+
 } // namespace
 
 void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
@@ -112,80 +192,27 @@ void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
 }
 
 void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
-                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out)
+                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out,
+                           QStringList* notes)
 {
     out.Clear();
-    constexpr qint64 kEntrySize = 196;
-    constexpr qint64 kFieldsEnd = 172; // the last field read ends here
-    qint32 count = 0;
-    if (windows.size() <= 1 || !ReadInt32At(windows, 0, count))
+    PoolStrings pool(strings);
+    const bool tooMany = readWindows(windows, pool, mainWindow, codec, baseHHC, baseHHK, out);
+    if (!notes)
         return;
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 entry = 8 + kEntrySize * i;
-        if (windows.size() - entry < kFieldsEnd)
-            return;
-        const auto field = [&](qint64 offset) {
-            quint32 v = 0;
-            ReadUInt32At(windows, entry + offset, v); // inside the entry, checked above
-            return v;
-        };
-        bool ok = true;
-        const auto stringField = [&](qint64 offset) {
-            bool fine = true;
-            const QByteArray s = ReadStringAt(strings, static_cast<qint32>(field(offset)), &fine);
-            ok = ok && fine;
-            return s;
-        };
-
-        QString name = codec.text(stringField(8));
-        if (!ok)
-            return;
-        if (name.isEmpty())
-            continue;
-
-        TZvHelpWindow w;
-        w.setCaption(stringField(20));
-        w.setHeaderColor(-1);
-        w.setTextColor(0xFFFFFF);
-        if (QString::compare(name, mainWindow, Qt::CaseInsensitive) == 0) {
-            if (baseHHC.isEmpty())
-                baseHHC = stringField(96);
-            if (baseHHK.isEmpty())
-                baseHHK = stringField(100);
-            name = QStringLiteral("Main");
-            w.setHeaderColor(0xCC9C64);
-        }
-        const qint32 left = static_cast<qint32>(field(32));
-        const qint32 top = static_cast<qint32>(field(36));
-        const qint32 right = static_cast<qint32>(field(40));
-        const qint32 bottom = static_cast<qint32>(field(44));
-        w.setLeft(left);
-        w.setTop(top);
-        w.setWidth(right > 0 ? right - left : -1);
-        w.setHeight(bottom > 0 ? bottom - top : -1);
-
-        qint32 navWidth = static_cast<qint32>(field(76));
-        qint32 buttons = static_cast<qint32>(field(112));
-        if ((QString::compare(name, QStringLiteral("Main"), Qt::CaseInsensitive) == 0 && navWidth == 0)
-            || buttons == 0) {
-            navWidth = 200;
-            buttons = 0x304E;
-        }
-        w.setCHMHasNavigation(navWidth > 0);
-        w.setCHMHasSearch(w.CHMHasNavigation());
-        w.setCHMHasFavorite(w.CHMHasNavigation());
-        w.setCHMSaveRegistry(true);
-        w.setCHMButtons(buttons);
-        w.setCHMNavPanelWidth(navWidth);
-        w.setCHMHomeLink(stringField(108));
-        w.setCHMJump1Caption(stringField(156));
-        w.setCHMJump1Link(stringField(164));
-        w.setCHMJump2Caption(stringField(160));
-        w.setCHMJump2Link(stringField(168));
-        if (!ok)
-            return;
-        out.AddObject(name, std::move(w));
-    }
+    if (pool.cutStrings() > 0)
+        *notes << QStringLiteral("%1 strings of the window definitions run on for more than %2 KiB in \"#STRINGS\": "
+                                 "cut there")
+                      .arg(pool.cutStrings())
+                      .arg(kMaxPoolString / 1024);
+    if (pool.spent())
+        *notes << QStringLiteral("The window definitions take more than %1 MiB of strings from \"#STRINGS\": the "
+                                 "windows after the first %2 are left out")
+                      .arg(PoolStrings::kDefaultBudget / (1024 * 1024))
+                      .arg(out.Count());
+    else if (tooMany)
+        *notes << QStringLiteral("\"#WINDOWS\" defines more than %1 windows: the rest are left out")
+                      .arg(kMaxWindowDefinitions);
 }
 
 } // namespace tarvel

@@ -6,6 +6,8 @@
 #include "util/HelpCodec.h"
 #include "util/StringList.h"
 
+#include <QStringList>
+
 namespace tarvel {
 
 // The records of "#SYSTEM" that the reader keeps, as raw bytes of the help file.
@@ -30,11 +32,18 @@ struct SystemRecords {
 // A truncated record ends the reading; what was read before stays.
 void ReadSystemRecords(const QByteArray& system, SystemRecords& records);
 
-// Reads the window definitions of "#WINDOWS" (strings from "#STRINGS"). The
-// definition named like mainWindow (ignoring case) is listed as "Main" and fills
-// baseHHC/baseHHK where they are still empty. codec turns the help file's bytes
-// into text. A truncated entry ends the reading; earlier windows stay listed.
+// A help defines a handful of windows; definitions after this many are left out.
+inline constexpr qint64 kMaxWindowDefinitions = 1000;
+
+// Reads the window definitions of "#WINDOWS" (strings from "#STRINGS", as
+// PoolStrings hands them out). The definition named like mainWindow (ignoring
+// case) is listed as "Main" and fills baseHHC/baseHHK where they are still empty.
+// codec turns the help file's bytes into text. A truncated entry ends the
+// reading; earlier windows stay listed. Strings that were cut, and windows left
+// out past kMaxWindowDefinitions or the strings' budget, are one line each in
+// notes (may be null).
 void ReadWindowDefinitions(const QByteArray& windows, const QByteArray& strings, const QString& mainWindow,
-                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out);
+                           const HelpCodec& codec, QByteArray& baseHHC, QByteArray& baseHHK, TWindowList& out,
+                           QStringList* notes = nullptr);
 
 } // namespace tarvel

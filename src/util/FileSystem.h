@@ -42,6 +42,17 @@ bool PReadAll(int fd, char* data, qint64 size, qint64 offset);
 enum class FileKind { Missing, Regular, Folder, Other };
 FileKind KindOfFile(const QString& path);
 
+// Opens path to write a log into: created, or emptied when it is there. Only a
+// regular file is taken: a named pipe (whose open would wait for a reader for
+// good), a folder or a device is refused, and so is anything else the open finds
+// there. The open never waits. Returns the descriptor, or -1 with *error saying
+// why in plain words.
+int OpenLogFile(const QString& path, QString* error);
+
+// The system's words for the error number of the last failed call ("No space
+// left on device").
+QString LastErrorText();
+
 // Creates path as a new file (never through an existing name, never through a
 // symbolic link) and writes bytes into it. On failure error says why; a file that
 // could not be written whole is removed. NameRefused: the file system takes no

@@ -6,6 +6,7 @@
 
 #include "support/ChmWriter.h"
 #include "support/Chmcmd.h"
+#include "support/CraftedChm.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
@@ -353,6 +354,52 @@ TEST(Chminfo, DamagedHelpFileEndsEveryCommandWithAMessage)
         if (c.text) {
             EXPECT_TRUE(r.err.startsWith("chminfo: ")) << r.err.constData();
             EXPECT_TRUE(r.err.contains(c.text)) << r.err.constData();
+        }
+    }
+}
+
+TEST(Chminfo, CraftedFilesAnswerWithinTheirBoundsAndSayWhatWasLeftOut)
+{
+    // String pools without an end behind every string command; a 70 MiB index in
+    // 80 KB; 2,000 names of one stored megabyte. Each answer is bounded, and
+    // standard error says what it cut or left out.
+    QTemporaryDir work;
+    const QString pools = work.filePath(QStringLiteral("pools.chm"));
+    writeFile(pools, EndlessStringPoolChm(2 * 1024 * 1024, 3, 1000, 1600));
+    const qint64 length = 70 * 1024 * 1024;
+    const QString index = work.filePath(QStringLiteral("index.chm"));
+    writeFile(index, WritePeriodicTextChm({{QStringLiteral("index.hhk"), {}, true, 0, length}}, "<ul>\n",
+                                          "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"word\">"
+                                          "<param name=\"Local\" value=\"a.htm\"></object>\n",
+                                          length));
+    const QString overlap = work.filePath(QStringLiteral("overlap.chm"));
+    writeFile(overlap, OverlappingStoredEntries(2000, 1024 * 1024));
+    struct Case {
+        QString chm;
+        QString option;
+        int status;
+        qsizetype lines; // of standard output
+        const char* error;
+    } cases[] = {
+        {pools, QStringLiteral("--contextmap"), 0, 128, "chminfo: The context map \"#IVB\" ties more than "},
+        {pools, QStringLiteral("--windows"), 0, -1, "chminfo: 21 strings of the window definitions run on for more "},
+        {pools, QStringLiteral("--akeywords"), 0, -1, "chminfo: The keyword tree \"$WWAssociativeLinks\\BTree\" leads"},
+        {index, QStringLiteral("--index"), 0, 1, nullptr},
+        {overlap, QStringLiteral("--files"), 1, 0, "chminfo: cannot open "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        const TarvelRunner::Result r = TarvelRunner().runChminfo({c.chm, c.option});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.constData();
+        if (c.lines >= 0) {
+            EXPECT_EQ(r.out.count('\n'), c.lines);
+        }
+        EXPECT_LT(r.out.size(), 64 * 1024 * 1024);
+        if (c.error) {
+            EXPECT_TRUE(r.err.contains(c.error)) << r.err.constData();
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
         }
     }
 }

@@ -6,14 +6,19 @@
 #include "app/Usage.h"
 #include "app/VersionInfo.h"
 #include "support/FakeGenerator.h"
+#include "support/SmallFileSystem.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -33,6 +38,7 @@ public:
 
     QString work() const { return m_work.path(); }
     QString tmp() const { return m_tarvel.tmpDir(); }
+    QString config() const { return m_tarvel.configDir(); }
 
     // Runs tarvel in cwd (the work folder when empty), with no display unless asked.
     Outcome run(const QStringList& args, const QString& cwd = QString(), bool display = false)
@@ -118,6 +124,90 @@ TEST(FrontDoor, NoBatchCommandLineWithoutDisplayGivesTheUsageAndExitStatusTwo)
         EXPECT_EQ(r.err, expected);
         EXPECT_EQ(shell.workEntries(), QStringList{"a.chm"}) << "nothing is created";
     }
+}
+
+TEST(FrontDoor, AFileOptionWithoutItsFileIsAUsageErrorWithOrWithoutDisplay)
+{
+    // "-log" as the last argument would name the working directory as the log.
+    Shell shell;
+    writeFile(shell.work() + QStringLiteral("/a.chm"), "not read");
+    struct Case {
+        QStringList args;
+        const char* problem;
+    } cases[] = {
+        {{"a.chm", "-o", "out.qch", "-log"}, "\"-log\" needs the log file"},
+        {{"a.chm", "-o", "out.qch", "-LOG", ""}, "\"-LOG\" needs the log file"},
+        {{"a.chm", "-o", "out.qch", "-norewrite", "-o"}, "\"-o\" needs the output file"},
+        {{"a.chm", "-o", "out.qch", "-namespace", "-log"}, "\"-log\" needs the log file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(BatchOptionProblem(c.args), QString::fromUtf8(c.problem));
+        for (const bool display : {false, true}) {
+            const Outcome r = shell.run(c.args, QString(), display);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+            EXPECT_EQ(r.err,
+                      (QStringLiteral("tarvel: %1\n\n").arg(QString::fromUtf8(c.problem)) + UsageText()).toUtf8());
+            EXPECT_EQ(shell.workEntries(), QStringList{"a.chm"}) << "nothing is created";
+        }
+    }
+    EXPECT_TRUE(BatchOptionProblem({"a.chm", "-o", "out.qch", "-log", "run.log"}).isEmpty());
+}
+
+TEST(FrontDoor, ALogThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    // A named pipe nobody reads would hold the open for good; a folder or a device
+    // takes no log either. The log then follows on the console.
+    Shell shell;
+    const QString fifo = shell.work() + QStringLiteral("/pipe.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(shell.work()).mkdir(QStringLiteral("folder"));
+    struct Case {
+        QString log;
+        const char* why;
+    } cases[] = {
+        {fifo, "it is a named pipe, not a regular file"},
+        {shell.work() + QStringLiteral("/folder"), "it is a folder"},
+        {QStringLiteral("/dev/null"), "it is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log.toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome r = shell.run({sampleChm(), "-o", "o.qch", "-log", c.log});
+        EXPECT_LT(timer.elapsed(), 60000);
+        EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+        EXPECT_TRUE(r.out.startsWith((QStringLiteral(" Warning: cannot write the log file \"%1\" (%2); the log follows "
+                                                     "here\n%3 opened\n")
+                                          .arg(c.log, QString::fromUtf8(c.why), sampleChm()))
+                                         .toUtf8()))
+            << r.out.constData();
+    }
+}
+
+TEST(FrontDoor, ALogOnAFullDiskSaysSoOnTheConsole)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
+    Shell shell;
+    const QString disk = shell.work() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const QString log = disk + QStringLiteral("/run.log");
+    const auto r = RunInSmallFileSystem(
+        disk, 64, true, QStringLiteral("/usr/bin/env"),
+        {QStringLiteral("XDG_CONFIG_HOME=") + shell.config(), QStringLiteral("TMPDIR=") + shell.tmp(), tarvelExe(),
+         sampleChm(), QStringLiteral("-o"), shell.work() + QStringLiteral("/o.qch"), QStringLiteral("-log"), log});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 1) << "a lost log line fails the run";
+    EXPECT_TRUE(r->output.contains(
+        (QStringLiteral("Cannot write the log file \"%1\" (No space left on device)").arg(log)).toUtf8()))
+        << r->output.constData();
+    EXPECT_FALSE(QFile::exists(shell.work() + QStringLiteral("/o.qch")));
+    EXPECT_TRUE(shell.tmpEntries().isEmpty());
 }
 
 TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)

@@ -38,6 +38,8 @@ TEST(ModeTest, HelpAndVersionAnswerEverywhereAndTheDisplayDecidesTheRest)
         StartMode withoutDisplay;
     } cases[] = {
         {{"a.chm", "-o", "b.qch"}, StartMode::Batch, StartMode::Batch},
+        {{"a.chm", "-o", "b.qch", "-log", "l"}, StartMode::Batch, StartMode::Batch},
+        {{"a.chm", "-o", "b.qch", "-log"}, StartMode::Usage, StartMode::Usage},
         {{}, StartMode::Window, StartMode::Usage},
         {{"a.chm", "-o"}, StartMode::Window, StartMode::Usage},
         {{"a.chm", "-o", "b.txt"}, StartMode::Window, StartMode::Usage},

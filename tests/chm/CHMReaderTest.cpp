@@ -290,7 +290,7 @@ TEST_F(CHMReaderTest, OpenCloseAndReopen)
     const QString notChm = m_dir.filePath(QStringLiteral("notes.txt"));
     test::writeFile(notChm, "just text, no container");
     const Bad bad[] = {
-        {m_dir.filePath(QStringLiteral("missing.chm")), "missing.chm"},
+        {m_dir.filePath(QStringLiteral("missing.chm")), "No such file or directory"},
         {notChm, "not a compiled help file"},
         {m_dir.path(), "folder"},
     };

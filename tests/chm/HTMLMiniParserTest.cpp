@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,53 @@ Scan scan(const QByteArray& document, bool checkDeclaration = false, bool stream
     return result;
 }
 
+// The document fed to the scanner in pieces of `piece` bytes; texts that follow
+// each other are joined, since a piece may end inside one.
+Scan scanInPieces(const QByteArray& document, qsizetype piece, qint64* leftOut = nullptr)
+{
+    THTMLParser parser;
+    Scan result;
+    parser.setOnOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
+        result.reports.push_back({info, raw});
+    });
+    const std::function<void(const THTMLParsedItem&)> each = [&result](const THTMLParsedItem& item) {
+        const std::string d = describe(item);
+        if (d.rfind("T[", 0) == 0 && !result.items.empty() && result.items.back().rfind("T[", 0) == 0)
+            result.items.back().insert(result.items.back().size() - 1, d.substr(2, d.size() - 3));
+        else
+            result.items.push_back(d);
+    };
+    for (qsizetype at = 0; at < document.size(); at += piece)
+        parser.Feed(document.constData() + at, std::min(piece, document.size() - at), each);
+    parser.Finish(each);
+    if (leftOut)
+        *leftOut = parser.LeftOutMarkup();
+    return result;
+}
+
+// Texts that follow each other joined, as scanInPieces joins them.
+std::vector<std::string> joinTexts(const std::vector<std::string>& items)
+{
+    std::vector<std::string> out;
+    for (const std::string& item : items) {
+        if (item.rfind("T[", 0) == 0 && !out.empty() && out.back().rfind("T[", 0) == 0)
+            out.back().insert(out.back().size() - 1, item.substr(2, item.size() - 3));
+        else
+            out.push_back(item);
+    }
+    return out;
+}
+
+// Without the texts (script content without its end tag is text in pieces, dropped whole).
+std::vector<std::string> markup(const std::vector<std::string>& items)
+{
+    std::vector<std::string> out;
+    for (const std::string& item : items)
+        if (item.rfind("T[", 0) != 0)
+            out.push_back(item);
+    return out;
+}
+
 struct ScanCase {
     const char* what;
     QByteArray document;
@@ -119,6 +168,7 @@ const ScanCase kScanCases[] = {
     {"unclosed server script", "<% x", {}, {{"> not found", "<% x"}}},
     {"script without its end", "<script>var a;", {"<script>"}, {{"</script> not match", "var a;"}}},
     {"style without its end", "<style>p{}", {"<style>"}, {{"</style> not match", "p{}"}}},
+    {"script tag at the very end", "a<script>", {"T[a]", "<script>"}, {{"</script> not match", ""}}},
     {"PARAM with quoted values", "<PARAM name=\"Local\" value=\"a b\">", {"<PARAM|name=Local|value=a b>"}, {}},
     {"blanks around = and single quotes", "<p a = '1' >", {"<p|a=1>"}, {}},
     {"empty quoted value", "<p a=\"\" b=2>", {"<p|a=|b=2>"}, {}},
@@ -133,6 +183,77 @@ const ScanCase kScanCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScannerItems, ::testing::ValuesIn(kScanCases));
+
+TEST_P(ScannerItems, PiecesOfAnySizeMakeTheSameItems)
+{
+    const ScanCase& c = GetParam();
+    for (const qsizetype piece : {1, 2, 3, 5, 8, 64, 1 << 20}) {
+        SCOPED_TRACE(piece);
+        const Scan s = scanInPieces(c.document, piece);
+        ASSERT_EQ(s.reports.size(), c.reports.size());
+        for (size_t i = 0; i < s.reports.size(); ++i)
+            EXPECT_EQ(s.reports[i].info, c.reports[i].info);
+        if (c.reports.empty())
+            EXPECT_EQ(s.items, joinTexts(c.items));
+        else
+            EXPECT_EQ(markup(s.items), markup(c.items));
+    }
+}
+
+TEST(Scanner, MarkupTooLongToHoldIsLeftOutAndTheScanGoesOn)
+{
+    const QByteArray longValue(THTMLParser::kMaxPieceMarkup, 'v');
+    struct Case {
+        const char* what;
+        QByteArray document;
+        std::vector<std::string> items;
+        qint64 leftOut;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"a tag", "<a><p v='" + longValue + "' w=\"x>\">t<b>", {"<a>", "T[t]", "<b>"}, 1, {}},
+        {"a tag with a quote left open", "<a><p v='" + longValue + ">t<b>", {"<a>"}, 1, {"> not found"}},
+        {"a comment", "<!--" + longValue + "-- -->t<b>", {"T[t]", "<b>"}, 1, {}},
+        {"a server script", "<%" + longValue + "%>t", {"T[t]"}, 1, {}},
+        {"two in a row", "<p v=" + longValue + "><q v=" + longValue + "><b>", {"<b>"}, 2, {}},
+        {"just short enough", "<p v='" + longValue.left(longValue.size() - 10) + "'>", {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const qsizetype piece : {qsizetype(32768), qsizetype(1000003), c.document.size()}) {
+            qint64 leftOut = -1;
+            const Scan s = scanInPieces(c.document, piece, &leftOut);
+            std::vector<std::string> items = s.items;
+            if (c.leftOut == 0) // the one long tag itself
+                items.erase(items.begin());
+            EXPECT_EQ(items, c.items) << piece;
+            EXPECT_EQ(leftOut, c.leftOut) << piece;
+            std::vector<std::string> reports;
+            for (const Report& r : s.reports)
+                reports.push_back(r.info.toStdString());
+            EXPECT_EQ(reports, c.reports) << piece;
+        }
+    }
+}
+
+TEST(Scanner, PiecesHoldLittleWhateverTheDocument)
+{
+    // An unclosed tag, a comment and a script of 20 MiB each: the scanner holds at
+    // most about twice the longest markup it keeps.
+    const qsizetype n = 20 * 1024 * 1024;
+    const QByteArray documents[] = {"<p v=" + QByteArray(n, 'x'), "<!--" + QByteArray(n, '-'),
+                                    "<script>" + QByteArray(n, '<')};
+    for (const QByteArray& document : documents) {
+        THTMLParser parser;
+        qsizetype most = 0;
+        const std::function<void(const THTMLParsedItem&)> none = [](const THTMLParsedItem&) {};
+        for (qsizetype at = 0; at < document.size(); at += 32768) {
+            parser.Feed(document.constData() + at, std::min<qsizetype>(32768, document.size() - at), none);
+            most = std::max(most, parser.Memory.size());
+        }
+        parser.Finish(none);
+        EXPECT_LE(most, 2 * THTMLParser::kMaxPieceMarkup + 32768 + 4096) << document.left(8).constData();
+    }
+}
 
 TEST(Scanner, CheckDeclarationTakesPlainBuffersAsOneText)
 {

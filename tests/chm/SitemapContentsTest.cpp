@@ -283,15 +283,30 @@ TEST(SitemapContents, DeepNestingIsBounded)
 
 // Fields are not emptied at /OBJECT; repeated end tags after a huge name must not
 // repeat it once per end tag.
+TEST(SitemapContents, AnEscapedLineBreakInATargetNamesAStoredCharacter)
+{
+    // "%0D" names a CR of a stored file name; a line break written in the
+    // sitemap is a blank, and the line format takes none.
+    ContentsEntries list;
+    ParseContents(
+        document(entry("A", "Line%0DBreak.htm") + entry("B", "Line%0aFeed.htm") + entry("C", "Wrapped\r\nName.htm")),
+        list, context());
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].local, QStringLiteral("Line\rBreak.htm"));
+    EXPECT_EQ(list[1].local, QStringLiteral("Line\nFeed.htm"));
+    EXPECT_EQ(list[2].local, QStringLiteral("Wrapped Name.htm"));
+    EXPECT_EQ(FormatContentsLine(list[0], HelpCodec()), "A\tLine Break.htm\t\t1");
+}
+
 TEST(SitemapContents, RepeatedEndTagsDoNotRepeatHugeEntries)
 {
-    QByteArray body = "<OBJECT>" + param("Name", QByteArray(1024 * 1024, 'n'));
+    QByteArray body = "<OBJECT>" + param("Name", QByteArray(512 * 1024, 'n'));
     for (int i = 0; i < 100000; ++i)
         body += "</OBJECT>";
     ContentsEntries list;
     ParseContents(body, list, context());
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].name.size(), 1024 * 1024);
+    EXPECT_EQ(list[0].name.size(), 512 * 1024);
 }
 
 } // namespace

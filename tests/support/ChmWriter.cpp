@@ -186,6 +186,9 @@ QByteArray WriteChm(const QList<ChmWriterFile>& files, const ChmWriterOptions& o
         if (f.compressed && options.rawSection) {
             entries.push_back(
                 Entry{name, 1, static_cast<quint64>(f.sectionOffset), static_cast<quint64>(f.sectionLength)});
+        } else if (!f.compressed && f.bytes.isEmpty() && f.sectionLength > 0) {
+            entries.push_back(
+                Entry{name, 0, static_cast<quint64>(f.sectionOffset), static_cast<quint64>(f.sectionLength)});
         } else if (f.compressed) {
             entries.push_back(
                 Entry{name, 1, static_cast<quint64>(section1.size()), static_cast<quint64>(f.bytes.size())});

@@ -23,6 +23,8 @@ struct ChmWriterFile {
     bool compressed = false;
     // With a raw section (ChmWriterOptions::rawSection) a compressed file has no
     // bytes of its own: it names this range of the section, which files may share.
+    // So does a stored file without bytes and with a length: a range of section 0
+    // (the bytes of the stored files before it, in order), whatever its length.
     qint64 sectionOffset = 0;
     qint64 sectionLength = 0;
 };

@@ -1,5 +1,6 @@
 #include "support/CraftedChm.h"
 
+#include "support/KeywordTreeBytes.h"
 #include "support/LzxBitWriter.h"
 
 #include <algorithm>
@@ -131,6 +132,65 @@ QByteArray WriteRepeatedByteChm(const QList<ChmWriterFile>& files, qint64 frames
     return WriteChm(files, options);
 }
 
+QByteArray PeriodicText(const QByteArray& head, const QByteArray& unit, qint64 length)
+{
+    QByteArray text = head.left(length);
+    text.reserve(length);
+    while (text.size() < length)
+        text += unit.left(length - text.size());
+    return text;
+}
+
+QByteArray LzxPeriodicText(const QByteArray& head, const QByteArray& unit, qint64 frames,
+                           std::vector<quint64>& frameOffsets)
+{
+    Q_ASSERT(!unit.isEmpty() && head.size() + unit.size() <= kFrame);
+    LzxBitWriter w;
+    frameOffsets.clear();
+    // The first frame as an uncompressed block, whose header sets the repeated
+    // offset R0 to the unit's length: every later match repeats one unit.
+    frameOffsets.push_back(0);
+    w.bits(0, 1); // no E8 translation
+    w.bits(3, 3);
+    w.bits(kFrame, 24);
+    w.alignForBytes();
+    for (int r = 0; r < 3; ++r)
+        w.le32(static_cast<quint32>(unit.size()));
+    w.append(PeriodicText(head, unit, kFrame));
+    std::array<quint8, kMainSymbols> previousMain{};
+    std::array<quint8, kLengthSymbols> previousLength{};
+    qint64 blockFramesLeft = 0;
+    for (qint64 f = 1; f < frames; ++f) {
+        frameOffsets.push_back(static_cast<quint64>(w.bytes().size()));
+        if (blockFramesLeft == 0) {
+            blockFramesLeft = std::min<qint64>(kFramesPerBlock, frames - f);
+            putBlock(w, static_cast<quint32>(blockFramesLeft * kFrame), 'a', previousMain.data(),
+                     previousLength.data());
+        }
+        for (int i = 0; i < 127; ++i)
+            putMatch257(w);
+        putMatch129(w); // 127 * 257 + 129 = 32768
+        --blockFramesLeft;
+        w.alignToWord();
+    }
+    return w.bytes();
+}
+
+QByteArray WritePeriodicTextChm(const QList<ChmWriterFile>& files, const QByteArray& head, const QByteArray& unit,
+                                qint64 length)
+{
+    const qint64 frames = std::max<qint64>(1, (length + kFrame - 1) / kFrame);
+    ChmWriterOptions options;
+    options.windowBits = 15;
+    // One stretch: the whole text is decoded in order from its first frame.
+    options.resetIntervalFrames = static_cast<int>(frames);
+    ChmWriterRawSection raw;
+    raw.content = LzxPeriodicText(head, unit, frames, raw.frameOffsets);
+    raw.claimedLength = static_cast<quint64>(frames * kFrame);
+    options.rawSection = std::move(raw);
+    return WriteChm(files, options);
+}
+
 QByteArray RepeatedOffsetBomb(qint64 claimedFrames)
 {
     // One frame stored in an uncompressed block: 32 KiB of real data, whose
@@ -161,6 +221,109 @@ QByteArray RepeatedOffsetBomb(qint64 claimedFrames)
         files.append({QStringLiteral("late.htm"), {}, true, 500 * kFrame, 1000});
     files.append({QStringLiteral("bomb.bin"), {}, true, 0, claimedFrames * kFrame});
     return WriteChm(files, options);
+}
+
+QByteArray EndlessStringPoolChm(qint64 poolBytes, int windows, int contextPairs, int keywordPairs)
+{
+    // Offsets into the pool, each pair or field its own, spread over the first
+    // megabyte (so that each string would run on to the pool's end).
+    const auto offsetOf = [](qint64 i) { return quint32((i * 4099) % (1024 * 1024)); };
+
+    QByteArray system;
+    putU32(system, 3);
+    const QByteArray title = "Endless pools";
+    putU16(system, 3);
+    putU16(system, quint32(title.size() + 1));
+    system += title + '\0';
+    const QByteArray contents = "contents.hhc";
+    putU16(system, 0);
+    putU16(system, quint32(contents.size() + 1));
+    system += contents + '\0';
+
+    QByteArray windowBytes;
+    putU32(windowBytes, quint32(windows));
+    putU32(windowBytes, 196);
+    for (int w = 0; w < windows; ++w) {
+        QByteArray entry(196, '\0');
+        for (const int field : {8, 20, 96, 100, 108, 156, 160, 164, 168}) {
+            QByteArray v;
+            putU32(v, offsetOf(qint64(w) * 16 + field));
+            entry.replace(field, 4, v);
+        }
+        windowBytes += entry;
+    }
+
+    QByteArray ivb;
+    putU32(ivb, quint32(contextPairs * 8));
+    for (int i = 0; i < contextPairs; ++i) {
+        putU32(ivb, quint32(1000 + i));
+        putU32(ivb, offsetOf(i));
+    }
+
+    // Topic t leads through its own #URLTBL record to its own place in #URLSTR.
+    const int topicCount = std::max(1, std::min(keywordPairs, 400));
+    QByteArray topics;
+    QByteArray urltbl;
+    for (int t = 0; t < topicCount; ++t) {
+        putU32(topics, 0);
+        putU32(topics, 0);
+        putU32(topics, quint32(urltbl.size()));
+        putU32(topics, 0);
+        putU32(urltbl, 0);
+        putU32(urltbl, quint32(t));
+        putU32(urltbl, offsetOf(t));
+    }
+    std::vector<std::vector<Entry>> blocks;
+    for (int left = keywordPairs, k = 0; left > 0; ++k) {
+        Entry e;
+        e.keyword = QStringLiteral("keyword %1").arg(k);
+        for (int t = 0; t < std::min(left, topicCount); ++t)
+            e.topics.push_back(quint32(t));
+        left -= int(e.topics.size());
+        blocks.push_back({e});
+    }
+    const QByteArray btree = blocks.empty() ? QByteArray() : tree(blocks);
+
+    const QByteArray page = "<html><head><title>A</title></head><body><p>A page.</p></body></html>";
+    const QByteArray hhc = "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\">"
+                           "<param name=\"Local\" value=\"a.htm\"></object></ul></body></html>";
+    const qint64 frames = std::max<qint64>(1, (poolBytes + kFrame - 1) / kFrame);
+    QList<ChmWriterFile> files = {
+        {QStringLiteral("#STRINGS"), {}, true, 0, poolBytes},
+        {QStringLiteral("#URLSTR"), {}, true, 0, poolBytes},
+        {QStringLiteral("#SYSTEM"), system},
+        {QStringLiteral("#WINDOWS"), windowBytes},
+        {QStringLiteral("#IVB"), ivb},
+        {QStringLiteral("#TOPICS"), topics},
+        {QStringLiteral("#URLTBL"), urltbl},
+        {QStringLiteral("a.htm"), page},
+        {QStringLiteral("contents.hhc"), hhc},
+    };
+    if (!btree.isEmpty()) {
+        files.append({QStringLiteral("$WWKeywordLinks/BTree"), btree});
+        files.append({QStringLiteral("$WWAssociativeLinks/BTree"), btree});
+    }
+    return WriteRepeatedByteChm(files, frames, 64);
+}
+
+QByteArray OverlappingStoredEntries(int count, qint64 bytes)
+{
+    QList<ChmWriterFile> files{{QStringLiteral("s00000.bin"), QByteArray(bytes, 's')}};
+    for (int i = 1; i < count; ++i)
+        files.append({QStringLiteral("s%1.bin").arg(i, 5, 10, QLatin1Char('0')), {}, false, 0, bytes});
+    return WriteChm(files);
+}
+
+QByteArray OverlongEntriesChm()
+{
+    const QByteArray page = "<html><head><title>A</title></head><body><p>A page.</p></body></html>";
+    const QByteArray hhc = "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\">"
+                           "<param name=\"Local\" value=\"a.htm\"></object></ul></body></html>";
+    return WriteRepeatedByteChm({{QStringLiteral("a.htm"), page},
+                                 {QStringLiteral("contents.hhc"), hhc},
+                                 {QStringLiteral("long-stored.htm"), {}, false, 0, qint64(1) << 40},
+                                 {QStringLiteral("long-compressed.htm"), {}, true, 100, qint64(1) << 50}},
+                                4, 4);
 }
 
 QByteArray OverlappingEntriesBomb(int count, qint64 frames)

@@ -1,12 +1,17 @@
 #include "util/FileSystem.h"
 
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarvel;
@@ -71,4 +76,67 @@ TEST(FileSystem, WriteNewFileNeverWritesThroughAnExistingName)
     EXPECT_EQ(readFile(outside), "keep");
     EXPECT_EQ(WriteNewFile(dir.filePath("no/such/folder.htm"), "x", &why), NewFile::Failed);
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(FileSystem, AFullDiskIsNamedAndLeavesNoFile)
+{
+    TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
+    QTemporaryDir dir;
+    // 64 KiB of room; a megabyte written at once and piece by piece.
+    const auto run = InSmallFileSystem(dir.path(), 64, false, [&dir] {
+        const QByteArray bytes(1024 * 1024, 'x');
+        const auto inPieces = [&bytes](QIODevice& file) {
+            for (qsizetype at = 0; at < bytes.size(); at += 4096)
+                if (file.write(bytes.constData() + at, 4096) != 4096)
+                    return false;
+            return true;
+        };
+        QString whole;
+        QString pieces;
+        const NewFile first = WriteNewFile(dir.filePath("whole.htm"), bytes, &whole);
+        const NewFile second = WriteNewFile(dir.filePath("pieces.htm"), inPieces, &pieces);
+        return QByteArray::number(int(first)) + ' ' + whole.toUtf8() + '\n' + QByteArray::number(int(second)) + ' '
+               + pieces.toUtf8() + '\n' + QDir(dir.path()).entryList(QDir::Files).join(u',').toUtf8();
+    });
+    ASSERT_TRUE(run.has_value());
+    const QByteArray failed = QByteArray::number(int(NewFile::Failed));
+    EXPECT_EQ(run->output, failed + " No space left on device\n" + failed + " No space left on device\n")
+        << run->output.constData();
+}
+
+TEST(FileSystem, ALogFileIsARegularFileOpenedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkdir(dir.filePath("folder"));
+    writeFile(dir.filePath("old.log"), "old lines");
+    QFile::link(fifo, dir.filePath("to-pipe.log"));
+    struct Case {
+        QString path;
+        const char* refusal; // empty: taken
+    } cases[] = {
+        {dir.filePath("new.log"), ""},
+        {dir.filePath("old.log"), ""},
+        {fifo, "it is a named pipe, not a regular file"},
+        {dir.filePath("to-pipe.log"), "it is a named pipe, not a regular file"},
+        {dir.filePath("folder"), "it is a folder"},
+        {QStringLiteral("/dev/null"), "it is a device, not a regular file"},
+        {dir.filePath("no/such/folder.log"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        const int fd = OpenLogFile(c.path, &why);
+        EXPECT_EQ(fd >= 0, *c.refusal == 0) << c.path.toStdString();
+        EXPECT_EQ(why, QString::fromUtf8(c.refusal)) << c.path.toStdString();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_EQ(QFileInfo(dir.filePath("old.log")).size(), 0) << "an old log is emptied";
+    // A named pipe with a reader is refused too, and its reader sees nothing.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    QString why;
+    EXPECT_LT(OpenLogFile(fifo, &why), 0);
+    ::close(reader);
 }

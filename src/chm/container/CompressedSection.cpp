@@ -83,10 +83,12 @@ qint64 CompressedSection::spilledBytes()
 
 bool CompressedSection::read(qint64 offset, qint64 len, QByteArray& out, QString* error, bool firstRead)
 {
-    // Reserve modestly: the buffer grows with the data actually decoded, so a
-    // length that the compressed data cannot back allocates little.
+    // Room for the whole range at once (up to what a file held in memory may
+    // have): growing step by step would copy a large file once more at each
+    // step. Pages that a length the data cannot back never fills are never
+    // touched, so they cost address space, not memory.
     if (len > 0)
-        out.reserve(out.size() + std::min<qint64>(len, 1024 * 1024));
+        out.reserve(out.size() + std::min<qint64>(len, 64 * 1024 * 1024));
     return read(
         offset, len,
         [&out](const char* data, qint64 size) {

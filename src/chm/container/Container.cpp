@@ -190,6 +190,26 @@ bool Container::firstRead(const DirectoryEntry& entry)
     return true;
 }
 
+qint64 Container::sectionLength(qint64 section)
+{
+    if (section == 0)
+        return std::max<qint64>(0, m_source->size() - m_header.contentOffset);
+    QString ignored;
+    if (section == 1 && openCompressedSection(&ignored))
+        return m_section1->length();
+    return 0;
+}
+
+qint64 Container::readableLength(const DirectoryEntry& entry)
+{
+    if (entry.length <= 0 || entry.offset < 0)
+        return 0;
+    const qint64 length = sectionLength(entry.section);
+    if (entry.offset >= length)
+        return 0;
+    return std::min(entry.length, length - entry.offset);
+}
+
 bool Container::read(const DirectoryEntry& entry, const Sink& sink, QString* error)
 {
     if (entry.length == 0)

@@ -31,6 +31,14 @@ public:
     // Damage in the directory that was stepped over.
     const QStringList& problems() const { return m_directory.problems; }
 
+    // How many bytes the section can hold from the entry's offset on, at most
+    // its length: the bytes of it that can be read. Section 0 ends with the file,
+    // section 1 with what its compressed bytes can decode to; an entry of another
+    // section, or of a section that cannot be read, holds none.
+    qint64 readableLength(const DirectoryEntry& entry);
+    // The length of a section as readableLength counts it.
+    qint64 sectionLength(qint64 section);
+
     // The entry's bytes; false with a message when they cannot be read.
     bool read(const DirectoryEntry& entry, QByteArray& out, QString* error);
     // The entry's bytes handed to sink piece by piece (a few KiB to a frame at a

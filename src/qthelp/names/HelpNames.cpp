@@ -105,6 +105,16 @@ bool isSafeComponent(const QString& part)
     return !part.isEmpty() && part != u"." && part != u"..";
 }
 
+// Control characters (C0, DEL, C1) as "_": one character for one, so that a
+// reference respelt to the stored name keeps its length.
+QString withoutControls(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            c = u'_';
+    return text;
+}
+
 } // namespace
 
 QStringList SplitFilterAttributes(const QString& text)
@@ -137,6 +147,9 @@ ProjectFile HelpNames::fileRule(const QString& chmPath) const
     const qsizetype slash = chmPath.lastIndexOf(u'\\');
     // On Linux every folder level is separated by "/", or the files would not be found.
     f.folder = ApplyFileNameCase(slash < 0 ? QString() : chmPath.left(slash)).replace(u'\\', u'/');
+    f.referenceText = f.folder.isEmpty() ? f.name : f.folder + u'/' + f.name;
+    f.name = withoutControls(f.name);
+    f.folder = withoutControls(f.folder);
     const qsizetype dot = f.name.lastIndexOf(u'.');
     f.extension = dot < 0 ? QString() : f.name.mid(dot);
     f.fileText = f.folder.isEmpty() ? f.name : f.folder + u'/' + f.name;
@@ -164,9 +177,13 @@ void HelpNames::setFileList(const TStringList& files)
         if (!f.listed)
             continue;
         m_listed.insert(f.fileText);
-        const QString key = LowerAscii(f.fileText);
-        if (!m_listedNoCase.contains(key)) // the first of names equal but for case wins
-            m_listedNoCase.insert(key, f.fileText);
+        // The first of names equal but for case wins; a name with control
+        // characters is found by them, and by its stored spelling.
+        for (const QString& spelling : {f.referenceText, f.fileText}) {
+            const QString key = LowerAscii(spelling);
+            if (!m_listedNoCase.contains(key))
+                m_listedNoCase.insert(key, f.fileText);
+        }
     }
 }
 

@@ -25,6 +25,10 @@ struct ProjectFile {
     QString folder;      // after the case rule, "/" between levels; empty at the top
     QString extension;   // of the name, dot included
     QString fileText;    // text of the project's "file" element: folder "/" name
+    // fileText as the help names it: control characters (CR, TAB, ...) do not
+    // survive a project file or a URL, and become "_" in the other names above;
+    // references written with them (or their escapes) find fileText.
+    QString referenceText;
 };
 
 class HelpNames {

@@ -147,6 +147,33 @@ TEST(HelpNames, MakeHelpRefTakesTheSpellingOfAListedFile)
     EXPECT_EQ(lower.MakeHelpRef(u8("Html\\INTRO.htm#Top")), u8("html/intro.htm#Top"));
 }
 
+TEST(HelpNames, ControlCharactersInNamesBecomeBlanksThatReferencesFind)
+{
+    // A CR, a TAB or a C1 character does not survive the project file or a URL: the
+    // file is kept under "_" in its place, and references that spell the character
+    // (as an escape or as it is) find it there.
+    HelpNames names(true);
+    names.setFileList(fileList({"Line\rBreak.htm", "dir\x01\\Tab\tbed.htm", "C1\xC2\x85.htm"}));
+    const ProjectFile f = names.fileRule(u8("Line\rBreak.htm"));
+    EXPECT_TRUE(f.listed);
+    EXPECT_EQ(f.fileText, u8("line_break.htm"));
+    EXPECT_EQ(f.name, u8("line_break.htm"));
+    EXPECT_EQ(f.referenceText, u8("line\rbreak.htm"));
+    EXPECT_EQ(names.fileRule(u8("dir\x01\\Tab\tbed.htm")).folder, u8("dir_"));
+    struct Case {
+        const char* path;
+        const char* ref;
+    } cases[] = {
+        {"Line%0DBreak.htm", "line_break.htm"},        {"line\rbreak.htm#Top", "line_break.htm#Top"},
+        {"DIR%01\\tab%09BED.HTM", "dir_/tab_bed.htm"}, {"c1%C2%85.htm", "c1_.htm"},
+        {"line_break.htm", "line_break.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names.MakeHelpRef(u8(c.path)), u8(c.ref)) << c.path;
+    EXPECT_EQ(names.listedFile(u8("Line\rBreak.htm")), u8("line_break.htm"));
+    EXPECT_EQ(names.makePathRef(u8("line\rbreak.htm")), u8("line_break.htm"));
+}
+
 TEST(HelpNames, PathRefsReplaceSeparatorsAndDecodeOnlyToNameAListedFile)
 {
     HelpNames names(false);

@@ -1,7 +1,7 @@
-// The conversion run with help files that list more than fits: the temporary
-// folder's free space is checked before anything is extracted, large files are
-// copied as they are decoded, a page too large to re-encode is written as it is,
-// and decoded frames that wait on disk stay in the run's own folder.
+// The conversion run with help files that list more than they hold: entries that
+// overlap or run past their section write nothing, large files are copied as they
+// are decoded, a page too large to re-encode is written as it is, and decoded
+// frames that wait on disk stay in the run's own folder.
 
 #include "chm/CHMReader.h"
 #include "qthelp/run/ConversionRun.h"
@@ -101,35 +101,50 @@ void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool 
 
 } // namespace
 
-TEST(ConversionRunLimits, FilesThatDoNotFitAreRefusedBeforeAnyIsWritten)
+TEST(ConversionRunLimits, OverlappingAndOverlongEntriesWriteNothing)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     TemporaryTmpDir tmp;
-    const qint64 room = FreeSpaceBytes(tmp.path());
-    ASSERT_GT(room, 0);
-    // Entries of 100 MiB sharing 110 KB of compressed data, more of them than the
-    // temporary folder's file system holds (at least a thousand); and four entries
-    // whose sizes add up past the largest 64-bit number.
+    // A thousand entries of 100 MiB sharing 110 KB of compressed data: 100 GB from
+    // one range, which the help does not open with. Four entries whose lengths run
+    // past the end of their section (and add up past the largest 64-bit number):
+    // each counts at what the section holds and cannot be extracted.
     const qint64 entry = 100 * kMiB;
-    const int count = static_cast<int>(std::max<qint64>(1000, room / entry + 1));
     QList<ChmWriterFile> huge;
     for (int i = 0; i < 4; ++i)
         huge.append({QStringLiteral("h%1.bin").arg(i), {}, true, 0, qint64(1) << 62});
-    const QByteArray cases[] = {OverlappingEntriesBomb(count, entry / kFrame), WriteRepeatedByteChm(huge, 16, 16)};
-    for (const QByteArray& bytes : cases) {
+    struct Case {
+        QByteArray bytes;
+        QStringList lines; // expected at the start of lines of the log, in order
+        QString error;     // the error line's start
+    } cases[] = {
+        {OverlappingEntriesBomb(1000, entry / kFrame), {}, QStringLiteral("Cannot open CHM file ")},
+        {WriteRepeatedByteChm(huge, 16, 16),
+         {QStringLiteral("Cannot extract \"h0.bin\": Cannot read \"h0.bin\" from "),
+          QStringLiteral("Cannot extract \"h3.bin\": Cannot read \"h3.bin\" from ")},
+         QStringLiteral("Cannot extract any file of the help file ")},
+    };
+    for (const Case& c : cases) {
         Outcome r;
-        convert(bytes, r);
+        convert(c.bytes, r);
+        const std::string log = r.log.transcript();
         EXPECT_EQ(r.result, 1);
-        ASSERT_EQ(r.log.errorLines().size(), 1) << r.log.transcript();
-        EXPECT_TRUE(r.log.errorLines().first().startsWith(
-            QStringLiteral("Not enough free space in the temporary folder \"%1\": the help file's files need ")
-                .arg(r.tempFolder)))
-            << r.log.errorLines().first().toStdString();
-        EXPECT_TRUE(r.log.errorLines().first().endsWith(QLatin1String(" are free")));
-        EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
+        ASSERT_EQ(r.log.errorLines().size(), 1) << log;
+        EXPECT_TRUE(r.log.errorLines().first().startsWith(c.error)) << log;
+        for (const QString& line : c.lines) {
+            const auto found = std::find_if(r.log.lines.cbegin(), r.log.lines.cend(),
+                                            [&](const RecordingHost::Line& l) { return l.text.startsWith(line); });
+            ASSERT_NE(found, r.log.lines.cend()) << line.toStdString() << "\n" << log;
+            EXPECT_TRUE(found->text.endsWith(QStringLiteral(": it runs past the end of its section (524288 of its "
+                                                            "4611686018427387904 bytes are there)")))
+                << found->text.toStdString();
+        }
         EXPECT_FALSE(r.generatorRan);
-        QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+        if (!r.tempFolder.isEmpty()) {
+            EXPECT_TRUE(QDir(r.tempFolder).isEmpty()) << "nothing was extracted";
+            QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+        }
     }
 }
 
