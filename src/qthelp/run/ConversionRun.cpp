@@ -18,6 +18,7 @@
 #include "qthelp/run/FilePipeline.h"
 #include "qthelp/run/FileSink.h"
 #include "util/CodePages.h"
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 #include <QSet>
@@ -82,15 +83,22 @@ bool ConversionRun::openHelp()
     if (CHM->OpenFile(m_settings.edCHM))
         return true;
     const QString why = CHM->ErrorMessage();
-    error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM
+    error(QStringLiteral("Cannot open CHM file ") + QuoteForLog(m_settings.edCHM)
           + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     CHM.reset();
     return false;
 }
 
+void ConversionRun::reportNotes()
+{
+    for (const QString& note : CHM->TakeNotes())
+        report(note);
+}
+
 void ConversionRun::work()
 {
     report(m_settings.edCHM + QStringLiteral(" opened"));
+    reportNotes();
 
     QtHelpProjectHead head;
     head.nameSpace = m_settings.edNamespace;
@@ -187,12 +195,29 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
     // For a help of many keywords, parsing the index is the longest step before
     // the first file: it runs on a thread of its own while the contents are read.
     const HelpCodec codec = CHM->Codec();
-    std::future<TIndexList> parsedIndex =
-        std::async(std::launch::async, [sitemaps = CHM->GetIndexSitemaps(CHM->BaseHHK()), codec] {
-            TIndexList list;
-            for (const QByteArray& sitemap : sitemaps)
-                ParseIndex(sitemap, list, codec);
-            return list;
+    const QByteArray hhk = CHM->BaseHHK();
+    // An index file too large to hold is read as it is decoded, after the contents.
+    bool streamIndex = false;
+    for (const QString& name : CHM->IndexSitemapNames(hhk)) {
+        const int listed = CHM->Files().IndexOf(name);
+        streamIndex = streamIndex || (listed >= 0 && CHM->Files().Objects(listed) > TCHMReader::kMaxFileInMemory);
+    }
+    struct ParsedIndex {
+        TIndexList list;
+        qint64 leftOut = 0;
+    };
+    std::future<ParsedIndex> parsedIndex = std::async(
+        std::launch::async, [sitemaps = streamIndex ? std::vector<QByteArray>() : CHM->GetIndexSitemaps(hhk), codec] {
+            ParsedIndex parsed;
+            for (const QByteArray& sitemap : sitemaps) {
+                qint64 filed = 0;
+                for (const auto& target : parsed.list.entries())
+                    filed += target.object.Count();
+                parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(),
+                                             TCHMReader::kMaxIndexKeywords - filed)
+                                      .leftOutEntries;
+            }
+            return parsed;
         });
     {
         TZvVTree tree;
@@ -201,7 +226,15 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
         const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
         project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
     }
-    const TIndexList index = parsedIndex.get();
+    reportNotes();
+    ParsedIndex parsed = parsedIndex.get();
+    if (streamIndex)
+        parsed.list = CHM->GetHHK(hhk);
+    else if (parsed.leftOut > 0)
+        report(QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
+                   .arg(TCHMReader::kMaxIndexKeywords)
+                   .arg(parsed.leftOut));
+    const TIndexList index = std::move(parsed.list);
 
     // Keywords that only the binary keyword tree holds (placed inside pages).
     const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
@@ -227,6 +260,7 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
             utf8Paths.insert(entry.path, utf8);
     }
     project.addIdentifiers(aKeywords, utf8Paths);
+    reportNotes();
     if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
     return linkKeywords.get();
@@ -272,8 +306,8 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
             return true;
         case NewFile::NameTaken:
         case NewFile::NameRefused:
-            report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(chmPath, why)
-                             : QStringLiteral("Cannot extract \"%1\": %2").arg(chmPath, why));
+            report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(QuoteForLog(chmPath), why)
+                             : QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(chmPath), why));
             return false;
         case NewFile::Failed:
             break;
@@ -303,7 +337,7 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         }
         const PlannedFile& planned = *file.planned;
         if (!file.failure.isEmpty()) {
-            report(QStringLiteral("Cannot extract \"%1\": %2").arg(planned.chmPath, file.failure));
+            report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(planned.chmPath), file.failure));
         } else {
             if (!file.note.isEmpty())
                 report(file.note);
