@@ -224,9 +224,17 @@ TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
         QDir().mkpath(outFolder + QStringLiteral("/.tarvel-notarun"));
         const TarvelRunner::Result killed =
             user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
+                // Killed once the run's folder holds its lock file.
+                const auto locked = [](const QString& parent, const QString& prefix) {
+                    for (const QString& entry : FolderEntries(parent))
+                        if (entry.startsWith(prefix)
+                            && QFile::exists(parent + u'/' + entry + QStringLiteral("/.tarvel-lock")))
+                            return true;
+                    return false;
+                };
                 for (;;) {
-                    const bool started = writer.isEmpty() ? FolderEntries(outFolder).size() > 2
-                                                          : FolderEntries(user.tmpDir()).size() > 1;
+                    const bool started = writer.isEmpty() ? locked(outFolder, QStringLiteral(".tarvel-"))
+                                                          : locked(user.tmpDir(), QStringLiteral("tarvel-"));
                     if (started || !ProcessIsLive(static_cast<pid_t>(pid)))
                         break;
                     QThread::usleep(200);

@@ -13,7 +13,8 @@ namespace tarvel {
 
 namespace {
 
-// A staging file younger than this may belong to a run that has not locked it yet.
+// A staging file or a folder without its lock file younger than this may belong
+// to a run that has not locked it yet.
 constexpr qint64 kFreshFileSeconds = 600;
 
 // Opens path and takes its lock without waiting; the descriptor, or -1.
@@ -63,9 +64,17 @@ int RemoveAbandonedRunFolders(const QString& parent, const QString& prefix, bool
             continue;
         if (entry.isDir()) {
             const QString lockFile = entry.absoluteFilePath() + u'/' + QLatin1String(RunLock::kLockFileName);
+            if (!QFileInfo::exists(lockFile)) {
+                // A run makes its lock file right after its folder: one killed in
+                // between left a folder without one, which is old by now.
+                if (entry.lastModified().secsTo(QDateTime::currentDateTime()) > kFreshFileSeconds
+                    && QDir(entry.absoluteFilePath()).removeRecursively())
+                    ++removed;
+                continue;
+            }
             const int fd = lockPath(lockFile, O_RDWR);
             if (fd < 0)
-                continue; // held by a live run, or no run's folder
+                continue; // held by a live run
             // Removed while we hold its lock: no other run takes it meanwhile.
             if (QDir(entry.absoluteFilePath()).removeRecursively())
                 ++removed;

@@ -30,9 +30,10 @@ private:
 };
 
 // Removes the entries of parent whose names start with prefix that runs left
-// behind: a folder whose lock file nobody holds (a folder without one is left
-// alone: it is being made, or is not ours), and, with files set, a file nobody
-// holds that is older than a few minutes (a new one may not be held yet).
+// behind: a folder whose lock file nobody holds, a folder without one that is
+// older than a few minutes (a new one may not have it yet; a run killed right
+// after making its folder left it so), and, with files set, a file nobody holds
+// that is older than a few minutes (a new one may not be held yet).
 // Returns how many it removed.
 int RemoveAbandonedRunFolders(const QString& parent, const QString& prefix, bool files = false);
 

@@ -1,5 +1,7 @@
 #include "qthelp/project/MissingTargets.h"
 
+#include "util/LogQuote.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -41,7 +43,7 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
             continue;
         }
         say(QStringLiteral("Contents entry \"%1\" points to \"%2\", which is not in the help file")
-                .arg(entry.title, ref));
+                .arg(QuoteForLog(entry.title), QuoteForLog(ref)));
     }
 
     for (const ProjectKeyword& keyword : project.keywords()) {
@@ -50,10 +52,10 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
             continue;
         if (keyword.identifier)
             say(QStringLiteral("Identifier \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(keyword.text, ref));
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
         else
             say(QStringLiteral("Index keyword \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(keyword.text, ref));
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
     }
     if (unnamed > 0)
         lines << QStringLiteral("Further contents entries, index keywords and identifiers that point to files not in "
@@ -62,7 +64,7 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
     for (const QString& file : mergedFiles)
         lines << QStringLiteral("Contents entries that point into the merged help file \"%1\", which is not part "
                                 "of this Qt help file: %2")
-                     .arg(file)
+                     .arg(QuoteForLog(file))
                      .arg(mergedCounts.value(file));
     if (deadPageLinks > 0)
         lines << QStringLiteral("Links in pages that point to files not in the help file: %1").arg(deadPageLinks);

@@ -18,6 +18,7 @@
 #include "qthelp/run/FilePipeline.h"
 #include "qthelp/run/FileSink.h"
 #include "util/CodePages.h"
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 
 #include <QSet>
@@ -45,9 +46,7 @@ ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::run()
 {
-    m_errorReported = false;
-    m_stopped = false;
-    m_resultCode = 0;
+    resetState();
     m_tempFolder.clear();
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
@@ -84,15 +83,22 @@ bool ConversionRun::openHelp()
     if (CHM->OpenFile(m_settings.edCHM))
         return true;
     const QString why = CHM->ErrorMessage();
-    error(QStringLiteral("Cannot open CHM file ") + m_settings.edCHM
+    error(QStringLiteral("Cannot open CHM file ") + QuoteForLog(m_settings.edCHM)
           + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     CHM.reset();
     return false;
 }
 
+void ConversionRun::reportNotes()
+{
+    for (const QString& note : CHM->TakeNotes())
+        report(note);
+}
+
 void ConversionRun::work()
 {
     report(m_settings.edCHM + QStringLiteral(" opened"));
+    reportNotes();
 
     QtHelpProjectHead head;
     head.nameSpace = m_settings.edNamespace;
@@ -191,12 +197,29 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
     // For a help of many keywords, parsing the index is the longest step before
     // the first file: it runs on a thread of its own while the contents are read.
     const HelpCodec codec = CHM->Codec();
-    std::future<TIndexList> parsedIndex =
-        std::async(std::launch::async, [sitemaps = CHM->GetIndexSitemaps(CHM->BaseHHK()), codec] {
-            TIndexList list;
-            for (const QByteArray& sitemap : sitemaps)
-                ParseIndex(sitemap, list, codec);
-            return list;
+    const QByteArray hhk = CHM->BaseHHK();
+    // An index file too large to hold is read as it is decoded, after the contents.
+    bool streamIndex = false;
+    for (const QString& name : CHM->IndexSitemapNames(hhk)) {
+        const int listed = CHM->Files().IndexOf(name);
+        streamIndex = streamIndex || (listed >= 0 && CHM->Files().Objects(listed) > TCHMReader::kMaxFileInMemory);
+    }
+    struct ParsedIndex {
+        TIndexList list;
+        qint64 leftOut = 0;
+    };
+    std::future<ParsedIndex> parsedIndex = std::async(
+        std::launch::async, [sitemaps = streamIndex ? std::vector<QByteArray>() : CHM->GetIndexSitemaps(hhk), codec] {
+            ParsedIndex parsed;
+            for (const QByteArray& sitemap : sitemaps) {
+                qint64 filed = 0;
+                for (const auto& target : parsed.list.entries())
+                    filed += target.object.Count();
+                parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(),
+                                             TCHMReader::kMaxIndexKeywords - filed)
+                                      .leftOutEntries;
+            }
+            return parsed;
         });
     {
         TZvVTree tree;
@@ -205,7 +228,15 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
         const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
         project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
     }
-    const TIndexList index = parsedIndex.get();
+    reportNotes();
+    ParsedIndex parsed = parsedIndex.get();
+    if (streamIndex)
+        parsed.list = CHM->GetHHK(hhk);
+    else if (parsed.leftOut > 0)
+        report(QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
+                   .arg(TCHMReader::kMaxIndexKeywords)
+                   .arg(parsed.leftOut));
+    const TIndexList index = std::move(parsed.list);
 
     // Keywords that only the binary keyword tree holds (placed inside pages).
     const TIndexList treeOnly = KeywordsMissingFromIndex(index, CHM->GetKeywordEntries(), codec);
@@ -231,6 +262,7 @@ HelpControlKeywords ConversionRun::readContentsAndIndex(HelpProject& project)
             utf8Paths.insert(entry.path, utf8);
     }
     project.addIdentifiers(aKeywords, utf8Paths);
+    reportNotes();
     if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
     return linkKeywords.get();
@@ -276,8 +308,8 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
             return true;
         case NewFile::NameTaken:
         case NewFile::NameRefused:
-            report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(chmPath, why)
-                             : QStringLiteral("Cannot extract \"%1\": %2").arg(chmPath, why));
+            report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(QuoteForLog(chmPath), why)
+                             : QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(chmPath), why));
             return false;
         case NewFile::Failed:
             break;
@@ -307,7 +339,7 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         }
         const PlannedFile& planned = *file.planned;
         if (!file.failure.isEmpty()) {
-            report(QStringLiteral("Cannot extract \"%1\": %2").arg(planned.chmPath, file.failure));
+            report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(planned.chmPath), file.failure));
         } else {
             if (!file.note.isEmpty())
                 report(file.note);
@@ -427,7 +459,9 @@ void ConversionRun::cleanUp()
         CHM.reset();
     }
     if (m_runFolder && m_runFolder->exists()) {
-        if (m_settings.cbKeepTemp) {
+        // A run that was stopped leaves nothing behind, whatever the option
+        // says: its files are a part of the help, and nobody is waiting for them.
+        if (m_settings.cbKeepTemp && !m_stopped) {
             m_runFolder->keep();
             report(QStringLiteral("Temporary folder: %1").arg(m_tempFolder));
             m_host.showFolder(m_tempFolder);

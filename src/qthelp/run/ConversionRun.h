@@ -49,6 +49,8 @@ public:
 private:
     // The help file, open; false after its error line.
     bool openHelp();
+    // The reader's lines about what it left out or cut (a bound, a refused merge).
+    void reportNotes();
     void work();
     // The help's contents, index and identifiers into the project; returns the
     // keywords for the help controls of pages.

@@ -3,6 +3,7 @@
 #include "qthelp/generator/OutputFile.h"
 #include "qthelp/names/QtHelpNameRules.h"
 #include "util/FileSystem.h"
+#include "util/LogQuote.h"
 
 #include <QFileInfo>
 
@@ -14,10 +15,10 @@ QString HelpFileProblem(const QString& helpFile)
     // device would be read without end.
     switch (KindOfFile(helpFile)) {
     case FileKind::Missing:
-        return QStringLiteral("Help file \"%1\" not found.").arg(helpFile);
+        return QStringLiteral("Help file \"%1\" not found.").arg(QuoteForLog(helpFile));
     case FileKind::Folder:
     case FileKind::Other:
-        return QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(helpFile);
+        return QStringLiteral("Cannot open CHM file %1: it is not a regular file").arg(QuoteForLog(helpFile));
     case FileKind::Regular:
         break;
     }

@@ -1,6 +1,7 @@
 #include "qthelp/run/FilePipeline.h"
 
 #include "chm/CHMReader.h"
+#include "util/LogQuote.h"
 
 #include <QIODevice>
 
@@ -114,7 +115,7 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
     out.readBytes = planned.size;
     if (planned.kind == PlannedKind::Page)
         out.note = QStringLiteral("Page \"%1\" is larger than %2 MiB: written as it is, not converted to UTF-8")
-                       .arg(planned.chmPath)
+                       .arg(QuoteForLog(planned.chmPath))
                        .arg(m_options.maxFileInMemory / (1024 * 1024));
     out.forSinks.resize(m_sinks.size());
     const QString& name = planned.file.fileText;

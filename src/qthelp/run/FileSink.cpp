@@ -1,6 +1,7 @@
 #include "qthelp/run/FileSink.h"
 
 #include "qthelp/project/QchWriter.h"
+#include "util/LogQuote.h"
 
 #include <QDir>
 #include <QIODevice>
@@ -75,7 +76,7 @@ NewFile FolderSink::add(SinkFile&& file, QString* why)
 
 QString FolderSink::failureLine(const QString& name, const QString& why) const
 {
-    return QStringLiteral("Cannot write file \"%1\": %2").arg(m_folder + u'/' + name, why);
+    return QStringLiteral("Cannot write file \"%1\": %2").arg(QuoteForLog(m_folder + u'/' + name), why);
 }
 
 SinkFile QchSink::prepare(const QString& name, const QByteArray& bytes) const
@@ -101,7 +102,8 @@ NewFile QchSink::add(SinkFile&& file, QString* why)
 
 QString QchSink::failureLine(const QString& name, const QString& why) const
 {
-    return QStringLiteral("Cannot write the Qt help file \"%1\" (at \"%2\"): %3").arg(m_output, name, why);
+    return QStringLiteral("Cannot write the Qt help file \"%1\" (at \"%2\"): %3")
+        .arg(QuoteForLog(m_output), QuoteForLog(name), why);
 }
 
 } // namespace tarvel

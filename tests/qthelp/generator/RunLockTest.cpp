@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 using namespace tarvel;
@@ -32,11 +34,12 @@ void makeRunFolder(const QString& path, bool lockFile)
         writeFile(path + u'/' + QLatin1String(RunLock::kLockFileName), "");
 }
 
+// An hour old, as a file or folder left by a run long ended.
 void age(const QString& path)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    const QByteArray name = QFile::encodeName(path);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
 }
 
 } // namespace
@@ -47,8 +50,10 @@ TEST(RunLock, OnlyWhatNobodyHoldsIsRemoved)
     const QString base = dir.path();
     makeRunFolder(base + QStringLiteral("/tarvel-dead01"), true);
     makeRunFolder(base + QStringLiteral("/tarvel-live01"), true);
-    makeRunFolder(base + QStringLiteral("/tarvel-new001"), false); // being made, or not ours
-    makeRunFolder(base + QStringLiteral("/other-dead"), true);     // another name
+    makeRunFolder(base + QStringLiteral("/tarvel-new001"), false); // being made
+    makeRunFolder(base + QStringLiteral("/tarvel-old001"), false); // killed before its lock file came
+    age(base + QStringLiteral("/tarvel-old001"));
+    makeRunFolder(base + QStringLiteral("/other-dead"), true); // another name
     QDir().mkpath(base + QStringLiteral("/elsewhere"));
     makeRunFolder(base + QStringLiteral("/elsewhere/tarvel-target"), true);
     QFile::link(base + QStringLiteral("/elsewhere/tarvel-target"), base + QStringLiteral("/tarvel-link01"));
@@ -56,7 +61,7 @@ TEST(RunLock, OnlyWhatNobodyHoldsIsRemoved)
     RunLock live; // a run of this process
     ASSERT_TRUE(live.holdFolder(base + QStringLiteral("/tarvel-live01")));
 
-    EXPECT_EQ(RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-")), 1);
+    EXPECT_EQ(RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-")), 2);
     EXPECT_EQ(FolderEntries(base),
               QStringList({"elsewhere", "other-dead", "tarvel-link01", "tarvel-live01", "tarvel-new001"}));
     EXPECT_TRUE(QFile::exists(base + QStringLiteral("/elsewhere/tarvel-target/help/page.htm")));
