@@ -223,22 +223,6 @@ bool namesFile(const QString& tag, const QString& attribute)
     return false;
 }
 
-// Whether a repaired reference names a stored file (true for references with a
-// scheme or without a path, which name none to look for).
-bool namesStoredFile(const ReferenceRepair& repair, const QString& reference)
-{
-    const QString path = ResolveReference(repair.base, reference);
-    return path.isEmpty() || !repair.names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty();
-}
-
-// A link that names no stored file after its repair.
-bool leadsNowhere(const ReferenceRepair& repair, const QString& link)
-{
-    if (ParseHelpAddress(link).isAddress)
-        return true; // into a help file that is not this one
-    return !namesStoredFile(repair, link);
-}
-
 } // namespace
 
 QStringList FolderLevels(const QString& chmPath)
@@ -260,9 +244,11 @@ QString ResolveReference(const QStringList& base, QStringView reference)
     return levels.join(u'\\');
 }
 
-QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference)
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference, bool* namesStored)
 {
     const Parsed p = parse(base, reference);
+    if (namesStored)
+        *namesStored = true; // a reference without a path (an anchor, an address) leads nowhere else
     if (!p.usable)
         return reference.toString();
     QString joined;
@@ -272,6 +258,8 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
         joined += l.decoded;
     }
     const QString stored = names.listedFile(joined);
+    if (namesStored)
+        *namesStored = !stored.isEmpty();
     if (stored.isEmpty())
         return reference.toString();
     // Most links name their file as it is stored: nothing to respell.
@@ -517,19 +505,24 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
         const bool escapedValue = raw.contains(u'&');
         const QString value = escapedValue ? e.attributes[a].value : raw.toString();
         const QString local = LocalHelpAddress(repair.helpFileName, repair.base, value);
-        QString repaired = RepairReference(repair.names, repair.base, local.isNull() ? value : local);
-        if (repair.utf8Reading && !namesStoredFile(repair, repaired)) {
+        bool stored = true;
+        QString repaired = RepairReference(repair.names, repair.base, local.isNull() ? value : local, &stored);
+        if (repair.utf8Reading && !stored) {
             // Written in UTF-8 in a page of another encoding: its bytes name the file.
             const QString utf8 = repair.utf8Reading(index, a);
             if (!utf8.isNull()) {
-                const QString second = RepairReference(repair.names, repair.base, utf8);
-                if (namesStoredFile(repair, second))
+                bool utf8Stored = false;
+                const QString second = RepairReference(repair.names, repair.base, utf8, &utf8Stored);
+                if (utf8Stored) {
                     repaired = second;
+                    stored = true;
+                }
             }
         }
         const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
                             || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
-        if (isLink && leadsNowhere(repair, repaired))
+        // Into a help file that is not this one, or to no stored file.
+        if (isLink && (!stored || ParseHelpAddress(repaired).isAddress))
             ++dead;
         if (repaired == value)
             continue;

@@ -29,7 +29,10 @@ QStringList FolderLevels(const QString& chmPath);
 // the file it names, relative to the folder levels `base`; the reference
 // unchanged when it has a scheme, names no stored file, or is spelt right.
 // Its "?" query and "#" anchor stay as written; escaped characters stay escaped.
-QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference);
+// *namesStored (may be null): the reference names a stored file, or names no
+// file at all (an anchor of the page, an address with a scheme).
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference,
+                        bool* namesStored = nullptr);
 
 // The same for every url() and @import address of a style sheet's text.
 std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
