@@ -7,7 +7,7 @@
 //                         large-entry, backwards-reads, large-pages, string-pools,
 //                         merge-aliases, overlong-entries, overlapping-stored,
 //                         long-name, log-pipe, large-contents, large-index,
-//                         distinct-contents, distinct-index)
+//                         distinct-contents, distinct-index, control-lists)
 //   bombs --write DIR     writes small versions of the crafted files (the fuzz seeds)
 //
 // The temporary files go below TMPDIR (or /tmp); a run's temporary folder too.
@@ -53,8 +53,9 @@ double peakRssMiB()
 }
 
 // A whole conversion with Tarvel's writer, then with a stand-in generator (the
-// path that extracts the files); returns each one's error line, or "converted".
-QString convert(const QString& chm, const QTemporaryDir& work)
+// path that extracts the files), in the mode without rewriting unless rewrite;
+// returns each one's error line, or "converted".
+QString convert(const QString& chm, const QTemporaryDir& work, bool rewrite = false)
 {
     const QString generator =
         WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
@@ -67,7 +68,7 @@ QString convert(const QString& chm, const QTemporaryDir& work)
         s.cbUseQhelpgenerator = useGenerator;
         s.edNamespace = QStringLiteral("org.tarvel.bench");
         s.edVirtualFolder = QStringLiteral("doc");
-        s.cbCreateInlineCSS = false;
+        s.cbCreateInlineCSS = rewrite;
         RecordingHost log;
         log.quiet = true; // its memory is measured
         ConversionRun run(s, log);
@@ -500,6 +501,39 @@ QString logPipe(const QString&, const QTemporaryDir& work)
     return result;
 }
 
+// Pages that each hold a KLink control whose keyword names every page: the lists
+// of help controls would grow as pages x topics.
+QByteArray controlListsHelp(int pages)
+{
+    QList<ChmWriterFile> files = {{QStringLiteral("#SYSTEM"), "s"}};
+    QByteArray index = "<UL>\n";
+    for (int p = 0; p < pages; ++p) {
+        const QString name = QStringLiteral("html/p%1.htm").arg(p, 5, 10, QLatin1Char('0'));
+        files.append({name, QStringLiteral("<html><head><title>Page %1</title></head><body>"
+                                           "<a href=\"JavaScript:hhobj_1.Click()\">Related topics</a>"
+                                           "<object id=hhobj_1 type=\"application/x-oleobject\" "
+                                           "classid=\"clsid:adb880a6-d8ff-11cf-9377-00aa003b7a11\">"
+                                           "<param name=\"Command\" value=\"KLink\">"
+                                           "<param name=\"Item2\" value=\"everything\"></object></body></html>")
+                                .arg(p)
+                                .toUtf8()});
+        index += "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"everything\">"
+                 "<param name=\"Local\" value=\""
+                 + name.toUtf8() + "\"></OBJECT>\n";
+    }
+    files.append({QStringLiteral("index.hhk"), index + "</UL>\n"});
+    return WriteChm(files);
+}
+QByteArray controlListsFile()
+{
+    return controlListsHelp(4000);
+}
+QString controlLists(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("4,000 pages x 4,000 topics; conversion: %1; with rewriting: %2")
+        .arg(convert(chm, work), convert(chm, work, true));
+}
+
 struct Case {
     const char* name;
     const char* title;
@@ -523,6 +557,7 @@ const Case kCases[] = {
     {"large-index", "an index sitemap of 200 MB", largeIndexFile, largeIndex},
     {"distinct-contents", "a contents sitemap of 200 MB, every entry its own", distinctContentsFile, largeContents},
     {"distinct-index", "an index sitemap of 200 MB, every keyword its own", distinctIndexFile, largeIndex},
+    {"control-lists", "help controls of thousands of topics on thousands of pages", controlListsFile, controlLists},
 };
 
 int runCase(const Case& c, const QString& chm)
@@ -549,7 +584,8 @@ int writeSeeds(const QString& dir)
     const bool ok = put("bomb-repeated-offsets.chm", RepeatedOffsetBomb(1000))
                     && put("bomb-repeated-offsets-claim.chm", RepeatedOffsetBomb(4096))
                     && put("bomb-overlapping-entries.chm", OverlappingEntriesBomb(8, 8))
-                    && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names));
+                    && put("bomb-spread-entries.chm", SpreadSmallEntries(20, 32, 4, &names))
+                    && put("bomb-control-lists.chm", controlListsHelp(30));
     // The reader's bounds (seeds of fuzz_chm_reader): pools without an end, entries
     // past their section or multiplying it, sitemaps read frame by frame, a tag
     // that never ends, merged help files under other names, names with control

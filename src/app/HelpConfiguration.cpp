@@ -91,20 +91,21 @@ void ApplyHelpConfigurationText(const QString& text, ConversionSettings& s)
     s.edCustomFilterAttributes = value(QStringLiteral("CUSTOMFILTERATTRIBUTES")).value_or(QString());
 }
 
-void LoadHelpConfiguration(ConversionSettings& s)
+bool LoadHelpConfiguration(ConversionSettings& s)
 {
     if (!QFileInfo(s.edCHM).isFile())
-        return;
+        return false;
     TCHMReader reader;
     reader.OpenFile(s.edCHM);
-    ApplyHelpConfiguration(reader, s);
+    return ApplyHelpConfiguration(reader, s);
 }
 
-void ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s)
+bool ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s)
 {
     try {
         if (reader.FileExists(kConfigFile)) {
             ApplyHelpConfigurationText(decodeConfiguration(reader.GetFile(kConfigFile), reader.CodePage()), s);
+            return true;
         } else {
             s.edNamespace = MakeNamespace(reader.Title(), reader.Filename());
             s.edVirtualFolder = kDefaultVirtualFolder;
@@ -114,6 +115,7 @@ void ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s)
     } catch (const std::exception&) {
         // The fields keep what was set before the error.
     }
+    return false;
 }
 
 } // namespace tarvel

@@ -25,10 +25,10 @@ void ApplyHelpConfigurationText(const QString& text, ConversionSettings& s);
 // Sets edNamespace, edVirtualFolder, edCustomFilterName and edCustomFilterAttributes
 // for the help file named in s.edCHM; does nothing when that is not an existing
 // file. Errors while reading the help file are dropped: the fields keep what was
-// set before.
-void LoadHelpConfiguration(ConversionSettings& s);
+// set before. True when the help's own qthelp.config.txt gave the fields.
+bool LoadHelpConfiguration(ConversionSettings& s);
 // The same from the help file reader holds open (OpenFile called, whether it
 // succeeded or not).
-void ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s);
+bool ApplyHelpConfiguration(TCHMReader& reader, ConversionSettings& s);
 
 } // namespace tarvel

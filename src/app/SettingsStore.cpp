@@ -10,6 +10,9 @@ namespace tarvel {
 
 namespace {
 
+const QString kHelpFields = QStringLiteral("HelpFields");
+const QString kChooserFolders = QStringLiteral("ChooserFolders");
+
 std::unique_ptr<QSettings> openSettings(const QString& settingsFile)
 {
     if (!settingsFile.isEmpty())
@@ -46,6 +49,27 @@ StoredSettings ReadStoredSettings(const QString& settingsFile)
     s.CollectionFile = settings->value(QStringLiteral("CollectionFile")).toString();
     s.CollectionFileList = DecodeCollectionFileList(settings->value(QStringLiteral("CollectionFileList")).toString());
     s.useQhelpgenerator = settings->value(QStringLiteral("UseQhelpgenerator"), false).toBool();
+    s.lastHelpFile = settings->value(QStringLiteral("LastHelpFile")).toString();
+    s.lastOutputFile = settings->value(QStringLiteral("LastOutputFile")).toString();
+
+    const int count = settings->beginReadArray(kHelpFields);
+    for (int i = 0; i < count && s.helpFields.size() < kMaxRememberedHelpFiles; ++i) {
+        settings->setArrayIndex(i);
+        RememberedHelpFields f;
+        f.helpFile = settings->value(QStringLiteral("helpFile")).toString();
+        f.edNamespace = settings->value(QStringLiteral("namespace")).toString();
+        f.edVirtualFolder = settings->value(QStringLiteral("virtualFolder")).toString();
+        f.edCustomFilterName = settings->value(QStringLiteral("customFilterName")).toString();
+        f.edCustomFilterAttributes = settings->value(QStringLiteral("customFilterAttributes")).toString();
+        if (!f.helpFile.isEmpty())
+            s.helpFields << f;
+    }
+    settings->endArray();
+
+    settings->beginGroup(kChooserFolders);
+    for (const QString& chooser : settings->childKeys())
+        s.chooserFolders.insert(chooser, settings->value(chooser).toString());
+    settings->endGroup();
     return s;
 }
 
@@ -56,6 +80,28 @@ void WriteStoredSettings(const StoredSettings& s, const QString& settingsFile)
     settings->setValue(QStringLiteral("CollectionFile"), s.CollectionFile);
     settings->setValue(QStringLiteral("CollectionFileList"), EncodeCollectionFileList(s.CollectionFileList));
     settings->setValue(QStringLiteral("UseQhelpgenerator"), s.useQhelpgenerator);
+    settings->setValue(QStringLiteral("LastHelpFile"), s.lastHelpFile);
+    settings->setValue(QStringLiteral("LastOutputFile"), s.lastOutputFile);
+
+    settings->remove(kHelpFields);
+    settings->beginWriteArray(kHelpFields);
+    for (qsizetype i = 0; i < s.helpFields.size() && i < kMaxRememberedHelpFiles; ++i) {
+        const RememberedHelpFields& f = s.helpFields[i];
+        settings->setArrayIndex(int(i));
+        settings->setValue(QStringLiteral("helpFile"), f.helpFile);
+        settings->setValue(QStringLiteral("namespace"), f.edNamespace);
+        settings->setValue(QStringLiteral("virtualFolder"), f.edVirtualFolder);
+        settings->setValue(QStringLiteral("customFilterName"), f.edCustomFilterName);
+        settings->setValue(QStringLiteral("customFilterAttributes"), f.edCustomFilterAttributes);
+    }
+    settings->endArray();
+
+    settings->remove(kChooserFolders);
+    settings->beginGroup(kChooserFolders);
+    for (auto it = s.chooserFolders.cbegin(); it != s.chooserFolders.cend(); ++it)
+        if (!it.value().isEmpty())
+            settings->setValue(it.key(), it.value());
+    settings->endGroup();
     settings->sync();
 }
 

@@ -1,11 +1,27 @@
 #pragma once
 // The values kept between interactive runs: the generator path, the collection
-// file and the collection's list of Qt help files, and the writer choice.
+// file and the collection's list of Qt help files, and the writer choice; and
+// what the window remembers of the user's work: the last help and output files,
+// the Qt help fields typed for a help file, the last folder of each file chooser.
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace tarvel {
+
+// The four Qt help fields as the user left them for one help file.
+struct RememberedHelpFields {
+    QString helpFile; // the help file's absolute path, the key
+    QString edNamespace;
+    QString edVirtualFolder;
+    QString edCustomFilterName;
+    QString edCustomFilterAttributes;
+};
+
+// Help files whose fields are remembered; the oldest beyond it are forgotten.
+inline constexpr qsizetype kMaxRememberedHelpFiles = 50;
 
 struct StoredSettings {
     QString qhelpgenerator;
@@ -13,6 +29,13 @@ struct StoredSettings {
     QStringList CollectionFileList;
     // The options tab's choice of Qt's generator for conversions ("UseQhelpgenerator").
     bool useQhelpgenerator = false;
+
+    QString lastHelpFile;   // "LastHelpFile": the convert tab's help file
+    QString lastOutputFile; // "LastOutputFile": and its output
+    // "HelpFields": the fields typed per help file, the most recent first.
+    QList<RememberedHelpFields> helpFields;
+    // "ChooserFolders/<chooser>": the folder each file chooser was last closed in.
+    QMap<QString, QString> chooserFolders;
 };
 
 // The list is stored as its entries each followed by ";" (a.qch;b.qch;).

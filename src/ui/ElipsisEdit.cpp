@@ -1,5 +1,6 @@
 #include "ui/ElipsisEdit.h"
 
+#include <QEvent>
 #include <QToolButton>
 
 namespace tarvel {
@@ -43,6 +44,17 @@ QSize TElipsisEdit::sizeHint() const
 {
     const QSize hint = QLineEdit::sizeHint();
     return {150, qMax(24, hint.height())};
+}
+
+void TElipsisEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange) {
+        // A white field invites typing; one that takes no typing must not look like it.
+        QPalette p = palette();
+        p.setBrush(QPalette::Base, isReadOnly() ? p.brush(QPalette::Window) : QPalette().brush(QPalette::Base));
+        setPalette(p);
+    }
 }
 
 void TElipsisEdit::resizeEvent(QResizeEvent* event)

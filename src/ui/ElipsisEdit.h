@@ -1,6 +1,7 @@
 #pragma once
 // TElipsisEdit: a one-line path field with a "..." button inside its right edge
-// that asks for a file (OnElipsisClick); a path it holds shows as its tooltip.
+// that asks for a file (OnElipsisClick); a path it holds shows as its tooltip. A
+// field that cannot be typed into looks so: it has the window's background.
 
 #include <QLineEdit>
 
@@ -25,6 +26,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeButton();

@@ -1,20 +1,22 @@
-// TFrmQTMain: construction, layout with every caption and hint, start-up and
-// shut-down. Handlers: MainWindowHandlers.cpp; the conversion: MainWindowRun.cpp;
-// the collection tab: MainWindowCollection.cpp.
+// TFrmQTMain: construction, and the layout with every caption and hint. An "&"
+// in a caption marks the letter that Alt takes to it; the letters differ among
+// the tabs' captions and the controls of each tab.
 
 #include "ui/MainWindow.h"
 
 #include "app/GeneratorDiscovery.h"
-#include "app/SettingsStore.h"
-#include "app/VersionInfo.h"
-#include "BuildInfo.h"
-#include "qthelp/collection/CollectionFileList.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/RunRelay.h"
+#include "ui/StatusLine.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -27,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -40,14 +43,6 @@ static void initResources()
 namespace tarvel {
 
 namespace {
-
-// The about label; %1 the first five characters of the file version, %2 the copyright.
-const char* const kAboutText =
-    "<p style=\"font-size:14pt\"><b>Tarvel %1</b></p>"
-    "<p style=\"font-size:11pt\">Brought to you by the makers of <b>Quennet</b>, an authoring tool for "
-    "help files, user manuals and technical documentation.</p>"
-    "<p style=\"font-size:11pt\">%2</p>"
-    "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%4</a></p>";
 
 QLabel* captionFor(const QString& text, QWidget* buddy)
 {
@@ -88,6 +83,28 @@ QPushButton* button(const char* name, const QString& caption)
     return b;
 }
 
+// The file manager shows the file itself where it offers the freedesktop.org
+// interface for it; otherwise the folder is opened.
+void showInDesktopFileManager(const QString& file)
+{
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            QDesktopServices::openUrl(folder);
+        w->deleteLater();
+    });
+}
+
 } // namespace
 
 WindowServices WindowServices::Desktop()
@@ -95,11 +112,13 @@ WindowServices WindowServices::Desktop()
     WindowServices s;
     s.programFolder = QCoreApplication::applicationDirPath();
     s.chooseFile = [](QWidget* parent, const FileChoice& choice) {
-        // Like the system's open dialog with its default options: a typed name
-        // that does not exist is accepted.
+        // Like the system's dialogs with their default options: an open dialog
+        // takes a typed name that does not exist; a save dialog asks before it
+        // replaces a file.
         QFileDialog dialog(parent, QString(), choice.initial, choice.filter);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(choice.defaultSuffix);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
@@ -108,8 +127,14 @@ WindowServices WindowServices::Desktop()
         QProcess::startDetached(program, arguments);
     };
     s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    s.showInFileManager = showInDesktopFileManager;
     s.showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Quennet Tarvel"), text);
+    };
+    s.ask = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QStringLiteral("Quennet Tarvel"), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
     };
     return s;
 }
@@ -122,6 +147,7 @@ TFrmQTMain::TFrmQTMain(WindowServices services, QWidget* parent) : QMainWindow(p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(907, 613);
+    m_relay = new RunRelay(this);
     buildLayout();
     wireHandlers();
     FormCreate();
@@ -129,6 +155,9 @@ TFrmQTMain::TFrmQTMain(WindowServices services, QWidget* parent) : QMainWindow(p
 
 TFrmQTMain::~TFrmQTMain()
 {
+    // The run holds the relay as its host: it must have ended before the relay goes.
+    m_relay->requestStop();
+    m_relay->wait();
     FormDestroy();
 }
 
@@ -164,9 +193,9 @@ void TFrmQTMain::buildLayout()
     tabStart = buildStartTab();
     tabCollection = buildCollectionTab();
     tabConfig = buildConfigTab();
-    pgMainOptions->addTab(tabStart, QStringLiteral("Convert HTML Help to Qt Help"));
-    pgMainOptions->addTab(tabCollection, QStringLiteral("Create Collection File"));
-    pgMainOptions->addTab(tabConfig, QStringLiteral("Program Options"));
+    pgMainOptions->addTab(tabStart, QStringLiteral("Convert HTML Help to &Qt Help"));
+    pgMainOptions->addTab(tabCollection, QStringLiteral("Create Co&llection File"));
+    pgMainOptions->addTab(tabConfig, QStringLiteral("&Program Options"));
     pgMainOptions->setCurrentIndex(0);
 }
 
@@ -176,19 +205,28 @@ QWidget* TFrmQTMain::buildStartTab()
     tab->setObjectName(QStringLiteral("tabStart"));
 
     edCHM = elipsisEdit("edCHM", QStringLiteral("Path and name of the source CHM file."));
-    edCHM->setReadOnly(true);
+    lbCHMProblem = new QLabel;
+    lbCHMProblem->setObjectName(QStringLiteral("lbCHMProblem"));
+    QPalette problem = lbCHMProblem->palette();
+    problem.setColor(QPalette::WindowText, QColor(190, 0, 0));
+    lbCHMProblem->setPalette(problem);
+    lbCHMProblem->setTextFormat(Qt::PlainText);
+    lbCHMProblem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbCHMProblem->hide();
     EdQCH = elipsisEdit("EdQCH", QStringLiteral("Path and name of the QCH output file"));
-    btnPublish = button("btnPublish", QStringLiteral("Convert"));
+    btnPublish = button("btnPublish", QStringLiteral("&Convert"));
     btnPublish->setFixedSize(127, 75);
-    btnHelp = button("btnHelp", QStringLiteral("Help"));
+    btnHelp = button("btnHelp", QStringLiteral("&Help"));
     btnHelp->setFixedWidth(127);
 
     auto* files = new QGridLayout;
-    files->addWidget(captionFor(QStringLiteral("Source HTML Help File (.CHM):"), edCHM), 0, 0);
+    files->setVerticalSpacing(2);
+    files->addWidget(captionFor(QStringLiteral("&Source HTML Help File (.CHM):"), edCHM), 0, 0);
     files->addWidget(edCHM, 1, 0);
-    files->addWidget(captionFor(QStringLiteral("Output Qt Help File (.QCH):"), EdQCH), 2, 0);
-    files->addWidget(EdQCH, 3, 0);
-    files->addWidget(btnPublish, 0, 1, 4, 1, Qt::AlignBottom);
+    files->addWidget(lbCHMProblem, 2, 0);
+    files->addWidget(captionFor(QStringLiteral("&Output Qt Help File (.QCH):"), EdQCH), 3, 0);
+    files->addWidget(EdQCH, 4, 0);
+    files->addWidget(btnPublish, 0, 1, 5, 1, Qt::AlignBottom);
     files->setColumnStretch(0, 1);
 
     gbOptions = new QGroupBox(QStringLiteral("Qt Help Configuration"));
@@ -205,10 +243,10 @@ QWidget* TFrmQTMain::buildStartTab()
         lineEdit("edCustomFilterAttributes",
                  QStringLiteral("One or more filter categories. Separate multiple filter values with commas."));
     auto* qtHelp = new QFormLayout(gbOptions);
-    qtHelp->addRow(captionFor(QStringLiteral("Namespace:"), edNamespace), edNamespace);
-    qtHelp->addRow(captionFor(QStringLiteral("Virtual Folder:"), edVirtualFolder), edVirtualFolder);
-    qtHelp->addRow(captionFor(QStringLiteral("Custom Filter Name:"), edCustomFilterName), edCustomFilterName);
-    qtHelp->addRow(captionFor(QStringLiteral("Filter Attributes:"), edCustomFilterAttributes),
+    qtHelp->addRow(captionFor(QStringLiteral("&Namespace:"), edNamespace), edNamespace);
+    qtHelp->addRow(captionFor(QStringLiteral("&Virtual Folder:"), edVirtualFolder), edVirtualFolder);
+    qtHelp->addRow(captionFor(QStringLiteral("Custom &Filter Name:"), edCustomFilterName), edCustomFilterName);
+    qtHelp->addRow(captionFor(QStringLiteral("Filter Attri&butes:"), edCustomFilterAttributes),
                    edCustomFilterAttributes);
 
     auto* helpColumn = new QVBoxLayout;
@@ -218,15 +256,16 @@ QWidget* TFrmQTMain::buildStartTab()
     options->addWidget(gbOptions, 1);
     options->addLayout(helpColumn);
 
-    cbCreateInlineCSS = checkBox(
-        "cbCreateInlineCSS", QStringLiteral("Rewrite HTML pages and insert inline CSS (recommended)"), QString(), true);
+    cbCreateInlineCSS =
+        checkBox("cbCreateInlineCSS", QStringLiteral("&Rewrite HTML pages and insert inline CSS (recommended)"),
+                 QString(), true);
     cbKeepTemp =
-        checkBox("cbKeepTemp", QStringLiteral("Debug option: keep temporary files after compilation"),
+        checkBox("cbKeepTemp", QStringLiteral("Debug option: &keep temporary files after compilation"),
                  QStringLiteral("The converter creates a temporary folder during compilation. Tick this option "
                                 "to keep the temporary files for debugging."),
                  false);
     cbMergeHelpFiles = checkBox(
-        "cbMergeHelpFiles", QStringLiteral("Convert the help files it merges with it, into the same Qt help file"),
+        "cbMergeHelpFiles", QStringLiteral("Convert the help files it &merges with it, into the same Qt help file"),
         QStringLiteral("A help file whose contents merge other help files found beside it gets their "
                        "pages, contents and index too. Untick it to convert the help file alone."),
         true);
@@ -234,12 +273,36 @@ QWidget* TFrmQTMain::buildStartTab()
     MeErrors = new QPlainTextEdit;
     MeErrors->setObjectName(QStringLiteral("MeErrors"));
     MeErrors->setReadOnly(true);
-    MeErrors->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, the generator's messages) wrap, so that no part of a
+    // line hides beyond the right edge.
+    MeErrors->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MeErrors->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     MeErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
+    // Below the log, one row: the bar while a conversion works, how it ended
+    // afterwards.
     pbProgress = new QProgressBar;
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    lbStatus = new StatusLine;
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    btnOpenInAssistant = button("btnOpenInAssistant", QStringLiteral("Open &in Assistant"));
+    btnShowInFolder = button("btnShowInFolder", QStringLiteral("Sho&w in Folder"));
+    btnOpenInAssistant->setToolTip(QStringLiteral("Shows the new Qt help file in Qt Assistant"));
+    btnShowInFolder->setToolTip(QStringLiteral("Shows the new Qt help file in the file manager"));
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(pbProgress, 1);
+    runRow->addWidget(lbStatus, 1);
+    runRow->addWidget(btnOpenInAssistant);
+    runRow->addWidget(btnShowInFolder);
     idleProgress();
+    pbProgress->hide();
+    btnOpenInAssistant->hide();
+    btnShowInFolder->hide();
+    // The row keeps its height whichever of its parts shows.
+    auto* runRowHolder = new QWidget;
+    runRowHolder->setLayout(runRow);
+    runRow->setContentsMargins(0, 0, 0, 0);
+    runRowHolder->setFixedHeight(qMax(lbStatus->height(), btnShowInFolder->sizeHint().height()));
 
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(files);
@@ -247,9 +310,9 @@ QWidget* TFrmQTMain::buildStartTab()
     layout->addWidget(cbCreateInlineCSS);
     layout->addWidget(cbKeepTemp);
     layout->addWidget(cbMergeHelpFiles);
-    layout->addWidget(captionFor(QStringLiteral("Compiler Log:"), MeErrors));
+    layout->addWidget(captionFor(QStringLiteral("Compiler Lo&g:"), MeErrors));
     layout->addWidget(MeErrors, 1);
-    layout->addWidget(pbProgress);
+    layout->addWidget(runRowHolder);
     return tab;
 }
 
@@ -259,10 +322,10 @@ QWidget* TFrmQTMain::buildCollectionTab()
     tab->setObjectName(QStringLiteral("tabCollection"));
 
     EdQHC = elipsisEdit("EdQHC", QString());
-    btnCreateCollection = button("btnCreateCollection", QStringLiteral("Create"));
-    BtnHelp2 = button("BtnHelp2", QStringLiteral("Help"));
+    btnCreateCollection = button("btnCreateCollection", QStringLiteral("C&reate"));
+    BtnHelp2 = button("BtnHelp2", QStringLiteral("&Help"));
     auto* top = new QGridLayout;
-    top->addWidget(captionFor(QStringLiteral("Create Qt Help Collection File (.QHC):"), EdQHC), 0, 0);
+    top->addWidget(captionFor(QStringLiteral("Create Qt Help &Collection File (.QHC):"), EdQHC), 0, 0);
     top->addWidget(EdQHC, 1, 0);
     top->addWidget(btnCreateCollection, 1, 1);
     top->addWidget(BtnHelp2, 1, 2);
@@ -270,11 +333,11 @@ QWidget* TFrmQTMain::buildCollectionTab()
 
     lbCollectionFiles = new QListWidget;
     lbCollectionFiles->setObjectName(QStringLiteral("lbCollectionFiles"));
-    btnAddFile = button("btnAddFile", QStringLiteral("Add..."));
-    btnRemoveFile = button("btnRemoveFile", QStringLiteral("Remove"));
-    btnMoveUp = button("btnMoveUp", QStringLiteral("Move Up"));
+    btnAddFile = button("btnAddFile", QStringLiteral("A&dd..."));
+    btnRemoveFile = button("btnRemoveFile", QStringLiteral("Re&move"));
+    btnMoveUp = button("btnMoveUp", QStringLiteral("Move &Up"));
     btnMoveUp->setProperty("Tag", -1);
-    btnMoveDown = button("btnMoveDown", QStringLiteral("Move Down"));
+    btnMoveDown = button("btnMoveDown", QStringLiteral("Move Do&wn"));
     btnMoveDown->setProperty("Tag", 1);
     auto* listButtons = new QVBoxLayout;
     for (QPushButton* b : {btnAddFile, btnRemoveFile, btnMoveUp, btnMoveDown})
@@ -282,7 +345,7 @@ QWidget* TFrmQTMain::buildCollectionTab()
     listButtons->addStretch();
     auto* list = new QGridLayout;
     list->addWidget(
-        captionFor(QStringLiteral("This collection includes the following help file(s):"), lbCollectionFiles), 0, 0);
+        captionFor(QStringLiteral("This collection &includes the following help file(s):"), lbCollectionFiles), 0, 0);
     list->addWidget(lbCollectionFiles, 1, 0);
     list->addLayout(listButtons, 1, 1);
     list->setColumnStretch(0, 1);
@@ -306,31 +369,31 @@ QWidget* TFrmQTMain::buildCollectionTab()
                                                     "index files needed for the full text search "));
     edCacheDirectory->setMaximumWidth(240);
     cbEnableDocumentationManager =
-        checkBox("cbEnableDocumentationManager", QStringLiteral("Enable Documentation Manager"),
+        checkBox("cbEnableDocumentationManager", QStringLiteral("Ena&ble Documentation Manager"),
                  QStringLiteral("Shows or hides the Documentation tab in the Preferences dialog. "), true);
-    cbEnableAddressBar = checkBox("cbEnableAddressBar", QStringLiteral("Enable Address Bar"),
+    cbEnableAddressBar = checkBox("cbEnableAddressBar", QStringLiteral("Enable &Address Bar"),
                                   QStringLiteral("Enables or disables the address bar functionality."), true);
     cbEnableFilterFunctionality =
-        checkBox("cbEnableFilterFunctionality", QStringLiteral("Enable Filter Functionality"),
+        checkBox("cbEnableFilterFunctionality", QStringLiteral("Enable &Filter Functionality"),
                  QStringLiteral(
                      "Enables or disables user accessible filter functionality, making it possible to prevent the user "
                      "from changing any filter when running Qt Assistant."),
                  true);
     cbEnableFullTextSearchFallback =
-        checkBox("cbEnableFullTextSearchFallback", QStringLiteral("Enable Full Text Search Fallback"),
+        checkBox("cbEnableFullTextSearchFallback", QStringLiteral("Enable Full Te&xt Search Fallback"),
                  QStringLiteral(
                      "Enables or disables the ability to fallback and use the full text search if a keyword cannot be "
                      "found in the index."),
                  true);
 
     auto* config = new QFormLayout;
-    config->addRow(captionFor(QStringLiteral("Title:"), edTitle), edTitle);
-    config->addRow(captionFor(QStringLiteral("Icon:"), edIcon), edIcon);
-    config->addRow(captionFor(QStringLiteral("About Menu Text:"), edAboutMenuText), edAboutMenuText);
-    config->addRow(captionFor(QStringLiteral("About Dialog Text:"), edAboutDialogText), edAboutDialogText);
-    config->addRow(captionFor(QStringLiteral("Start Page URL:"), edStartPageUrl), edStartPageUrl);
-    config->addRow(captionFor(QStringLiteral("Home Page URL:"), edHomePageUrl), edHomePageUrl);
-    config->addRow(captionFor(QStringLiteral("Cache Directory:"), edCacheDirectory), edCacheDirectory);
+    config->addRow(captionFor(QStringLiteral("&Title:"), edTitle), edTitle);
+    config->addRow(captionFor(QStringLiteral("Ic&on:"), edIcon), edIcon);
+    config->addRow(captionFor(QStringLiteral("About Me&nu Text:"), edAboutMenuText), edAboutMenuText);
+    config->addRow(captionFor(QStringLiteral("About Dialo&g Text:"), edAboutDialogText), edAboutDialogText);
+    config->addRow(captionFor(QStringLiteral("&Start Page URL:"), edStartPageUrl), edStartPageUrl);
+    config->addRow(captionFor(QStringLiteral("Home Pag&e URL:"), edHomePageUrl), edHomePageUrl);
+    config->addRow(captionFor(QStringLiteral("Cache Director&y:"), edCacheDirectory), edCacheDirectory);
     auto* flags = new QGridLayout;
     flags->addWidget(cbEnableDocumentationManager, 0, 0);
     flags->addWidget(cbEnableFullTextSearchFallback, 0, 1);
@@ -354,58 +417,18 @@ QWidget* TFrmQTMain::buildConfigTab()
     EdQtHelpGenerator = elipsisEdit("EdQtHelpGenerator", QString());
     EdQtHelpGenerator->setReadOnly(true);
     cbUseQhelpgenerator = checkBox(
-        "cbUseQhelpgenerator", QStringLiteral("Convert with qhelpgenerator instead of Tarvel's own writer"),
+        "cbUseQhelpgenerator", QStringLiteral("Convert with qhelpgenerator instead of Tarvel's own &writer"),
         QStringLiteral("Tarvel writes Qt help files itself, on every processor. Tick this option to extract the "
                        "files and let qhelpgenerator write the Qt help file instead. Collections are always built "
                        "by qhelpgenerator."),
         false);
     auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(captionFor(QStringLiteral("Path to Qt Help Generator (%1):").arg(ToolFileName("qhelpgenerator")),
+    layout->addWidget(captionFor(QStringLiteral("Path to Qt Help &Generator (%1):").arg(ToolFileName("qhelpgenerator")),
                                  EdQtHelpGenerator));
     layout->addWidget(EdQtHelpGenerator);
     layout->addWidget(cbUseQhelpgenerator);
     layout->addStretch();
     return tab;
-}
-
-void TFrmQTMain::FormCreate()
-{
-    setAcceptDrops(true);
-    const TVersionInfo version = TVersionInfo::Create();
-    lbInfo->setText(QString::fromLatin1(kAboutText)
-                        .arg(version.FileVersion.left(5).toHtmlEscaped(), version.LegalCopyright.toHtmlEscaped(),
-                             QStringLiteral(TARVEL_WEBSITE), QUrl(QStringLiteral(TARVEL_WEBSITE)).host()));
-
-    const StoredSettings stored = ReadStoredSettings(m_services.settingsFile);
-    // The search below ~/Qt may take a while: the window stays alive meanwhile.
-    EdQtHelpGenerator->setText(
-        FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator), [] { QCoreApplication::processEvents(); }));
-    EdQHC->setText(stored.CollectionFile);
-    cbUseQhelpgenerator->setChecked(stored.useQhelpgenerator);
-    QString projectError;
-    const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
-    // A project that cannot be read does not end the start-up: the stored list
-    // is still shown, or the list written back at the end would lose it.
-    CollectionFileList list = collectionList();
-    if (list.entries().isEmpty()) {
-        list.setEntries(stored.CollectionFileList);
-        showCollectionList(list);
-    }
-    CloseRequested = false;
-    EnableButtons();
-    if (!projectLoaded)
-        showMessage(projectError);
-}
-
-void TFrmQTMain::FormDestroy()
-{
-    setAcceptDrops(false);
-    StoredSettings s;
-    s.qhelpgenerator = EdQtHelpGenerator->text();
-    s.CollectionFile = EdQHC->text();
-    s.CollectionFileList = collectionList().entries();
-    s.useQhelpgenerator = cbUseQhelpgenerator->isChecked();
-    WriteStoredSettings(s, m_services.settingsFile);
 }
 
 } // namespace tarvel

@@ -1,21 +1,28 @@
 #pragma once
 // TFrmQTMain: the program's window. Its controls hold the settings of a
 // conversion and of a collection; Convert runs the same ConversionRun as the
-// batch entry, with the window as the run's host (log memo, progress bar,
-// close requests); Create runs the same CollectionRun as the batch collection
-// command, with message boxes and Assistant through the window.
-// MainWindow.cpp: construction, layout, start-up and shut-down;
+// batch entry, Create the same CollectionRun as the batch collection command,
+// each on a thread of its own with RunRelay as the run's host, so that the
+// window answers while the run works and can stop it at once.
+// MainWindow.cpp: construction, layout with every caption and hint;
+// MainWindowSettings.cpp: start-up, shut-down and what is remembered;
 // MainWindowHandlers.cpp: button rules, choosers, leave handlers, drops, help;
-// MainWindowRun.cpp: the conversion's host; MainWindowCollection.cpp: the
-// collection tab's list, Create and the project read back.
+// MainWindowRun.cpp: a run from start to its end, the log, the status line,
+// stopping and closing; MainWindowCollection.cpp: the collection tab's list,
+// Create and the project read back.
 
+#include "app/SettingsStore.h"
+#include "qthelp/run/ConversionSettings.h"
 #include "qthelp/run/RunHost.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -31,14 +38,28 @@ class QTabWidget;
 namespace tarvel {
 
 class CollectionFileList;
+class CollectionRun;
+class ConversionRun;
+class RunRelay;
+class StatusLine;
 class TElipsisEdit;
 struct CollectionSettings;
-struct ConversionSettings;
 
-// What a "..." button asks the open-file dialog.
+// What a "..." button asks the file dialog.
 struct FileChoice {
     QString filter;  // "HTML Help Files (*.chm)"
     QString initial; // folder part of the field, then the preset name (may be empty)
+    // A Save dialog: its button says "Save", and it asks before replacing a file.
+    bool save = false;
+    QString defaultSuffix; // put on a name typed without extension ("qch")
+
+    // An open dialog with the filter.
+    static FileChoice Open(const QString& filter)
+    {
+        FileChoice c;
+        c.filter = filter;
+        return c;
+    }
 };
 
 // What the window asks of the desktop and where it keeps its settings; tests put
@@ -51,52 +72,59 @@ struct WindowServices {
     std::function<void(const QString& program, const QStringList& arguments)> startProgram;
     // False when no program opened the address.
     std::function<bool(const QUrl& url)> openUrl;
+    // Shows the file in the desktop's file manager.
+    std::function<void(const QString& file)> showInFileManager;
     // A message box with the text; without one, the text is an error line of the log.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
+    // A question with Yes and No; without one, the answer is yes.
+    std::function<bool(QWidget* parent, const QString& question)> ask;
 
-    // The real desktop: QFileDialog, a detached process, QDesktopServices,
-    // QMessageBox.
+    // The real desktop: QFileDialog, a detached process, QDesktopServices, the
+    // file manager's D-Bus interface, QMessageBox.
     static WindowServices Desktop();
 };
 
-class TFrmQTMain : public QMainWindow, public RunHost {
+class TFrmQTMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmQTMain(WindowServices services = WindowServices::Desktop(), QWidget* parent = nullptr);
+    // A run that still works is stopped and waited for.
     ~TFrmQTMain() override;
 
-    // Start-up: the about label, the generator, the collection settings, the buttons.
+    // Start-up: the about label, the generator, the collection settings, what
+    // was remembered, the buttons.
     void FormCreate();
     // Shut-down of an interactive run: the settings are written back.
     void FormDestroy();
 
     void EnableButtons();
-    // Fills the four Qt help fields for the help file named in edCHM.
+    // Fills the four Qt help fields for the help file named in edCHM: from its
+    // qthelp.config.txt, else as the user left them for it, else from the help.
     void LoadHelpConfiguration();
     // The files of a drop, first to last; help files (".chm" in any case) are taken.
     void WMDropFiles(const QStringList& paths);
 
-    // The run's host.
-    void ReportError(const QString& line, bool isError) override;
-    bool mayGoOn(RunStage stage) override;
-    void showFolder(const QString& folder) override;
-    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override;
-    void clearLog() override;
-    void showMessage(const QString& text) override;
-    void startAssistant(const QString& assistant, const QStringList& arguments) override;
+    // A line of the log; isError colours the log.
+    void ReportError(const QString& line, bool isError);
+    // A message box (or, without one, an error line).
+    void showMessage(const QString& text);
 
     // The conversion's inputs as the controls hold them.
     ConversionSettings settingsFromControls() const;
     // The collection's inputs as the controls hold them.
     CollectionSettings collectionSettingsFromControls() const;
     // Fills the collection tab's texts and flags from the project that belongs to
-    // path (a collection file or its project); false with the reason in error when
-    // the project cannot be read (the fields read until then keep their values).
-    bool LoadCollectionProject(const QString& path, QString* error = nullptr);
-    bool isRunning() const { return m_running; }
+    // path (a collection file or its project), and with takeList its list of help
+    // files too; false with the reason in error when the project cannot be read
+    // (the fields read until then keep their values).
+    bool LoadCollectionProject(const QString& path, QString* error = nullptr, bool takeList = false);
+    // A conversion or a collection run is working.
+    bool isRunning() const { return m_runKind != RunKind::None; }
     // The result code of the last conversion (0 after success).
     int lastResultCode() const { return m_lastResultCode; }
-    // The user asked the window to close; a running extraction stops at its next file.
+    // Why Convert is not enabled, as the user reads it; empty when it is.
+    QString convertBlocker() const;
+    // The user closed the window; the program ends when no run works any more.
     bool CloseRequested = false;
 
     // The controls, named as the settings they hold.
@@ -109,7 +137,10 @@ public:
     QWidget* tabConfig = nullptr;
 
     TElipsisEdit* edCHM = nullptr;
+    // Under the help file's field: why the named help file cannot be converted.
+    QLabel* lbCHMProblem = nullptr;
     TElipsisEdit* EdQCH = nullptr;
+    // Convert; Stop while a conversion works.
     QPushButton* btnPublish = nullptr;
     QPushButton* btnHelp = nullptr;
     QGroupBox* gbOptions = nullptr;
@@ -124,7 +155,12 @@ public:
     // Options tab: Qt's qhelpgenerator writes the .qch instead of Tarvel's writer.
     QCheckBox* cbUseQhelpgenerator = nullptr;
     QPlainTextEdit* MeErrors = nullptr;
+    // Below the log: the bar while a conversion works, then how it ended, with
+    // the finished file's two buttons.
     QProgressBar* pbProgress = nullptr;
+    StatusLine* lbStatus = nullptr;
+    QPushButton* btnOpenInAssistant = nullptr;
+    QPushButton* btnShowInFolder = nullptr;
 
     TElipsisEdit* EdQHC = nullptr;
     QPushButton* btnCreateCollection = nullptr;
@@ -150,12 +186,17 @@ public:
     TElipsisEdit* EdQtHelpGenerator = nullptr;
 
 signals:
+    // A conversion or a collection run has ended and the window shows its end.
+    void runFinished();
     // The window was closed and no run is going on any more: the program may end.
     void closed();
 
 public slots:
+    // Convert, or Stop while a conversion works.
     void btnPublishClick();
     void btnHelpClick();
+    void btnOpenInAssistantClick();
+    void btnShowInFolderClick();
 
     void EdCHMElipsisClick();
     void EdQCHElipsisClick();
@@ -164,6 +205,8 @@ public slots:
     void edIconElipsisClick();
     void edAboutDialogTextElipsisClick();
 
+    // Leaving the help file's field takes a typed or pasted path as a chosen one.
+    void EdCHMExit();
     void EdQCHExit();
     void EdQHCExit();
     void EdQHCChange();
@@ -180,9 +223,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    enum class RunKind { None, Conversion, Collection };
+
     void buildLayout();
     QWidget* buildStartTab();
     QWidget* buildCollectionTab();
@@ -190,18 +236,58 @@ private:
     void wireHandlers();
     // Calls handler when the user leaves edit.
     void onExit(QLineEdit* edit, void (TFrmQTMain::*handler)());
-    QString chooseFile(const QString& filter, const QString& initial);
+    // Enter in a field of the convert tab: the field is left, then Convert.
+    void convertFromField();
+    // Asks the file dialog for the chooser named key; the dialog opens where the
+    // field's text points (relative to base when it is relative), else where
+    // that chooser was last closed. The chosen file's folder is remembered.
+    QString chooseFile(const QString& key, FileChoice choice, const QString& fieldText,
+                       const QString& base = QString());
+    // A help file chosen, typed or dropped: the output, the Qt help fields, and
+    // for a chosen or typed one the collection when it is still empty.
+    void takeHelpFile(const QString& path, bool fillCollection);
+    void showHelpFileProblem();
+    // The fields the user typed for the current help file, kept for next time.
+    void rememberHelpFields();
     void resetLogColour();
     // The collection list as the list box shows it, entries and selection; the
     // list's rules work on it and the result is shown again.
     CollectionFileList collectionList() const;
     void showCollectionList(const CollectionFileList& list);
+
+    // A run and its end.
+    void startRun(RunKind kind, std::function<void()> job);
+    void setRunning(bool running);
+    void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal);
+    void showFolder(const QString& folder);
+    void runEnded();
+    void showConversionEnd(const ConversionRun& run);
+    void showStatus(const QString& text, bool failed);
     void idleProgress();
+    // Stops the run when the user says yes to question (or nobody is asked).
+    bool askToStop(const QString& question);
+    void stopRun();
 
     WindowServices m_services;
     QList<QPair<QObject*, void (TFrmQTMain::*)()>> m_exitHandlers;
-    bool m_running = false;
+    RunRelay* m_relay = nullptr;
+    RunKind m_runKind = RunKind::None;
+    std::shared_ptr<ConversionRun> m_conversion;
+    std::shared_ptr<CollectionRun> m_collection;
+    QElapsedTimer m_runClock;
     int m_lastResultCode = 0;
+    QString m_finishedOutput;      // the .qch of the last conversion that succeeded
+    bool m_outputExisted = false;  // the output file was there when the conversion started
+    QStringList m_pendingMessages; // what the run asked to show, shown when it has ended
+
+    // What is remembered between sessions beyond the three stored values.
+    QList<RememberedHelpFields> m_helpFields;
+    QMap<QString, QString> m_chooserFolders;
+    QString m_takenHelpFile; // the help file the fields below belong to
+    // What the help file gives its four fields by itself, and whether that is
+    // its own configuration file (which wins over what the user typed).
+    std::optional<RememberedHelpFields> m_helpDefaults;
+    bool m_helpHasOwnConfiguration = false;
 };
 
 } // namespace tarvel

@@ -6,9 +6,10 @@
 
 #include "qthelp/collection/CollectionFileList.h"
 #include "qthelp/collection/CollectionProjectReader.h"
-#include "qthelp/run/CollectionRun.h"
 #include "qthelp/collection/CollectionSettings.h"
+#include "qthelp/run/CollectionRun.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/RunRelay.h"
 #include "util/Paths.h"
 
 #include <QCheckBox>
@@ -40,14 +41,15 @@ CollectionSettings TFrmQTMain::collectionSettingsFromControls() const
     return s;
 }
 
-bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error)
+bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error, bool takeList)
 {
     // An empty collection field names no project (not a ".qhcp" in whatever the
     // working folder is).
     if (path.trimmed().isEmpty())
         return true;
     CollectionSettings s = collectionSettingsFromControls();
-    const bool ok = tarvel::LoadCollectionProject(path, s, error);
+    std::optional<QStringList> registered;
+    const bool ok = tarvel::LoadCollectionProject(path, s, error, takeList ? &registered : nullptr);
     // A flag that does not read as a boolean stops the reading; what was read
     // before it is shown, as it would be had the file ended there.
     edTitle->setText(s.edTitle);
@@ -61,6 +63,11 @@ bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error)
     cbEnableAddressBar->setChecked(s.cbEnableAddressBar);
     cbEnableFilterFunctionality->setChecked(s.cbEnableFilterFunctionality);
     cbEnableFullTextSearchFallback->setChecked(s.cbEnableFullTextSearchFallback);
+    if (registered) {
+        CollectionFileList list;
+        list.setEntries(*registered);
+        showCollectionList(list);
+    }
     return ok;
 }
 
@@ -93,7 +100,9 @@ void TFrmQTMain::showCollectionList(const CollectionFileList& list)
 
 void TFrmQTMain::btnAddFileClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("Qt Help Files (*.qch)"), ExtractFilePath(EdQHC->text()));
+    const QString chosen =
+        chooseFile(QStringLiteral("CollectionHelpFile"), FileChoice::Open(QStringLiteral("Qt Help Files (*.qch)")),
+                   ExtractFilePath(EdQHC->text()));
     if (!chosen.isEmpty()) {
         CollectionFileList list = collectionList();
         list.btnAddFileClick(MakeRelativePath(EdQHC->text(), chosen));
@@ -125,28 +134,15 @@ void TFrmQTMain::lbCollectionFilesClick()
     EnableButtons();
 }
 
-// Create. The generator runs in its own event loop, so the window answers the
-// user meanwhile; a second Create or a Convert waits until this run has ended,
-// and a window closed meanwhile goes away when it has.
+// Create: the collection run works on a thread of its own, so the window
+// answers meanwhile; Escape or closing the window stops it, after asking.
 void TFrmQTMain::btnCreateCollectionClick()
 {
-    if (m_running)
+    if (isRunning())
         return;
-    m_running = true;
-    const auto restore = qScopeGuard([this] {
-        m_running = false;
-        EnableButtons();
-        if (CloseRequested)
-            emit closed();
-    });
-    CollectionRun run(collectionSettingsFromControls(), *this);
-    run.btnCreateCollectionClick();
-}
-
-void TFrmQTMain::clearLog()
-{
-    MeErrors->clear();
-    resetLogColour();
+    auto run = std::make_shared<CollectionRun>(collectionSettingsFromControls(), *m_relay);
+    m_collection = run;
+    startRun(RunKind::Collection, [run] { run->btnCreateCollectionClick(); });
 }
 
 void TFrmQTMain::showMessage(const QString& text)
@@ -154,13 +150,7 @@ void TFrmQTMain::showMessage(const QString& text)
     if (m_services.showMessage)
         m_services.showMessage(this, text);
     else
-        RunHost::showMessage(text);
-}
-
-void TFrmQTMain::startAssistant(const QString& assistant, const QStringList& arguments)
-{
-    if (m_services.startProgram)
-        m_services.startProgram(assistant, arguments);
+        ReportError(text, true);
 }
 
 } // namespace tarvel

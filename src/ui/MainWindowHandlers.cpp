@@ -1,15 +1,14 @@
 // TFrmQTMain: the button rules, the file choosers, the handlers of leaving a
-// field, drops and the help button.
+// field, the keyboard, drops and the help button.
 
 #include "ui/MainWindow.h"
 
 #include "app/GeneratorDiscovery.h"
-#include "app/HelpConfiguration.h"
 #include "app/ManualLocation.h"
 #include "qthelp/collection/CollectionFileList.h"
 #include "qthelp/run/CollectionRun.h"
-#include "qthelp/run/ConversionSettings.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/RunRelay.h"
 #include "util/Paths.h"
 
 #include <QCheckBox>
@@ -17,9 +16,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace tarvel {
 
@@ -30,6 +32,40 @@ bool isExistingFile(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+bool isHelpFileName(const QString& path)
+{
+    return LowerAscii(ExtractFileExt(path)) == u".chm";
+}
+
+// The help files among the dragged or dropped things: local files named ".chm".
+QStringList helpFilesOf(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime)
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && isHelpFileName(url.toLocalFile()))
+            paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    return paths;
+}
+
+// A typed or pasted path as a path: blanks around it, the quotes a file manager
+// or a shell puts around it, a file: address and a leading "~/" are undone, and
+// a relative path starts at the working directory.
+QString typedPath(QString text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    if (text.startsWith(QStringLiteral("file:")))
+        text = QUrl(text).toLocalFile();
+    if (text == u"~" || text.startsWith(QStringLiteral("~/")))
+        text = QDir::homePath() + text.mid(1);
+    if (text.isEmpty())
+        return text;
+    return QFileInfo(text).absoluteFilePath();
+}
+
 } // namespace
 
 void TFrmQTMain::wireHandlers()
@@ -37,6 +73,8 @@ void TFrmQTMain::wireHandlers()
     connect(btnPublish, &QPushButton::clicked, this, &TFrmQTMain::btnPublishClick);
     connect(btnHelp, &QPushButton::clicked, this, &TFrmQTMain::btnHelpClick);
     connect(BtnHelp2, &QPushButton::clicked, this, &TFrmQTMain::btnHelpClick);
+    connect(btnOpenInAssistant, &QPushButton::clicked, this, &TFrmQTMain::btnOpenInAssistantClick);
+    connect(btnShowInFolder, &QPushButton::clicked, this, &TFrmQTMain::btnShowInFolderClick);
 
     connect(edCHM, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdCHMElipsisClick);
     connect(EdQCH, &TElipsisEdit::OnElipsisClick, this, &TFrmQTMain::EdQCHElipsisClick);
@@ -47,10 +85,22 @@ void TFrmQTMain::wireHandlers()
 
     connect(EdQHC, &QLineEdit::textChanged, this, &TFrmQTMain::EdQHCChange);
     connect(cbUseQhelpgenerator, &QCheckBox::toggled, this, &TFrmQTMain::EnableButtons);
+    onExit(edCHM, &TFrmQTMain::EdCHMExit);
     onExit(EdQCH, &TFrmQTMain::EdQCHExit);
     onExit(EdQHC, &TFrmQTMain::EdQHCExit);
     for (QLineEdit* edit : {edNamespace, edTitle, edAboutMenuText, edStartPageUrl, edHomePageUrl, edCacheDirectory})
         onExit(edit, &TFrmQTMain::edNamespaceExit);
+    // Enter in a field of the convert tab converts, as the dialog's default button would.
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(edCHM), static_cast<QLineEdit*>(EdQCH), edNamespace,
+                            edVirtualFolder, edCustomFilterName, edCustomFilterAttributes})
+        connect(edit, &QLineEdit::returnPressed, this, &TFrmQTMain::convertFromField);
+    // Escape stops a run, after asking.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (isRunning())
+            askToStop(m_runKind == RunKind::Conversion ? QStringLiteral("Stop the conversion?")
+                                                       : QStringLiteral("Stop creating the collection?"));
+    });
 
     connect(btnCreateCollection, &QPushButton::clicked, this, &TFrmQTMain::btnCreateCollectionClick);
     connect(btnAddFile, &QPushButton::clicked, this, &TFrmQTMain::btnAddFileClick);
@@ -59,6 +109,21 @@ void TFrmQTMain::wireHandlers()
     connect(btnMoveDown, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
     // A click, or the keyboard, changes the selection that the buttons follow.
     connect(lbCollectionFiles, &QListWidget::itemSelectionChanged, this, &TFrmQTMain::lbCollectionFilesClick);
+
+    // What a run reports reaches the window on its own thread, in order.
+    connect(m_relay, &RunRelay::line, this, &TFrmQTMain::ReportError);
+    connect(m_relay, &RunRelay::progressed, this, &TFrmQTMain::progress);
+    connect(m_relay, &RunRelay::folderShown, this, &TFrmQTMain::showFolder);
+    connect(m_relay, &RunRelay::logCleared, this, [this] {
+        MeErrors->clear();
+        resetLogColour();
+    });
+    connect(m_relay, &RunRelay::messageShown, this, [this](const QString& text) { m_pendingMessages << text; });
+    connect(m_relay, &RunRelay::assistantStarted, this, [this](const QString& assistant, const QStringList& args) {
+        if (!CloseRequested && m_services.startProgram)
+            m_services.startProgram(assistant, args);
+    });
+    connect(m_relay, &RunRelay::finished, this, &TFrmQTMain::runEnded);
 }
 
 // Leaving a field is losing the keyboard focus, whether or not the text changed
@@ -79,55 +144,125 @@ bool TFrmQTMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TFrmQTMain::convertFromField()
+{
+    const QObject* field = sender();
+    for (const auto& [edit, handler] : std::as_const(m_exitHandlers))
+        if (edit == field)
+            (this->*handler)();
+    if (!isRunning() && btnPublish->isEnabled())
+        btnPublishClick();
+}
+
+QString TFrmQTMain::convertBlocker() const
+{
+    const QString help = edCHM->text();
+    if (help.isEmpty())
+        return QStringLiteral("Choose the help file to convert.");
+    if (const QString problem = HelpFileProblem(help); !problem.isEmpty())
+        return problem;
+    if (EdQCH->text().isEmpty())
+        return QStringLiteral("Name the output file.");
+    // Only a conversion with qhelpgenerator needs it.
+    if (cbUseQhelpgenerator->isChecked() && !isExistingFile(EdQtHelpGenerator->text()))
+        return QStringLiteral("qhelpgenerator was not found: choose it on the tab \"Program Options\", or convert "
+                              "with Tarvel's own writer.");
+    return QString();
+}
+
 void TFrmQTMain::EnableButtons()
 {
-    // Only a conversion with qhelpgenerator needs it.
-    btnPublish->setEnabled(isExistingFile(edCHM->text()) && !EdQCH->text().isEmpty()
-                           && (!cbUseQhelpgenerator->isChecked() || isExistingFile(EdQtHelpGenerator->text())));
     const CollectionFileList list = collectionList();
+    if (isRunning()) {
+        // Stop is the one action while a conversion works; the inputs of a run
+        // stay as they are.
+        btnPublish->setEnabled(m_runKind == RunKind::Conversion && !m_relay->stopRequested());
+        for (QPushButton* b : {btnCreateCollection, btnRemoveFile, btnMoveUp, btnMoveDown})
+            b->setEnabled(false);
+        return;
+    }
+    const QString blocker = convertBlocker();
+    btnPublish->setEnabled(blocker.isEmpty());
+    // A grey button says why it is grey.
+    btnPublish->setToolTip(blocker);
     btnCreateCollection->setEnabled(list.canCreate(EdQHC->text()));
     btnRemoveFile->setEnabled(list.canRemove());
     btnMoveUp->setEnabled(list.canMoveUp());
     btnMoveDown->setEnabled(list.canMoveDown());
 }
 
-void TFrmQTMain::LoadHelpConfiguration()
+void TFrmQTMain::takeHelpFile(const QString& path, bool fillCollection)
 {
-    ConversionSettings s = settingsFromControls();
-    tarvel::LoadHelpConfiguration(s);
-    edNamespace->setText(s.edNamespace);
-    edVirtualFolder->setText(s.edVirtualFolder);
-    edCustomFilterName->setText(s.edCustomFilterName);
-    edCustomFilterAttributes->setText(s.edCustomFilterAttributes);
+    // The fields typed for the help file before stay with that one.
+    rememberHelpFields();
+    m_takenHelpFile = path;
+    edCHM->setText(path);
+    EdQCH->setText(ChangeFileExt(path, QStringLiteral(".qch")));
+    if (fillCollection && EdQHC->text().isEmpty()) {
+        EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
+        CollectionFileList list = collectionList();
+        if (list.entries().isEmpty()) {
+            list.setEntries({MakeRelativePath(EdQHC->text(), EdQCH->text())});
+            showCollectionList(list);
+        }
+    }
+    LoadHelpConfiguration();
+    showHelpFileProblem();
 }
 
-QString TFrmQTMain::chooseFile(const QString& filter, const QString& initial)
+// A red line under the field says why the help file named there cannot be
+// converted, instead of a Convert button that is grey without a word.
+void TFrmQTMain::showHelpFileProblem()
 {
-    return m_services.chooseFile ? m_services.chooseFile(this, FileChoice{filter, initial}) : QString();
+    const QString help = edCHM->text();
+    const QString problem = help.isEmpty() ? QString() : HelpFileProblem(help);
+    lbCHMProblem->setText(problem);
+    lbCHMProblem->setToolTip(problem);
+    lbCHMProblem->setVisible(!problem.isEmpty());
 }
 
 void TFrmQTMain::EdCHMElipsisClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("HTML Help Files (*.chm)"), edCHM->text());
-    if (!chosen.isEmpty()) {
-        edCHM->setText(chosen);
-        EdQCH->setText(ChangeFileExt(chosen, QStringLiteral(".qch")));
-        if (EdQHC->text().isEmpty()) {
-            EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
-            CollectionFileList list = collectionList();
-            if (list.entries().isEmpty()) {
-                list.setEntries({MakeRelativePath(EdQHC->text(), EdQCH->text())});
-                showCollectionList(list);
-            }
-        }
-        LoadHelpConfiguration();
+    const QString chosen = chooseFile(QStringLiteral("HelpFile"),
+                                      FileChoice::Open(QStringLiteral("HTML Help Files (*.chm)")), edCHM->text());
+    if (!chosen.isEmpty())
+        takeHelpFile(chosen, true);
+    EnableButtons();
+}
+
+// A path typed or pasted into the field counts once the field is left, as if
+// it had been chosen.
+void TFrmQTMain::EdCHMExit()
+{
+    const QString path = typedPath(edCHM->text());
+    if (path == m_takenHelpFile) {
+        if (edCHM->text() != path)
+            edCHM->setText(path);
+        // The file may have come (or gone) since it was taken.
+        if (!m_helpDefaults)
+            LoadHelpConfiguration();
+        showHelpFileProblem();
+        EnableButtons();
+        return;
+    }
+    if (path.isEmpty()) {
+        rememberHelpFields();
+        m_takenHelpFile.clear();
+        m_helpDefaults.reset();
+        edCHM->clear();
+        showHelpFileProblem();
+    } else {
+        takeHelpFile(path, true);
     }
     EnableButtons();
 }
 
 void TFrmQTMain::EdQCHElipsisClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("Qt Help Files (*.qch)"), EdQCH->text());
+    FileChoice choice = FileChoice::Open(QStringLiteral("Qt Help Files (*.qch)"));
+    choice.save = true;
+    choice.defaultSuffix = QStringLiteral("qch");
+    const QString chosen = chooseFile(QStringLiteral("OutputFile"), choice, EdQCH->text());
     if (!chosen.isEmpty())
         EdQCH->setText(chosen);
     EnableButtons();
@@ -135,8 +270,10 @@ void TFrmQTMain::EdQCHElipsisClick()
 
 void TFrmQTMain::EdQtHelpGeneratorElipsisClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("Qt Help Generator (%1)").arg(ToolFileName("qhelpgenerator")),
-                                      EdQtHelpGenerator->text());
+    const QString chosen =
+        chooseFile(QStringLiteral("Generator"),
+                   FileChoice::Open(QStringLiteral("Qt Help Generator (%1)").arg(ToolFileName("qhelpgenerator"))),
+                   EdQtHelpGenerator->text());
     if (!chosen.isEmpty())
         EdQtHelpGenerator->setText(chosen);
     EnableButtons();
@@ -145,25 +282,34 @@ void TFrmQTMain::EdQtHelpGeneratorElipsisClick()
 void TFrmQTMain::EdQHCElipsisClick()
 {
     const QString preset = EdQHC->text().isEmpty() ? QString() : ChangeFileExt(EdQHC->text(), QStringLiteral(".qhc"));
-    const QString chosen = chooseFile(QStringLiteral("Qt Help Collection Files (*.qhc *.qhcp)"), preset);
+    const QString chosen =
+        chooseFile(QStringLiteral("CollectionFile"),
+                   FileChoice::Open(QStringLiteral("Qt Help Collection Files (*.qhc *.qhcp)")), preset);
     if (chosen.isEmpty())
         return;
     EdQHC->setText(ChangeFileExt(chosen, QStringLiteral(".qhc")));
+    // Another collection brings its own list of help files: Create must not
+    // rebuild it with the list of the one before.
     QString why;
-    if (!LoadCollectionProject(chosen, &why))
+    if (!LoadCollectionProject(chosen, &why, true))
         showMessage(why);
+    EnableButtons();
 }
 
 void TFrmQTMain::edIconElipsisClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("Icon files (*.PNG *.png)"), edIcon->text());
+    const QString chosen =
+        chooseFile(QStringLiteral("Icon"), FileChoice::Open(QStringLiteral("Icon files (*.PNG *.png)")), edIcon->text(),
+                   ExtractFilePath(EdQHC->text()));
     if (!chosen.isEmpty())
         edIcon->setText(MakeRelativePath(EdQHC->text(), chosen));
 }
 
 void TFrmQTMain::edAboutDialogTextElipsisClick()
 {
-    const QString chosen = chooseFile(QStringLiteral("Text files (*.txt)"), edAboutDialogText->text());
+    const QString chosen =
+        chooseFile(QStringLiteral("AboutDialogText"), FileChoice::Open(QStringLiteral("Text files (*.txt)")),
+                   edAboutDialogText->text(), ExtractFilePath(EdQHC->text()));
     if (!chosen.isEmpty())
         edAboutDialogText->setText(MakeRelativePath(EdQHC->text(), chosen));
 }
@@ -171,6 +317,7 @@ void TFrmQTMain::edAboutDialogTextElipsisClick()
 void TFrmQTMain::EdQCHExit()
 {
     EdQCH->setText(ChangeFileExt(EdQCH->text(), QStringLiteral(".qch")));
+    EnableButtons();
 }
 
 void TFrmQTMain::EdQHCExit()
@@ -190,31 +337,42 @@ void TFrmQTMain::edNamespaceExit()
 
 void TFrmQTMain::WMDropFiles(const QStringList& paths)
 {
-    // A help file dropped while a conversion runs would change the fields under it.
-    if (m_running)
+    // A help file dropped while a run works would change the fields under it.
+    if (isRunning())
         return;
     for (const QString& path : paths) {
-        if (LowerAscii(ExtractFileExt(path)) != u".chm")
+        if (!isHelpFileName(path))
             continue;
-        edCHM->setText(path);
-        EdQCH->setText(ChangeFileExt(path, QStringLiteral(".qch")));
-        LoadHelpConfiguration();
+        takeHelpFile(path, false);
         EnableButtons();
     }
 }
 
+// Only a drag that carries a help file is taken; anything else is refused while
+// it is dragged, so the pointer says so before it is let go.
 void TFrmQTMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_running && event->mimeData()->hasUrls())
+    if (!isRunning() && !helpFilesOf(event->mimeData()).isEmpty())
         event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFrmQTMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!isRunning() && !helpFilesOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFrmQTMain::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    const QStringList paths = helpFilesOf(event->mimeData());
+    if (isRunning() || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
     WMDropFiles(paths);
     event->acceptProposedAction();
 }

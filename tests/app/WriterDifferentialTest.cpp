@@ -14,7 +14,7 @@
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -152,7 +152,7 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir work;
 
     std::vector<Help> helps;

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -86,7 +87,7 @@ protected:
 
     // A generator that notes its arguments and its runs, prints a line and writes
     // its output ("$3", after the project and "-o"); it fails when the file
-    // "fail" exists and takes a second when "slow" does. And an Assistant beside it.
+    // "fail" exists and takes three seconds when "slow" does. And an Assistant beside it.
     void standInTools(TFrmQTMain& w)
     {
         const QByteArray dir = path(QStringLiteral("qt")).toUtf8();
@@ -98,7 +99,7 @@ protected:
                                + "/runs'\n"
                                  "if [ -e '"
                                + dir
-                               + "/slow' ]; then sleep 1; fi\n"
+                               + "/slow' ]; then sleep 3; fi\n"
                                  "if [ -e '"
                                + dir
                                + "/fail' ]; then echo 'Cannot open documentation file a.qch.'; exit 1; fi\n"
@@ -206,7 +207,7 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
     for (const QString& missing : {path(QStringLiteral("nowhere/help.qhc")), QStringLiteral("help.qhc")}) {
         messages.clear();
         w.EdQHC->setText(missing);
-        w.btnCreateCollection->click();
+        ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
         EXPECT_EQ(messages,
                   QStringList(
                       QStringLiteral("Collection file \"%1\" is not specified or directory not exists.").arg(missing)));
@@ -226,7 +227,7 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
     w.EdQHC->setText(qhc);
     w.edTitle->setText(QStringLiteral("Tom & Jerry"));
     w.cbEnableAddressBar->setChecked(false);
-    w.btnCreateCollection->click();
+    ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(readFile(qhc), "new collection");
     EXPECT_EQ(w.MeErrors->toPlainText(), QString());
@@ -245,10 +246,14 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
     EXPECT_TRUE(w.btnCreateCollection->isEnabled());
 
     // A failing generator: its lines stay in the log, the message names the
-    // collection, the old collection stays, and Assistant is not started.
+    // collection and the cause, the old collection stays, and Assistant is not
+    // started.
     writeFile(path(QStringLiteral("qt/fail")), "");
-    w.btnCreateCollection->click();
-    EXPECT_EQ(messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(qhc)));
+    ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
+    EXPECT_EQ(messages, QStringList(QStringLiteral("Cannot create collection file \"%1\":\n\n"
+                                                   "qhelpgenerator: Cannot open documentation file a.qch.\n"
+                                                   "qhelpgenerator ended with exit code 1")
+                                        .arg(qhc)));
     EXPECT_TRUE(w.MeErrors->toPlainText().contains(u"qhelpgenerator: Cannot open documentation file a.qch."))
         << w.MeErrors->toPlainText().toStdString();
     EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
@@ -260,8 +265,9 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
 }
 
 // While the generator runs the window answers, but a second Create waits for
-// the first; a window closed meanwhile lets the run finish and then says so.
-TEST_F(CollectionTab, ClosingDuringCreateLetsTheRunFinishFirst)
+// the first. Closing the window meanwhile asks: no lets the run finish, yes
+// stops it, leaves the collection as it was, and the program may then end.
+TEST_F(CollectionTab, ClosingDuringCreateAsksFirst)
 {
     TFrmQTMain& w = window();
     standInTools(w);
@@ -269,20 +275,39 @@ TEST_F(CollectionTab, ClosingDuringCreateLetsTheRunFinishFirst)
     w.lbCollectionFiles->addItem(QStringLiteral("a.qch"));
     w.EdQHC->setText(qhc);
     QSignalSpy closed(&w, &TFrmQTMain::closed);
-    bool closedWhileRunning = false;
-    QTimer::singleShot(300, &w, [&] {
-        closedWhileRunning = w.isRunning();
-        w.btnCreateCollection->click();
-        w.close();
-        EXPECT_EQ(closed.size(), 0) << "the generator has yet to finish";
-    });
+
+    answerYes = false;
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
     w.btnCreateCollection->click();
-    EXPECT_TRUE(closedWhileRunning);
-    EXPECT_EQ(closed.size(), 1);
+    ASSERT_TRUE(w.isRunning());
+    EXPECT_FALSE(w.btnCreateCollection->isEnabled());
+    w.btnCreateCollection->click();
+    w.close();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(w.isRunning());
+    ASSERT_TRUE(ended.wait(30000));
+    EXPECT_EQ(closed.size(), 0);
     EXPECT_EQ(readFile(path(QStringLiteral("qt/runs"))), "ran\n") << "the second Create did not run";
     EXPECT_EQ(readFile(qhc), "new collection");
     EXPECT_EQ(started.size(), 1u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    answerYes = true;
+    writeFile(qhc, "old collection");
+    QElapsedTimer clock;
+    clock.start();
+    w.btnCreateCollection->click();
+    ASSERT_TRUE(w.isRunning());
+    w.close();
+    EXPECT_EQ(closed.size(), 0) << "the run has yet to clean up";
+    ASSERT_TRUE(closed.wait(30000));
+    EXPECT_LT(clock.elapsed(), 2500) << "the generator was stopped, not waited for";
+    EXPECT_FALSE(w.isRunning());
+    EXPECT_EQ(readFile(qhc), "old collection");
+    EXPECT_EQ(started.size(), 1u) << "no Assistant for a window that was closed";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("coll"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"help.qhc", "help.qhcp"}));
 }
 
 // At start-up the project beside the stored collection file fills the tab, and
@@ -342,6 +367,19 @@ TEST_F(CollectionTab, TheProjectFillsTheTabAtStartAndWhenChosen)
     EXPECT_FALSE(w.cbEnableFullTextSearchFallback->isChecked());
     EXPECT_EQ(listState(w), u"a.qch b.qch");
 
+    // A project that registers help files brings its list: Create must not
+    // build that collection from the list of the one before.
+    writeFile(path(QStringLiteral("third/third.qhcp")),
+              "<QHelpCollectionProject><assistant><title>Third</title></assistant>"
+              "<docFiles><register><file>one.qch</file><file>./sub/two.qch</file></register></docFiles>"
+              "</QHelpCollectionProject>");
+    nextChoice = path(QStringLiteral("third/third.qhc"));
+    w.EdQHC->button()->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(w.edTitle->text(), u"Third");
+    EXPECT_EQ(listState(w), u"one.qch ./sub/two.qch");
+    EXPECT_EQ(buttonState(w), u"C---");
+
     // A chosen project with a flag that is no boolean: the message, and what was read before it.
     writeFile(path(QStringLiteral("other/bad.qhcp")),
               "<QHelpCollectionProject><assistant><title>Bad</title>"
@@ -392,6 +430,29 @@ TEST_F(CollectionTab, AnUnreadableProjectAtStartIsShownAndTheListIsKept)
     }
 }
 
+// The real generator, given a help file that does not exist: the message says
+// why the collection could not be made, not only that it could not.
+TEST_F(CollectionTab, TheMessageNamesTheCauseOfAFailedCreate)
+{
+    TARVEL_NEED_GENERATOR();
+    TFrmQTMain& w = window();
+    w.EdQtHelpGenerator->setText(qhelpgeneratorPath());
+    w.EdQHC->setText(qhc);
+    w.lbCollectionFiles->addItem(QStringLiteral("missing.qch"));
+    w.EnableButtons();
+    ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
+    ASSERT_EQ(messages.size(), 1);
+    const QString message = messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create collection file \"%1\":\n\n").arg(qhc)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("Cannot open documentation file %1").arg(path(QStringLiteral("coll/missing.qch")))))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(u"Creating collection file...")) << "the generator's steps are no cause";
+    EXPECT_FALSE(QFile::exists(qhc));
+    EXPECT_TRUE(started.empty());
+}
+
 // The whole way through the window with the real generator: the sample help file
 // converted twice under two namespaces, both added to a collection, Create.
 TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
@@ -407,7 +468,7 @@ TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
         w.EdQCH->setText(path(QStringLiteral("coll/docs/%1.qch").arg(QLatin1String(name))));
         w.edNamespace->setText(QStringLiteral("org.tarvel.%1").arg(QLatin1String(name)));
         w.EnableButtons();
-        w.btnPublish->click();
+        ASSERT_TRUE(clickAndWait(w.btnPublish));
         ASSERT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
     }
 
@@ -418,7 +479,7 @@ TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
     }
     EXPECT_EQ(listState(w), u"./docs/one.qch [./docs/two.qch]");
     w.edTitle->setText(QStringLiteral("Both samples"));
-    w.btnCreateCollection->click();
+    ASSERT_TRUE(clickAndWait(w.btnCreateCollection));
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     ASSERT_TRUE(QFileInfo(qhc).isFile()) << w.MeErrors->toPlainText().toStdString();

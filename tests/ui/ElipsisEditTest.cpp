@@ -36,6 +36,14 @@ TEST(ElipsisEdit, ButtonSitsSquareInsideTheRightEdgeAndKeepsTextFromRunningUnder
     EXPECT_EQ(edit.textMargins().right(), 0);
     edit.setButtonVisible(true);
     EXPECT_EQ(edit.textMargins().right(), 30);
+
+    // A field that takes no typing does not look like one that does.
+    const QColor typing = edit.palette().color(QPalette::Base);
+    edit.setReadOnly(true);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), edit.palette().color(QPalette::Window));
+    EXPECT_NE(edit.palette().color(QPalette::Base), typing);
+    edit.setReadOnly(false);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), typing);
 }
 
 TEST(ElipsisEdit, ClickFiresOnElipsisClickWithTheEditAndFollowsTheEnabledState)

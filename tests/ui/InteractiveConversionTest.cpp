@@ -2,24 +2,31 @@
 // window's state while the run works, error colouring, closing during the
 // extraction; and settings that only an interactive run writes.
 
+#include "qthelp/run/CollectionRun.h"
+#include "support/ChmWriter.h"
 #include "support/QchFile.h"
 #include "support/FakeGenerator.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/StatusLine.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMimeData>
 #include <QDragEnterEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -37,9 +44,31 @@ QStringList memoLines(const TFrmQTMain& w)
     return w.MeErrors->toPlainText().split(u'\n');
 }
 
+// The Qt help files a collection registers.
+QStringList registeredFiles(const QString& qhc)
+{
+    QStringList files;
+    const QString connection = QStringLiteral("interactive-conversion");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(qhc);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT FilePath FROM NamespaceTable")))
+                while (q.next())
+                    files << QDir::cleanPath(
+                        QDir(QFileInfo(qhc).absolutePath()).absoluteFilePath(q.value(0).toString()));
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return files;
+}
+
 // What the window looked like at one moment of a run.
 struct Moment {
-    bool tabsEnabled;
+    bool fieldsEnabled;
+    bool stopOffered; // Convert reads Stop and can be pressed
     bool busyCursor;
     int progressMax;
     int progressValue;
@@ -79,10 +108,14 @@ protected:
     {
         m_watch.setInterval(1);
         QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this, &w] {
+            if (!w.isRunning())
+                return;
             const QCursor* cursor = QApplication::overrideCursor();
-            moments.push_back({w.pgMainOptions->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
-                               w.pbProgress->maximum(), w.pbProgress->value(),
-                               w.pbProgress->isTextVisible() ? w.pbProgress->text() : QString(), memoLines(w)});
+            moments.push_back({w.edCHM->isEnabled() && w.gbOptions->isEnabled(),
+                               w.btnPublish->isEnabled() && w.btnPublish->text().remove(u'&') == u"Stop",
+                               cursor && cursor->shape() == Qt::BusyCursor, w.pbProgress->maximum(),
+                               w.pbProgress->value(), w.pbProgress->isTextVisible() ? w.pbProgress->text() : QString(),
+                               memoLines(w)});
         });
         m_watch.start();
     }
@@ -121,7 +154,7 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
                 if (w.pbProgress->format().startsWith(filesStage))
                     barValues.push_back(value);
             });
-        w.btnPublish->click();
+        ASSERT_TRUE(clickAndWait(w.btnPublish));
         QObject::disconnect(barWatch);
 
         const QStringList log = memoLines(w);
@@ -160,34 +193,67 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
         EXPECT_FALSE(qch.contents.empty());
         EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
 
-        // While it worked: the tabs off, the busy cursor on, the bar counting the
-        // files and, with the generator, then waiting for it. (The real generator
-        // may be done with so small a help before the last file is written; a slow
-        // one shows its lines as they come, below.)
-        ASSERT_FALSE(moments.empty());
-        bool sawFiles = false, sawGenerator = false;
+        // While it worked: the fields off, Stop offered, the busy cursor on, and
+        // with the generator the bar waiting for it. (So small a help is written
+        // before the window looks; tests of a larger one see the files counted.)
+        if (useGenerator) {
+            ASSERT_FALSE(moments.empty());
+        }
+        bool sawGenerator = false;
         for (const Moment& m : moments) {
-            EXPECT_FALSE(m.tabsEnabled);
+            EXPECT_FALSE(m.fieldsEnabled);
+            EXPECT_TRUE(m.stopOffered);
             EXPECT_TRUE(m.busyCursor);
-            if (m.progressMax > 0 && m.progressText.startsWith(filesStage))
-                sawFiles = true;
             if (m.progressMax == 0) {
                 sawGenerator = true;
                 EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
             }
         }
-        EXPECT_TRUE(sawFiles);
         EXPECT_EQ(sawGenerator, useGenerator);
         // Every value the bar took among the files: up to full, never back.
-        ASSERT_GE(barValues.size(), 2u);
+        ASSERT_FALSE(barValues.empty());
         EXPECT_EQ(barValues.back(), 1000);
         EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
 
-        // Afterwards everything is as before the run.
-        EXPECT_TRUE(w.pgMainOptions->isEnabled());
+        // Afterwards the fields are back, and the end is plain to see: how long
+        // it took and what the file holds, with the file's two buttons.
+        EXPECT_TRUE(w.edCHM->isEnabled());
+        EXPECT_EQ(w.btnPublish->text().remove(u'&'), u"Convert");
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(w.pbProgress->isTextVisible());
-        EXPECT_EQ(w.pbProgress->value(), 0);
+        EXPECT_FALSE(w.pbProgress->isVisible());
+        ASSERT_TRUE(w.lbStatus->isVisible());
+        const QString status = w.lbStatus->fullText();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Converted in [0-9.,]+ s: [0-9,.]+ files, [0-9,.]+ "
+                                                      "contents entries, [0-9,.]+ keywords$"))
+                        .match(status)
+                        .hasMatch())
+            << status.toStdString();
+        if (!useGenerator) {
+            EXPECT_TRUE(status.endsWith(u": 13 files, 13 contents entries, 15 keywords")) << status.toStdString();
+        }
+        ASSERT_TRUE(w.btnShowInFolder->isVisible());
+        w.btnShowInFolder->click();
+        EXPECT_EQ(shownInFileManager, QStringList{output});
+        ASSERT_TRUE(w.btnOpenInAssistant->isVisible());
+        const QString assistant = FindAssistant(w.EdQtHelpGenerator->text());
+        TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
+        QString firstPage;
+        for (const QchFile::ContentsEntry& entry : qch.contents)
+            if (firstPage.isEmpty())
+                firstPage = entry.ref;
+        started.clear();
+        w.btnOpenInAssistant->click();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        ASSERT_EQ(started.size(), 1u);
+        ASSERT_EQ(started[0].size(), 5);
+        EXPECT_EQ(started[0].mid(0, 2), (QStringList{assistant, QStringLiteral("-collectionFile")}));
+        // At the help's first page.
+        EXPECT_EQ(started[0].mid(3),
+                  (QStringList{QStringLiteral("-showUrl"),
+                               QStringLiteral("qthelp://org.tarvel.sample.1.0/sample/") + firstPage}));
+        // Assistant gets a collection of its own that holds the new file alone.
+        EXPECT_EQ(registeredFiles(started[0][2]), QStringList{output});
+        shownInFileManager.clear();
     }
 }
 
@@ -198,7 +264,7 @@ TEST_F(InteractiveConversion, TheGeneratorsLinesReachTheLogWhileItRuns)
                            kReadProjectFiles + QByteArray("echo first\nsleep 1\necho second\n: > \"$3\"\n"));
     TFrmQTMain& w = prepared(generator);
     watch(w);
-    w.btnPublish->click();
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
     ASSERT_EQ(w.lastResultCode(), 0) << memoLines(w).join(u'\n').toStdString();
     ASSERT_TRUE(memoLines(w).contains(QStringLiteral("qhelpgenerator: second")));
     const bool sawFirstAlone = std::any_of(moments.begin(), moments.end(), [](const Moment& m) {
@@ -213,16 +279,24 @@ TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
     const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")), ": > \"$3\"\nexit 0\n");
     TFrmQTMain& w = prepared(generator);
     w.edNamespace->clear();
-    w.btnPublish->click();
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
     EXPECT_EQ(memoLines(w), QStringList{QStringLiteral("Please specify a namespace for the help file")});
     EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
-    EXPECT_TRUE(w.pgMainOptions->isEnabled());
+    // The status line says that it failed and why.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Failed after [0-9.,]+ s: Please specify a namespace for the "
+                                                  "help file$"))
+                    .match(w.lbStatus->fullText())
+                    .hasMatch())
+        << w.lbStatus->fullText().toStdString();
+    EXPECT_FALSE(w.btnOpenInAssistant->isVisible());
+    EXPECT_FALSE(w.btnShowInFolder->isVisible());
+    EXPECT_TRUE(w.edCHM->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The next run starts with a clean log in the usual colour, and shows a kept folder.
     w.edNamespace->setText(QStringLiteral("org.example"));
     w.cbKeepTemp->setChecked(true);
-    w.btnPublish->click();
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
     EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
     EXPECT_EQ(memoLines(w).constFirst(), chm + QStringLiteral(" opened"));
     EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
@@ -232,9 +306,10 @@ TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
     QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
 }
 
-// Closing the window while files are extracted stops the run there: a generator
-// started early is stopped, no output, nothing left behind; then the program may end.
-TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
+// Closing the window during a run asks first. No: the run goes on and succeeds.
+// Yes, while files are extracted: the run stops there, the generator never
+// starts, no output, nothing left behind; then the program may end.
+TEST_F(InteractiveConversion, ClosingDuringARunAsksAndStopsTheRun)
 {
     const QString ran = path(QStringLiteral("generator-ran"));
     const QString generator = WriteFakeGenerator(path(QStringLiteral("fake/qhelpgenerator")),
@@ -242,21 +317,49 @@ TEST_F(InteractiveConversion, ClosingDuringTheExtractionStopsTheRun)
     TFrmQTMain& w = prepared(generator);
     w.show();
     QSignalSpy closed(&w, &TFrmQTMain::closed);
-    bool closedWhileRunning = false;
-    QTimer::singleShot(0, &w, [&] {
-        closedWhileRunning = w.isRunning();
-        w.close();
-        EXPECT_EQ(closed.size(), 0) << "the run has yet to clean up";
-    });
-    w.btnPublish->click();
 
-    EXPECT_TRUE(closedWhileRunning);
+    answerYes = false;
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
+    w.btnPublish->click();
+    ASSERT_TRUE(w.isRunning());
+    w.close();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(w.lastResultCode(), 0) << memoLines(w).join(u'\n').toStdString();
+    EXPECT_EQ(closed.size(), 0);
+    QFile::remove(ran);
+    QFile::remove(path(QStringLiteral("out/sample.qch")));
+
+    // A help of many pages, so that the extraction is still going when the
+    // window hears of it.
+    writeFile(chm, ManyPagesHelp(3000));
+    w.WMDropFiles({chm});
+    w.EdQCH->setText(path(QStringLiteral("out/sample.qch")));
+    w.edNamespace->setText(QStringLiteral("org.example.many"));
+    answerYes = true;
+    bool closedWhileExtracting = false;
+    const QMetaObject::Connection atFirstFiles =
+        QObject::connect(w.pbProgress, &QProgressBar::valueChanged, &w, [&](int value) {
+            if (!closedWhileExtracting && value > 0 && value < 1000
+                && w.pbProgress->format().startsWith(u"Extracting")) {
+                closedWhileExtracting = true;
+                w.close();
+                EXPECT_EQ(closed.size(), 0) << "the run has yet to clean up";
+            }
+        });
+    w.btnPublish->click();
+    ASSERT_TRUE(closed.wait(60000));
+    QObject::disconnect(atFirstFiles);
+
+    EXPECT_TRUE(closedWhileExtracting);
     EXPECT_TRUE(w.CloseRequested);
     EXPECT_EQ(closed.size(), 1);
     EXPECT_FALSE(w.isVisible());
     const QStringList log = memoLines(w);
     EXPECT_EQ(log.constFirst(), chm + QStringLiteral(" opened"));
     EXPECT_FALSE(log.contains(QStringLiteral("Start qhelpgenerator"))) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(ran));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/sample.qch"))));
     EXPECT_NE(w.lastResultCode(), 0);
     EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
@@ -272,14 +375,14 @@ TEST_F(InteractiveConversion, DropsAreRefusedWhileARunWorks)
     writeFile(other, "x");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(other)});
-    bool enterAccepted = true;
-    QTimer::singleShot(0, &w, [&] {
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&w, &enter);
-        enterAccepted = enter.isAccepted();
-        w.WMDropFiles({other});
-    });
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
     w.btnPublish->click();
+    ASSERT_TRUE(w.isRunning());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    const bool enterAccepted = enter.isAccepted();
+    w.WMDropFiles({other});
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
     EXPECT_FALSE(enterAccepted);
     EXPECT_EQ(w.edCHM->text(), chm);

@@ -25,12 +25,18 @@ using namespace tarvel::test;
 
 namespace {
 
+// A caption as it reads: without the "&" that marks its Alt letter.
+QString plain(QString caption)
+{
+    return caption.remove(u'&');
+}
+
 // The caption of the label that names a control.
 QString labelOf(QWidget* window, QWidget* control)
 {
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() == control)
-            return label->text();
+            return plain(label->text());
     return QString();
 }
 
@@ -65,9 +71,9 @@ TEST_F(MainWindow, IsAFixedWindowWithThreeTabs)
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.pgMainOptions->geometry(), QRect(245, 12, 645, 582));
     ASSERT_EQ(w.pgMainOptions->count(), 3);
-    EXPECT_EQ(w.pgMainOptions->tabText(0), u"Convert HTML Help to Qt Help");
-    EXPECT_EQ(w.pgMainOptions->tabText(1), u"Create Collection File");
-    EXPECT_EQ(w.pgMainOptions->tabText(2), u"Program Options");
+    EXPECT_EQ(plain(w.pgMainOptions->tabText(0)), u"Convert HTML Help to Qt Help");
+    EXPECT_EQ(plain(w.pgMainOptions->tabText(1)), u"Create Collection File");
+    EXPECT_EQ(plain(w.pgMainOptions->tabText(2)), u"Program Options");
     EXPECT_EQ(w.pgMainOptions->currentIndex(), 0);
     EXPECT_FALSE(w.imgLogo->pixmap().isNull());
     EXPECT_LE(w.imgLogo->pixmap().width(), 241);
@@ -128,7 +134,7 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
             EXPECT_EQ(f.edit->text(), QString()) << f.label;
         }
     }
-    EXPECT_TRUE(w.edCHM->isReadOnly());
+    EXPECT_FALSE(w.edCHM->isReadOnly()) << "a typed or pasted path is taken";
     EXPECT_TRUE(w.EdQtHelpGenerator->isReadOnly());
     EXPECT_FALSE(w.EdQCH->isReadOnly());
     EXPECT_EQ(labelOf(&w, w.EdQtHelpGenerator), u"Path to Qt Help Generator (qhelpgenerator):");
@@ -163,7 +169,7 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
          true},
     };
     for (const auto& b : boxes) {
-        EXPECT_EQ(b.box->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(plain(b.box->text()), QString::fromUtf8(b.caption));
         EXPECT_EQ(b.box->toolTip(), QString::fromUtf8(b.hint)) << b.caption;
         EXPECT_EQ(b.box->isChecked(), b.checked) << b.caption;
     }
@@ -175,7 +181,7 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
                    {w.BtnHelp2, "Help"},      {w.btnAddFile, "Add..."},    {w.btnRemoveFile, "Remove"},
                    {w.btnMoveUp, "Move Up"},  {w.btnMoveDown, "Move Down"}};
     for (const auto& b : buttons)
-        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(plain(b.button->text()), QString::fromUtf8(b.caption));
     EXPECT_EQ(w.btnPublish->size(), QSize(127, 75));
     EXPECT_EQ(w.btnMoveUp->property("Tag").toInt(), -1);
     EXPECT_EQ(w.btnMoveDown->property("Tag").toInt(), 1);
@@ -184,7 +190,7 @@ TEST_F(MainWindow, EveryControlHasItsCaptionHintAndDefault)
     EXPECT_EQ(labelOf(&w, w.MeErrors), u"Compiler Log:");
     EXPECT_EQ(labelOf(&w, w.lbCollectionFiles), u"This collection includes the following help file(s):");
     EXPECT_TRUE(w.MeErrors->isReadOnly());
-    EXPECT_EQ(w.MeErrors->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(w.MeErrors->lineWrapMode(), QPlainTextEdit::WidgetWidth) << "long lines wrap";
 }
 
 TEST_F(MainWindow, ButtonRules)

@@ -2,9 +2,12 @@
 // What the window tests share: one QApplication for the test program, and a
 // window whose settings file, program folder and desktop are the test's own.
 
+#include "support/ChmWriter.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,9 +32,29 @@ inline QApplication& testApplication()
         // Assistant's copy of a collection.
         static QTemporaryDir data;
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        // Nor the user's cache folder, where a help file is shown in Assistant from.
+        static QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// A help file of many small pages in a contents tree: a run over it takes long
+// enough for the window to act while files are still being written.
+inline QByteArray ManyPagesHelp(int pages)
+{
+    QList<ChmWriterFile> files{{"#SYSTEM", QByteArray("s")}};
+    QByteArray contents = "<ul>";
+    for (int i = 0; i < pages; ++i) {
+        const QByteArray name = "p" + QByteArray::number(i) + ".htm";
+        files.append({QString::fromLatin1(name), "<html><body><p>Page " + QByteArray::number(i)
+                                                     + "</p><a href=\"p0.htm\">first</a></body></html>"});
+        contents += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Page " + QByteArray::number(i)
+                    + "\"><param name=\"Local\" value=\"" + name + "\"></object>";
+    }
+    files.append({QStringLiteral("toc.hhc"), contents + "</ul>"});
+    return WriteChm(files);
 }
 
 // A window with recorded file choices, program starts, opened addresses and
@@ -63,6 +86,11 @@ protected:
             return openUrlSucceeds;
         };
         s.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
+        s.showInFileManager = [this](const QString& file) { shownInFileManager.push_back(file); };
+        s.ask = [this](QWidget*, const QString& question) {
+            questions.push_back(question);
+            return answerYes;
+        };
         return s;
     }
 
@@ -77,6 +105,17 @@ protected:
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
+    // Clicks the button and, when that started a run, waits until the window
+    // shows the run's end. False when it did not end in time.
+    bool clickAndWait(QAbstractButton* button, int timeoutMs = 120000)
+    {
+        QSignalSpy ended(&window(), &TFrmQTMain::runFinished);
+        button->click();
+        if (window().isRunning() && ended.isEmpty())
+            return ended.wait(timeoutMs);
+        return true;
+    }
+
     QString settingsFile;
     QString programFolder;
     QString nextChoice;               // what the next file dialog answers ("" cancels)
@@ -85,6 +124,9 @@ protected:
     std::vector<QUrl> opened;
     bool openUrlSucceeds = true; // what opening an address answers
     QStringList messages;        // texts of the message boxes
+    QStringList questions;       // questions asked
+    bool answerYes = true;       // what they are answered
+    QStringList shownInFileManager;
 
 private:
     QTemporaryDir m_dir;

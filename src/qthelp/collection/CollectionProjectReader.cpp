@@ -104,7 +104,8 @@ bool ReadBool(const QString& text, bool* ok)
     }
 }
 
-bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* error)
+bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* error,
+                           std::optional<QStringList>* registered)
 {
     QString why;
     const auto fail = [&](const QString& message) {
@@ -130,14 +131,15 @@ bool LoadCollectionProject(const QString& path, CollectionSettings& s, QString* 
                         .arg(project)
                         .arg(kMaxCollectionProjectSize));
 
-    if (!ReadCollectionProject(bytes, s, &why)) {
+    if (!ReadCollectionProject(bytes, s, &why, registered)) {
         // The boolean error is shown as it is; a file that is no XML names itself.
         return fail(why == QLatin1String(kNoBool) ? why : QStringLiteral("Cannot read \"%1\": %2").arg(project, why));
     }
     return true;
 }
 
-bool ReadCollectionProject(const QByteArray& bytes, CollectionSettings& s, QString* error)
+bool ReadCollectionProject(const QByteArray& bytes, CollectionSettings& s, QString* error,
+                           std::optional<QStringList>* registered)
 {
     QString why;
     const auto fail = [&](const QString& message) {
@@ -150,6 +152,16 @@ bool ReadCollectionProject(const QByteArray& bytes, CollectionSettings& s, QStri
         return fail(why);
     if (elements[0].name.compare(u"QHelpCollectionProject", Qt::CaseInsensitive) != 0)
         return true;
+    if (registered) {
+        if (const qsizetype docFiles = findDescendant(elements, 0, u"docFiles"); docFiles >= 0) {
+            QStringList files;
+            if (const qsizetype reg = findDescendant(elements, docFiles, u"register"); reg >= 0)
+                for (qsizetype i = reg + 1; i < elements[reg].end; ++i)
+                    if (elements[i].name.compare(u"file", Qt::CaseInsensitive) == 0)
+                        files << elements[i].text;
+            *registered = files;
+        }
+    }
     const qsizetype assistant = findDescendant(elements, 0, u"assistant");
     if (assistant < 0)
         return true;

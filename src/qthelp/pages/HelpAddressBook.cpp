@@ -41,17 +41,24 @@ HelpAddressBook::HelpAddressBook(const QString& helpFileName) : HelpAddressBook(
     m_own.fileName = helpFileName;
 }
 
+void HelpAddressBook::add(Help help)
+{
+    const QString key = help.fileName.toCaseFolded();
+    if (!m_byName.contains(key))
+        m_byName.insert(key, m_others.size());
+    m_others.push_back(std::move(help));
+}
+
 void HelpAddressBook::addSameFile(const QString& fileName, const QStringList& folder,
                                   std::shared_ptr<const HelpNames> names)
 {
-    m_others.push_back({fileName, folder, QString(), std::move(names)});
+    add({fileName, folder, QString(), std::move(names)});
 }
 
 void HelpAddressBook::addOtherFile(const QString& fileName, const QString& nameSpace, const QString& virtualFolder,
                                    std::shared_ptr<const HelpNames> names)
 {
-    m_others.push_back(
-        {fileName, {}, QStringLiteral("qthelp://%1/%2/").arg(nameSpace, virtualFolder), std::move(names)});
+    add({fileName, {}, QStringLiteral("qthelp://%1/%2/").arg(nameSpace, virtualFolder), std::move(names)});
 }
 
 const HelpAddressBook::Help* HelpAddressBook::find(const QString& fileName) const
@@ -60,10 +67,8 @@ const HelpAddressBook::Help* HelpAddressBook::find(const QString& fileName) cons
         return nullptr;
     if (fileName.compare(m_own.fileName, Qt::CaseInsensitive) == 0)
         return &m_own;
-    for (const Help& help : m_others)
-        if (fileName.compare(help.fileName, Qt::CaseInsensitive) == 0)
-            return &help;
-    return nullptr;
+    const auto it = m_byName.constFind(fileName.toCaseFolded());
+    return it == m_byName.cend() ? nullptr : &m_others[it.value()];
 }
 
 QString HelpAddressBook::resolve(const QStringList& base, QStringView reference, bool* ownHelp) const

@@ -8,6 +8,7 @@
 
 #include "qthelp/names/HelpNames.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -67,9 +68,13 @@ private:
         std::vector<std::pair<QString, qint64>> counts;
     };
     const Help* find(const QString& fileName) const;
+    void add(Help help);
 
     Help m_own;
     std::vector<Help> m_others;
+    // The others by case-folded file name, the first added for a name: a shelf
+    // of hundreds of helps is looked up once per link.
+    QHash<QString, size_t> m_byName;
     std::shared_ptr<Tally> m_tally;
 };
 

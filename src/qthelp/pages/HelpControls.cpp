@@ -105,6 +105,21 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
                     c.keywords << keyword;
             }
         }
+        for (const char* name : {"button", "text"}) {
+            const auto face = params.constFind(QString::fromLatin1(name));
+            if (face == params.cend())
+                continue;
+            c.hasFace = true;
+            // "Text:caption" is a caption; "Bitmap:..." and "Icon:..." are pictures.
+            const QString value = face.value().trimmed();
+            if (!c.faceText.isEmpty())
+                continue;
+            if (value.startsWith(u"text:", Qt::CaseInsensitive))
+                c.faceText = value.mid(5).trimmed();
+            else if (!value.startsWith(u"bitmap:", Qt::CaseInsensitive)
+                     && !value.startsWith(u"icon:", Qt::CaseInsensitive))
+                c.faceText = value;
+        }
         c.hidden = hides(e) || zeroSized(e);
         for (int p = e.parent; p >= 0 && !c.hidden; p = elements[static_cast<size_t>(p)].parent)
             c.hidden = hides(elements[static_cast<size_t>(p)]);

@@ -30,7 +30,11 @@ struct HelpControl {
     QStringList keywords;                 // ALink, KLink: Item2 split at ";", trimmed, empty ones left out
     QList<QPair<QString, QString>> items; // Related Topics: ItemN as (title, file), in N order
     bool hidden = false;                  // the control or a block around it is not shown
-    qsizetype begin = 0;                  // the control's text, start tag to end tag included
+    // The viewer draws a control as a button or a text link only when its Button
+    // or Text parameter says so; without either, pages reach it through script.
+    bool hasFace = false;
+    QString faceText;    // the face's caption ("Text:See also" gives "See also"); empty for a picture
+    qsizetype begin = 0; // the control's text, start tag to end tag included
     qsizetype end = 0;
 };
 

@@ -54,7 +54,8 @@ struct PageStyleSource {
 };
 
 struct PageDocument {
-    QString text; // the whole decoded page
+    QString text;    // the whole decoded page
+    QString address; // its internal path, "\\" between levels; empty when not known
     std::vector<PageElement> elements;
     std::vector<PageStyleSource> styles;
 };

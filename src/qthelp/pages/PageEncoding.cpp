@@ -1,8 +1,10 @@
 #include "qthelp/pages/PageEncoding.h"
 
+#include "qthelp/pages/PageTagScanner.h"
 #include "util/CodePages.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace tarvel {
 
@@ -42,24 +44,6 @@ CharsetDeclaration labelInMeta(QStringView page, qsizetype from, qsizetype to)
     return {};
 }
 
-// Where the tag that starts at "<" ends: its ">" outside quotes.
-qsizetype tagEnd(QStringView page, qsizetype lt)
-{
-    QChar quote;
-    for (qsizetype i = lt + 1; i < page.size(); ++i) {
-        const QChar c = page[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'>') {
-            return i;
-        }
-    }
-    return -1;
-}
-
 QString decodeWithBom(const QByteArray& page, bool* found)
 {
     *found = false;
@@ -92,6 +76,16 @@ bool isPlainAscii(const QByteArray& bytes)
     return true;
 }
 
+// The labels that name UTF-16 (WHATWG Encoding).
+bool namesUtf16(const QString& label)
+{
+    static const QStringList labels{
+        QStringLiteral("csunicode"), QStringLiteral("iso-10646-ucs-2"), QStringLiteral("ucs-2"),
+        QStringLiteral("unicode"),   QStringLiteral("unicodefeff"),     QStringLiteral("utf-16"),
+        QStringLiteral("utf-16le"),  QStringLiteral("unicodefffe"),     QStringLiteral("utf-16be")};
+    return labels.contains(label.trimmed(), Qt::CaseInsensitive);
+}
+
 bool isUtf8Label(const QString& label)
 {
     return QString::compare(label, u"utf-8", Qt::CaseInsensitive) == 0
@@ -102,31 +96,21 @@ bool isUtf8Label(const QString& label)
 
 CharsetDeclaration FindCharsetDeclaration(QStringView page)
 {
-    const qsizetype limit = std::min(page.size(), kScanLimit);
-    qsizetype i = 0;
-    while (i < limit) {
-        const qsizetype lt = page.indexOf(u'<', i);
-        if (lt < 0 || lt >= limit)
-            break;
-        if (page.mid(lt, 4) == u"<!--") {
-            const qsizetype end = page.indexOf(u"-->", lt + 4);
-            if (end < 0)
-                break;
-            i = end + 3;
+    // Tags as browsers find them: a broken quote in the head does not hide the
+    // declaration after it.
+    PageTagScanner scanner(page.left(kScanLimit));
+    ScannedTag tag;
+    while (scanner.next(tag)) {
+        if (tag.isEnd)
             continue;
-        }
-        const qsizetype gt = tagEnd(page, lt);
-        if (gt < 0)
-            break;
-        const QStringView name = page.mid(lt + 1, 5);
-        if (name.startsWith(u"meta", Qt::CaseInsensitive) && (name.size() < 5 || !isLabelChar(name[4]))) {
-            const CharsetDeclaration d = labelInMeta(page, lt, gt);
+        const QStringView name = page.mid(tag.nameBegin, tag.nameEnd - tag.nameBegin);
+        if (name.compare(u"meta", Qt::CaseInsensitive) == 0) {
+            const CharsetDeclaration d = labelInMeta(page, tag.begin, tag.end);
             if (d.length > 0)
                 return d;
-        } else if (name.startsWith(u"body", Qt::CaseInsensitive)) {
+        } else if (name.compare(u"body", Qt::CaseInsensitive) == 0) {
             break;
         }
-        i = gt + 1;
     }
     return {};
 }
@@ -141,6 +125,13 @@ QString DecodePage(const QByteArray& page, int codePage)
     // finds them without knowing the encoding yet.
     const QString ascii = QString::fromLatin1(page.left(kScanLimit));
     const CharsetDeclaration d = FindCharsetDeclaration(ascii);
+    if (d.length > 0 && namesUtf16(d.label)) {
+        // A declaration found in 8-bit text cannot be true: browsers read such a
+        // page as UTF-8. One that is no UTF-8 is read as an undeclared page.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(page);
+        return utf8.hasError() ? DecodeCodePage(page, codePage) : text;
+    }
     if (d.length > 0) {
         bool known = false;
         text = DecodeCharset(page, d.label.toLatin1(), &known);

@@ -1,12 +1,10 @@
 #include "qthelp/pages/PageReader.h"
 
-#include "chm/HTMLMiniParser.h"
+#include "qthelp/pages/css/CssStyleSheet.h"
 #include "util/Paths.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <exception>
 
 namespace tarvel {
 
@@ -182,20 +180,20 @@ private:
     std::vector<int> m_lastChild;
 };
 
-bool relIsStylesheet(const QString& rel)
+// The words of a rel attribute, in lower case.
+QStringList relWords(const QString& rel)
 {
-    bool stylesheet = false;
     QString words = LowerAscii(rel);
     for (QChar& c : words)
         if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
             c = u' ';
-    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
-        if (word == u"alternate")
-            return false;
-        if (word == u"stylesheet")
-            stylesheet = true;
-    }
-    return stylesheet;
+    return words.split(u' ', Qt::SkipEmptyParts);
+}
+
+bool isStyleSheetLink(const PageElement& e)
+{
+    return e.tag == u"link" && e.hasAttribute(QStringLiteral("href"))
+           && relWords(e.attribute(QStringLiteral("rel"))).contains(QStringLiteral("stylesheet"));
 }
 
 int digitValue(QChar c, int base)
@@ -208,36 +206,6 @@ int digitValue(QChar c, int base)
     if (base == 16 && u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
-}
-
-bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\'';
-}
-
-// Copies UTF-16 units as bytes, every unit beyond ASCII as 0x80, and counts the
-// "<" among them. Blocks of a fixed length let the compiler use vector
-// instructions: this runs over every character of every page.
-qsizetype narrowToAscii(const char16_t* __restrict in, qsizetype n, char* __restrict out)
-{
-    constexpr int kBlock = 16;
-    qsizetype markup = 0;
-    qsizetype i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        unsigned char inBlock = 0;
-        for (int k = 0; k < kBlock; ++k) {
-            const char16_t u = in[i + k];
-            out[i + k] = static_cast<char>(u < 0x80 ? u : 0x80);
-            inBlock += u == u'<';
-        }
-        markup += inBlock;
-    }
-    for (; i < n; ++i) {
-        const char16_t u = in[i];
-        out[i] = static_cast<char>(u < 0x80 ? u : 0x80);
-        markup += u == u'<';
-    }
-    return markup;
 }
 
 // Tag and attribute names in ASCII lower case, each spelling made once per page
@@ -278,7 +246,63 @@ private:
     QString m_scratch; // never shared, so its buffer is reused
 };
 
+// The attributes of a scanned start tag into e and spans.
+template <typename Lower>
+void readAttributes(const QString& text, const ScannedTag& tag, Lower lower, PageElement& e,
+                    std::vector<PageAttributeSpan>& spans)
+{
+    spans.clear();
+    e.attributes.clear();
+    spans.reserve(tag.attributes.size());
+    e.attributes.reserve(static_cast<qsizetype>(tag.attributes.size()));
+    for (const ScannedAttribute& scanned : tag.attributes) {
+        PageAttributeSpan span;
+        span.nameBegin = scanned.nameBegin;
+        span.nameEnd = scanned.nameEnd;
+        span.valueBegin = scanned.valueBegin;
+        span.valueEnd = scanned.valueEnd;
+        span.quote = QChar(scanned.quote);
+        PageAttribute a;
+        a.name = lower(QStringView(text).mid(span.nameBegin, span.nameEnd - span.nameBegin));
+        if (span.valueBegin >= 0)
+            a.value =
+                DecodeCharacterReferences(QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin));
+        e.attributes.append(std::move(a));
+        spans.push_back(span);
+    }
+}
+
 } // namespace
+
+bool StyleSheetApplies(const PageElement& e)
+{
+    const bool style = e.tag == u"style";
+    if (!style && !isStyleSheetLink(e))
+        return true;
+    if (e.hasAttribute(QStringLiteral("disabled")))
+        return false;
+    if (!style && relWords(e.attribute(QStringLiteral("rel"))).contains(QStringLiteral("alternate")))
+        return false;
+    return MediaAppliesToScreen(e.attribute(QStringLiteral("media")));
+}
+
+bool PageTagReader::next(PageElement& e, std::vector<PageAttributeSpan>& spans, qsizetype* rawTextEnd)
+{
+    while (m_scanner.next(m_tag)) {
+        if (m_tag.isEnd)
+            continue;
+        e = PageElement();
+        e.tag = LowerAscii(QStringView(m_text).mid(m_tag.nameBegin, m_tag.nameEnd - m_tag.nameBegin).toString());
+        e.tagBegin = m_tag.begin;
+        e.tagEnd = m_tag.end;
+        readAttributes(
+            m_text, m_tag, [](QStringView raw) { return LowerAscii(raw.toString()); }, e, spans);
+        if (rawTextEnd)
+            *rawTextEnd = m_tag.rawTextEnd;
+        return true;
+    }
+    return false;
+}
 
 QString PageBoundText(PageBound bound)
 {
@@ -363,128 +387,58 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
         out.bound = PageBound::TooLarge;
         return out;
     }
-
-    // The scanner works on bytes and looks only at ASCII: one byte per UTF-16 unit,
-    // every other unit as a byte it ignores, keeps its positions those of the text.
-    // The same pass counts the "<" that bound the number of tags.
-    THTMLParser scanner;
-    scanner.setCheckDeclaration(false);
-    scanner.Memory.resize(text.size());
-    const qsizetype markup =
-        narrowToAscii(reinterpret_cast<const char16_t*>(text.constData()), text.size(), scanner.Memory.data());
-    if (markup > limits.maxMarkup) {
+    if (text.count(u'<') > limits.maxMarkup) {
         out.bound = PageBound::TooManyTags;
         return out;
     }
 
     Names names;
+    const auto lower = [&names](QStringView raw) { return names.lower(raw); };
     TreeBuilder tree(out, limits.maxDepth);
-    int openStyle = -1; // the style element whose text comes next
-    const auto take = [&](const THTMLParsedItem& item) {
-        if (const auto* textItem = std::get_if<THTMLText>(&item)) {
-            if (openStyle >= 0)
-                out.styleTexts[openStyle] = {textItem->fPosition, textItem->fPosition + textItem->fLength};
-            openStyle = -1;
-            return;
-        }
-        openStyle = -1;
-        const auto* tag = std::get_if<THTMLTag>(&item);
-        if (!tag || tag->fName.fPosition < 0 || tag->fName.fLength <= 0)
-            return;
-        QStringView raw = QStringView(text).mid(tag->fName.fPosition, tag->fName.fLength);
-        const bool isEnd = raw.startsWith(u'/');
-        if (isEnd)
-            raw = raw.mid(1);
-        while (raw.endsWith(u'/'))
-            raw.chop(1);
-        if (raw.isEmpty() || !raw[0].isLetter())
-            return; // declarations, processing instructions, "<" in text
-        const QString name = names.lower(raw);
-        if (isEnd) {
+    PageTagScanner scanner(text);
+    ScannedTag tag;
+    qsizetype unappliedStyleEnd = -1; // where the text of a removed style element ends
+    while (scanner.next(tag)) {
+        const QString name = names.lower(QStringView(text).mid(tag.nameBegin, tag.nameEnd - tag.nameBegin));
+        if (tag.isEnd) {
+            // A removed style element ends with its end tag.
+            if (unappliedStyleEnd == tag.begin && name == u"style")
+                out.unappliedStyles.back().second = tag.end;
+            unappliedStyleEnd = -1;
             tree.end(name);
-            return;
+            continue;
         }
-
+        unappliedStyleEnd = -1;
         const int index = tree.start(name);
         PageElement& e = out.document.elements[index];
-        e.tagBegin = tag->fRaw.fPosition - 1;
-        e.tagEnd = tag->fRaw.fPosition + tag->fRaw.fLength + 1;
-        std::vector<PageAttributeSpan> spans;
-        spans.reserve(tag->Params.size());
-        e.attributes.reserve(tag->Params.size());
-        qsizetype covered = e.tagBegin; // end of the last value taken
-        for (const THTMLParam& p : tag->Params) {
-            if (p.fKey.fPosition < covered || p.fKey.fLength <= 0)
-                continue;
-            PageAttributeSpan span;
-            span.nameBegin = p.fKey.fPosition;
-            span.nameEnd = p.fKey.fPosition + p.fKey.fLength;
-            if (span.nameEnd - span.nameBegin == 1 && text[span.nameBegin] == u'/')
-                continue; // the "/" of "<br />"
-            PageAttribute a;
-            a.name = names.lower(QStringView(text).mid(span.nameBegin, p.fKey.fLength));
-            if (p.fValue.fPosition >= 0) {
-                span.valueBegin = p.fValue.fPosition;
-                span.valueEnd = p.fValue.fPosition + p.fValue.fLength;
-                const QChar before = text[span.valueBegin - 1];
-                if (isQuote(before) && span.valueEnd < e.tagEnd - 1 && text[span.valueEnd] == before) {
-                    span.quote = before;
-                } else {
-                    // An unquoted value runs to a blank or the tag's end, "/" included
-                    // (the scanner stops the last one at "/").
-                    while (span.valueEnd < e.tagEnd - 1 && !text[span.valueEnd].isSpace())
-                        ++span.valueEnd;
-                }
-                covered = span.valueEnd;
-                a.value =
-                    DecodeCharacterReferences(QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin));
-            }
-            // A span must lie inside its tag, or the writer could not splice it.
-            if (span.nameBegin <= e.tagBegin || (span.valueEnd >= 0 && span.valueEnd >= e.tagEnd))
-                continue;
-            e.attributes.append(std::move(a));
-            spans.push_back(span);
-        }
+        e.tagBegin = tag.begin;
+        e.tagEnd = tag.end;
         if (out.spans.size() <= static_cast<size_t>(index))
             out.spans.resize(index + 1);
-        out.spans[index] = std::move(spans);
+        readAttributes(text, tag, lower, e, out.spans[index]);
 
+        if (name != u"style" && !isStyleSheetLink(e))
+            continue;
+        if (!StyleSheetApplies(e)) {
+            const qsizetype end = name == u"style" ? tag.rawTextEnd : tag.end;
+            out.unappliedStyles.emplace_back(tag.begin, end);
+            if (name == u"style")
+                unappliedStyleEnd = end;
+            continue;
+        }
+        PageStyleSource source;
+        source.media = e.attribute(QStringLiteral("media"));
         if (name == u"style") {
-            PageStyleSource s;
-            s.media = e.attribute(QStringLiteral("media"));
-            out.document.styles.push_back(s);
-            out.styleTexts.emplace_back(e.tagEnd, e.tagEnd);
-            openStyle = static_cast<int>(out.styleTexts.size()) - 1;
-        } else if (name == u"link" && relIsStylesheet(e.attribute(QStringLiteral("rel")))
-                   && e.hasAttribute(QStringLiteral("href"))) {
-            PageStyleSource s;
-            s.isLink = true;
-            s.href = e.attribute(QStringLiteral("href"));
-            s.media = e.attribute(QStringLiteral("media"));
-            out.document.styles.push_back(s);
+            source.text = text.mid(tag.end, tag.rawTextEnd - tag.end);
+            out.styleTexts.emplace_back(tag.end, tag.rawTextEnd);
+        } else {
+            source.isLink = true;
+            source.href = e.attribute(QStringLiteral("href"));
             out.styleTexts.emplace_back(-1, -1);
         }
-    };
-    // Items are taken as the scanner makes them; none is kept. A failure (out of
-    // memory) stops the scan and fails the reading, as it would without the scanner.
-    std::exception_ptr failure;
-    scanner.Execute([&](const THTMLParsedItem& item) {
-        try {
-            take(item);
-        } catch (...) {
-            failure = std::current_exception();
-            throw;
-        }
-    });
-    if (failure)
-        std::rethrow_exception(failure);
-    out.spans.resize(out.document.elements.size());
-    // The text of each style element, once its range is known.
-    for (size_t i = 0; i < out.document.styles.size(); ++i) {
-        const auto [begin, end] = out.styleTexts[i];
-        if (!out.document.styles[i].isLink && begin >= 0)
-            out.document.styles[i].text = text.mid(begin, end - begin);
+        out.document.styles.push_back(std::move(source));
     }
+    out.spans.resize(out.document.elements.size());
     return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Reads a decoded page into a PageDocument with the linear tag scanner and a stack
+// Reads a decoded page into a PageDocument with the page's tag scanner and a stack
 // of open elements, and keeps where each attribute and each style element's text
 // lies in the page, so that the page writer can splice changes into the text as
 // the author wrote it. Work and memory are bounded per page (PageLimits).
 
 #include "qthelp/pages/PageDocument.h"
+#include "qthelp/pages/PageTagScanner.h"
+
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -37,10 +40,35 @@ struct PageReading {
     std::vector<std::vector<PageAttributeSpan>> spans;
     // Where the text of each style element lies, in the order of the style sources.
     std::vector<std::pair<qsizetype, qsizetype>> styleTexts;
+    // Style sheets that browsers do not apply (disabled, alternate, for other
+    // media than screens): whole link and style elements, as ranges of the text.
+    // They are not among the style sources.
+    std::vector<std::pair<qsizetype, qsizetype>> unappliedStyles;
     PageBound bound = PageBound::Within;
 };
 
 PageReading ReadPage(const QString& text, const PageLimits& limits = PageLimits());
+
+// The start tags of a page one at a time, each read into an element without a
+// place in a tree: for pages beyond the bounds, whose elements are not kept.
+class PageTagReader {
+public:
+    explicit PageTagReader(const QString& text) : m_text(text), m_scanner(text) {}
+
+    // The next start tag; false after the last. *rawTextEnd (when given) gets where
+    // the text of a script or style element ends, else -1; end tags are passed over.
+    bool next(PageElement& element, std::vector<PageAttributeSpan>& spans, qsizetype* rawTextEnd = nullptr);
+
+private:
+    const QString& m_text;
+    PageTagScanner m_scanner;
+    ScannedTag m_tag;
+};
+
+// Whether browsers apply the style sheet that a link or style element brings
+// (false for one that is disabled, an alternate sheet, or for other media than
+// screens); true for elements that bring none.
+bool StyleSheetApplies(const PageElement& element);
 
 // The attribute value with character references resolved (&amp; &lt; &gt; &quot;
 // &apos; &nbsp; and numeric ones); unknown references stay as written.

@@ -244,9 +244,11 @@ QString ResolveReference(const QStringList& base, QStringView reference)
     return levels.join(u'\\');
 }
 
-QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference)
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference, bool* namesStored)
 {
     const Parsed p = parse(base, reference);
+    if (namesStored)
+        *namesStored = true; // a reference without a path (an anchor, an address) leads nowhere else
     if (!p.usable)
         return reference.toString();
     QString joined;
@@ -256,6 +258,8 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
         joined += l.decoded;
     }
     const QString stored = names.listedFile(joined);
+    if (namesStored)
+        *namesStored = !stored.isEmpty();
     if (stored.isEmpty())
         return reference.toString();
     // Most links name their file as it is stored: nothing to respell.
@@ -358,6 +362,63 @@ std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QS
     return edits;
 }
 
+QString RebaseReference(const QStringList& from, const QStringList& to, QStringView reference)
+{
+    const auto sameFolder = [](const QStringList& a, const QStringList& b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+                return false;
+        return true;
+    };
+    const QStringView core = reference.trimmed();
+    if (core.isEmpty() || hasScheme(core) || isSeparator(core[0]) || core[0] == u'#' || core[0] == u'?'
+        || sameFolder(from, to))
+        return reference.toString();
+    qsizetype pathEnd = 0;
+    while (pathEnd < core.size() && core[pathEnd] != u'?' && core[pathEnd] != u'#')
+        ++pathEnd;
+    // Levels from the top: decoded for comparing, as they will be written.
+    struct Step {
+        QString decoded;
+        QString written;
+    };
+    std::vector<Step> levels;
+    for (const QString& level : from) {
+        QString written = level;
+        written.replace(u'%', QStringLiteral("%25")).replace(u'#', QStringLiteral("%23"));
+        written.replace(u'?', QStringLiteral("%3F"));
+        levels.push_back({level, written});
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= pathEnd; ++i) {
+        if (i < pathEnd && !isSeparator(core[i]))
+            continue;
+        const QString decoded = decodedLevel(core, start, i);
+        if (decoded == u"..") {
+            if (levels.empty())
+                return reference.toString(); // above the help's top: nothing to rebase onto
+            levels.pop_back();
+        } else if (decoded != u"." && !(decoded.isEmpty() && i < pathEnd)) {
+            levels.push_back({decoded, core.mid(start, i - start).toString()});
+        }
+        start = i + 1;
+    }
+    // Up from `to` to the deepest folder it shares with the target, then down.
+    qsizetype shared = 0;
+    while (shared < to.size() && shared + 1 < qsizetype(levels.size())
+           && to[shared].compare(levels[size_t(shared)].decoded, Qt::CaseInsensitive) == 0)
+        ++shared;
+    QString out;
+    for (qsizetype i = shared; i < to.size(); ++i)
+        out += QStringLiteral("../");
+    for (size_t i = size_t(shared); i < levels.size(); ++i)
+        out += (i > size_t(shared) ? QStringLiteral("/") : QString()) + levels[i].written;
+    out += core.mid(pathEnd);
+    return out;
+}
+
 HelpAddress ParseHelpAddress(QStringView reference)
 {
     HelpAddress a;
@@ -423,74 +484,156 @@ QString RelativeFromTop(const QStringList& base, const QString& path)
     return out + target.mid(shared).join(u'/');
 }
 
+namespace {
+
+// The reference repairs of one element's attributes (values that name files,
+// url() in its style attribute), appended to edits.
+void repairElement(const ReferenceRepair& repair, QStringView text, size_t index, const PageElement& e,
+                   const std::vector<PageAttributeSpan>& spans, std::vector<PageTextEdit>& edits, int& dead)
+{
+    for (qsizetype a = 0; a < e.attributes.size(); ++a) {
+        const PageAttributeSpan& span = spans[static_cast<size_t>(a)];
+        if (span.valueBegin < 0)
+            continue;
+        const QString& name = e.attributes[a].name;
+        const QStringView raw = text.mid(span.valueBegin, span.valueEnd - span.valueBegin);
+        if (name == u"style") {
+            if (!raw.contains(u'&')) {
+                auto more = RepairStyleReferences(repair.names, repair.base, raw, span.valueBegin);
+                edits.insert(edits.end(), more.begin(), more.end());
+            }
+            continue;
+        }
+        if (!namesFile(e.tag, name))
+            continue;
+        // Written with character references: repair the value they stand for.
+        const bool escapedValue = raw.contains(u'&');
+        const QString value = escapedValue ? e.attributes[a].value : raw.toString();
+        bool ownHelp = true;
+        const QString local = repair.addresses.resolve(repair.base, value, &ownHelp);
+        bool stored = true;
+        // Into another help converted with this one: its names are not this help's.
+        QString repaired = ownHelp ? RepairReference(repair.names, repair.base, local.isNull() ? value : local, &stored)
+                                   : local;
+        if (ownHelp && repair.utf8Reading && !stored) {
+            // Written in UTF-8 in a page of another encoding: its bytes name the file.
+            const QString utf8 = repair.utf8Reading(index, a);
+            if (!utf8.isNull()) {
+                bool utf8Stored = false;
+                const QString second = RepairReference(repair.names, repair.base, utf8, &utf8Stored);
+                if (utf8Stored) {
+                    repaired = second;
+                    stored = true;
+                }
+            }
+        }
+        const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
+                            || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
+        // Into a help file not converted with this one (counted by file), or to no stored file.
+        if (isLink && ownHelp && ParseHelpAddress(repaired).isAddress)
+            repair.addresses.countUnknown(repaired);
+        else if (isLink && !stored)
+            ++dead;
+        if (repaired == value)
+            continue;
+        if (escapedValue) {
+            QString escaped = repaired;
+            escaped.replace(u'&', QStringLiteral("&amp;"));
+            if (!span.quote.isNull())
+                escaped.replace(span.quote, span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
+            edits.push_back({span.valueBegin, span.valueEnd, escaped});
+        } else {
+            edits.push_back({span.valueBegin, span.valueEnd, repaired});
+        }
+    }
+}
+
+} // namespace
+
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
                                                const HelpAddressBook& addresses, int* deadLinks)
+{
+    ReferenceRepair repair{names, base, addresses, {}};
+    return RepairPageReferences(repair, page, deadLinks);
+}
+
+std::vector<PageTextEdit> RepairPageReferences(const ReferenceRepair& repair, const PageReading& page, int* deadLinks)
 {
     std::vector<PageTextEdit> edits;
     const QString& text = page.document.text;
     int dead = 0;
-    // A link that names no stored file after its repair.
-    const auto leadsNowhere = [&](const QString& link) {
-        if (ParseHelpAddress(link).isAddress) {
-            addresses.countUnknown(link); // into a help file not converted with this one
-            return false;
-        }
-        const QString path = ResolveReference(base, link);
-        return !path.isEmpty() && names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty();
-    };
-    for (size_t i = 0; i < page.document.elements.size(); ++i) {
-        const PageElement& e = page.document.elements[i];
-        const std::vector<PageAttributeSpan>& spans = page.spans[i];
-        for (qsizetype a = 0; a < e.attributes.size(); ++a) {
-            const PageAttributeSpan& span = spans[static_cast<size_t>(a)];
-            if (span.valueBegin < 0)
-                continue;
-            const QString& name = e.attributes[a].name;
-            const QStringView raw = QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin);
-            if (name == u"style") {
-                if (!raw.contains(u'&')) {
-                    auto more = RepairStyleReferences(names, base, raw, span.valueBegin);
-                    edits.insert(edits.end(), more.begin(), more.end());
-                }
-                continue;
-            }
-            if (!namesFile(e.tag, name))
-                continue;
-            // Written with character references: repair the value they stand for.
-            const bool escapedValue = raw.contains(u'&');
-            const QString value = escapedValue ? e.attributes[a].value : raw.toString();
-            bool ownHelp = true;
-            const QString local = addresses.resolve(base, value, &ownHelp);
-            // Into another help: its names are not this help's to repair or check.
-            const QString repaired = ownHelp ? RepairReference(names, base, local.isNull() ? value : local) : local;
-            const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
-                                || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
-            if (isLink && ownHelp && leadsNowhere(repaired))
-                ++dead;
-            if (repaired == value)
-                continue;
-            if (escapedValue) {
-                QString escaped = repaired;
-                escaped.replace(u'&', QStringLiteral("&amp;"));
-                if (!span.quote.isNull())
-                    escaped.replace(span.quote,
-                                    span.quote == u'"' ? QStringLiteral("&quot;") : QStringLiteral("&#39;"));
-                edits.push_back({span.valueBegin, span.valueEnd, escaped});
-            } else {
-                edits.push_back({span.valueBegin, span.valueEnd, repaired});
-            }
-        }
-    }
+    for (size_t i = 0; i < page.document.elements.size(); ++i)
+        repairElement(repair, text, i, page.document.elements[i], page.spans[i], edits, dead);
     if (deadLinks)
         *deadLinks = dead;
     for (size_t s = 0; s < page.document.styles.size(); ++s) {
         const auto [begin, end] = page.styleTexts[s];
         if (page.document.styles[s].isLink || begin < 0 || end <= begin)
             continue;
-        auto more = RepairStyleReferences(names, base, QStringView(text).mid(begin, end - begin), begin);
+        auto more = RepairStyleReferences(repair.names, repair.base, QStringView(text).mid(begin, end - begin), begin);
         edits.insert(edits.end(), more.begin(), more.end());
     }
+    // Style sheets that browsers do not apply go: the Qt help viewer would.
+    for (const auto& [begin, end] : page.unappliedStyles)
+        edits.push_back({begin, end, QString()});
     return edits;
+}
+
+QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks)
+{
+    // Made at the first edit: a large page that needs none is not copied.
+    QString out;
+    qsizetype written = 0; // text before this is in out
+    const auto apply = [&](std::vector<PageTextEdit>& edits) {
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const PageTextEdit& a, const PageTextEdit& b) { return a.begin < b.begin; });
+        for (const PageTextEdit& edit : edits) {
+            if (edit.begin < written)
+                continue;
+            if (out.isNull())
+                out.reserve(text.size() + text.size() / 64);
+            out += QStringView(text).mid(written, edit.begin - written);
+            out += edit.text;
+            written = edit.end;
+        }
+        edits.clear();
+    };
+    int dead = 0;
+    // No element list to find a UTF-8 reading by.
+    ReferenceRepair plain{repair.names, repair.base, repair.addresses, {}};
+    PageTagReader reader(text);
+    PageElement e;
+    std::vector<PageAttributeSpan> spans;
+    std::vector<PageTextEdit> edits;
+    qsizetype rawTextEnd = -1;
+    while (reader.next(e, spans, &rawTextEnd)) {
+        if (e.tagBegin < written)
+            continue; // inside a style element that was removed
+        if (!StyleSheetApplies(e)) {
+            qsizetype end = e.tagEnd;
+            if (e.tag == u"style") {
+                end = rawTextEnd;
+                const qsizetype close = text.indexOf(u'>', end);
+                if (text.mid(end, 7).compare(u"</style", Qt::CaseInsensitive) == 0 && close >= 0)
+                    end = close + 1;
+            }
+            edits.push_back({e.tagBegin, end, QString()});
+            apply(edits);
+            continue;
+        }
+        repairElement(plain, text, 0, e, spans, edits, dead);
+        if (e.tag == u"style" && rawTextEnd > e.tagEnd) {
+            auto more = RepairStyleReferences(repair.names, repair.base,
+                                              QStringView(text).mid(e.tagEnd, rawTextEnd - e.tagEnd), e.tagEnd);
+            edits.insert(edits.end(), more.begin(), more.end());
+        }
+        apply(edits);
+    }
+    if (!out.isNull())
+        out += QStringView(text).mid(written);
+    if (deadLinks)
+        *deadLinks = dead;
+    return out;
 }
 
 } // namespace tarvel

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 namespace tarvel {
@@ -28,7 +30,10 @@ QStringList FolderLevels(const QString& chmPath);
 // the file it names, relative to the folder levels `base`; the reference
 // unchanged when it has a scheme, names no stored file, or is spelt right.
 // Its "?" query and "#" anchor stay as written; escaped characters stay escaped.
-QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference);
+// *namesStored (may be null): the reference names a stored file, or names no
+// file at all (an anchor of the page, an address with a scheme).
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference,
+                        bool* namesStored = nullptr);
 
 // The same for every url() and @import address of a style sheet's text.
 std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
@@ -57,15 +62,43 @@ QString LocalHelpAddress(const HelpAddressBook& addresses, const QStringList& ba
 // levels `base`; folders compared without regard to ASCII case.
 QString RelativeFromTop(const QStringList& base, const QString& path);
 
+// What the repair of a page's references needs: the help's stored names, the
+// page's folder levels, where links by address lead (the converted help's file
+// name, whose links become relative links, or none; and the helps converted with
+// it, see LocalHelpAddress; the book counts the links into others) and,
+// optionally, the UTF-8 reading of an attribute's bytes (element, attribute
+// index; null when there is none), tried when the value as decoded names no
+// stored file.
+struct ReferenceRepair {
+    const HelpNames& names;
+    QStringList base;
+    HelpAddressBook addresses;
+    std::function<QString(size_t element, qsizetype attribute)> utf8Reading;
+};
+
 // The edits that repair the references of a page (attributes that name files,
-// url() in style attributes and style elements), page text positions. Links by
-// address into the helps `addresses` knows (the converted help's file name, or
-// none) lead there (LocalHelpAddress); the book counts those into other help
-// files. deadLinks, when given, receives the number of links (a, area, frame,
-// iframe) that name no stored file after the repair.
+// url() in style attributes and style elements), page text positions, and that
+// remove the style sheets browsers do not apply. deadLinks, when given, receives
+// the number of links (a, area, frame, iframe) that name no stored file after the
+// repair; those into help files not converted with this one are counted by the
+// address book instead.
+std::vector<PageTextEdit> RepairPageReferences(const ReferenceRepair& repair, const PageReading& page,
+                                               int* deadLinks = nullptr);
 std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QStringList& base, const PageReading& page,
                                                const HelpAddressBook& addresses = HelpAddressBook(),
                                                int* deadLinks = nullptr);
+
+// The same repairs for a page beyond the reader's bounds, read tag by tag and
+// written as it goes, without a tree or a list of elements: the repaired text,
+// or a null string when nothing needed a repair.
+QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks = nullptr);
+
+// A reference written in a file in the folder levels `from` (a style sheet),
+// rewritten to name the same file from the folder levels `to` (a page that its
+// rules are copied into). References with a scheme, from the top ("/x") or to
+// the same document ("#x") stay, and so does every one when the folders are the
+// same; its query and anchor stay as written.
+QString RebaseReference(const QStringList& from, const QStringList& to, QStringView reference);
 
 // The internal path that a reference names, resolved against `base` (folder
 // levels), percent escapes decoded, "." and ".." levels removed; empty for a

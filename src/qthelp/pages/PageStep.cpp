@@ -1,6 +1,7 @@
 #include "qthelp/pages/PageStep.h"
 
 #include "chm/CHMReader.h"
+#include "qthelp/pages/AttributeBytes.h"
 #include "qthelp/pages/PageEncoding.h"
 #include "qthelp/pages/PageReferences.h"
 #include "qthelp/pages/PageWriter.h"
@@ -66,7 +67,9 @@ QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
 PageStep::PageStep(HelpFileReader read, const TStringList& files, const QString& helpFileName, const HelpNames& names,
                    int codePage, PageStepOptions options)
     : m_read(std::move(read)), m_names(names), m_codePage(codePage), m_options(std::move(options)),
-      m_helpFileName(helpFileName), m_addresses(m_options.addresses)
+      m_helpFileName(helpFileName), m_addresses(m_options.addresses),
+      m_controlTopics(
+          names, [this](const QString& path) { return titleOf(path); }, m_options.controlLimits)
 {
     if (m_addresses.helpFileName().isEmpty())
         m_addresses.setHelpFileName(helpFileName);
@@ -120,14 +123,23 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
 PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes) const
 {
     PageStepResult result;
-    const PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
+    PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
+    page.document.address = chmPath;
+    const QStringList base = FolderLevels(chmPath);
     if (page.bound == PageBound::TooLarge || page.bound == PageBound::TooManyTags) {
-        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written as it is, in UTF-8")
+        // Read tag by tag, nothing kept: the references still lead where they should.
+        result.note = QStringLiteral("Page \"%1\" %2 to rewrite; written with its references repaired, "
+                                     "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
-        result.bytes = TranscodePageToUtf8(bytes, m_codePage);
+        int dead = 0;
+        QString repaired =
+            RepairPageTagByTag(ReferenceRepair{m_names, base, m_addresses, {}}, page.document.text, &dead);
+        page = PageReading(); // a large page: its text goes before the next copy is made
+        result.bytes = repaired.isNull() ? TranscodePageToUtf8(bytes, m_codePage) : EncodePageUtf8(std::move(repaired));
+        result.deadLinks = dead;
+        m_deadLinks += dead;
         return result;
     }
-    const QStringList base = FolderLevels(chmPath);
     // Qt Assistant shows no frames: a frameset page becomes a page of links.
     if (const QString frames = framesetPage(chmPath, page); !frames.isNull()) {
         const PageReading written = ReadPage(frames, m_options.limits);
@@ -139,13 +151,17 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
         result.bytes = EncodePageUtf8(ApplyTextEdits(frames, edits));
         return result;
     }
+    AttributeBytes attributeBytes(bytes, page, m_options.limits);
+    const ReferenceRepair repair{m_names, base, m_addresses, [&attributeBytes](size_t element, qsizetype attribute) {
+                                     return attributeBytes.utf8Reading(element, attribute);
+                                 }};
     int dead = 0;
-    std::vector<PageTextEdit> edits = RepairPageReferences(m_names, base, page, m_addresses, &dead);
-    // Help controls: their links point at their topics; visible ones become lists.
-    std::vector<std::pair<qsizetype, qsizetype>> replaced;
-    std::vector<PageTextEdit> controlEdits = helpControlEdits(chmPath, page, result.addedPages, &replaced, &dead);
+    std::vector<PageTextEdit> edits = RepairPageReferences(repair, page, &dead);
     result.deadLinks = dead;
     m_deadLinks += dead;
+    // Help controls: their links point at their topics; visible ones become lists.
+    std::vector<std::pair<qsizetype, qsizetype>> replaced;
+    std::vector<PageTextEdit> controlEdits = helpControlEdits(chmPath, page, result.addedPages, &replaced);
     const auto inReplaced = [&replaced](qsizetype at) {
         for (const auto& [b, e] : replaced)
             if (at >= b && at < e)

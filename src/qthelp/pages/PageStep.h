@@ -7,6 +7,8 @@
 
 #include "qthelp/names/HelpNames.h"
 #include "qthelp/pages/HelpAddressBook.h"
+#include "qthelp/pages/HelpControlTopics.h"
+#include "qthelp/pages/HelpControls.h"
 #include "qthelp/pages/PageDocument.h"
 #include "qthelp/pages/css/CssStyleSheet.h"
 #include "qthelp/pages/css/StyleInliner.h"
@@ -50,6 +52,7 @@ struct PageStepOptions {
     QHash<QString, QStringList> associativeKeywords;
     QHash<QString, QStringList> indexKeywords;
     PageLimits limits;
+    HelpControlLimits controlLimits;
     // Where links by address lead beyond the help itself: helps converted into
     // the same Qt help file or beside it. Its own name is the step's.
     HelpAddressBook addresses;
@@ -105,6 +108,12 @@ public:
     // Links of the pages written so far into help files not converted with this
     // one, by help file name.
     std::vector<std::pair<QString, qint64>> linksIntoOtherHelps() const { return m_addresses.unknownHelps(); }
+    // Help controls of the pages written so far that lead to no topic, among those
+    // that a link clicks or the viewer shows.
+    qint64 controlsWithoutTopic() const { return m_controlsWithoutTopic; }
+    // Log lines for the bounds that cut the help controls' lists of topics, over all
+    // pages written so far; empty when none did.
+    QStringList summaryLines() const;
 
 private:
     // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
@@ -114,11 +123,12 @@ private:
     // The <title> of a page of the help, as HTML text; empty when it has none.
     QString titleOf(const QString& chmPath) const;
     // The edits that point links to help controls at their topics and replace
-    // visible controls by lists of them; *replaced gets the replaced ranges,
-    // *dead counts the links to controls that lead nowhere.
+    // visible controls by lists of them; *replaced gets the replaced ranges.
     std::vector<PageTextEdit> helpControlEdits(const QString& chmPath, const PageReading& page,
                                                std::vector<AddedPage>& added,
-                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced, int* dead) const;
+                                               std::vector<std::pair<qsizetype, qsizetype>>* replaced) const;
+    // The topics of a control, from the help's top, at most one more than a list shows.
+    std::vector<HelpTopic> controlTopics(const HelpControl& control, const QStringList& base) const;
 
     HelpFileReader m_read;
     const HelpNames& m_names;
@@ -129,11 +139,13 @@ private:
     QString m_helpFileName;                   // links by address into it become relative
     HelpAddressBook m_addresses;              // and the helps converted with it
     mutable std::atomic<qint64> m_deadLinks{0};
+    mutable std::atomic<qint64> m_controlsWithoutTopic{0};
     // What the pages on other threads have read or claimed already.
     mutable std::mutex m_shared;
     mutable QHash<QString, HelpStyleSheet> m_sheets; // sheets read so far, by internal path
     mutable QHash<QString, QString> m_titles;        // titles read so far, by internal path
-    mutable QSet<QString> m_addedNames;              // lower-cased internal paths of the added pages
+    // The help controls' topics and list pages, shared by the threads (it locks itself).
+    mutable HelpControlTopics m_controlTopics;
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),

@@ -6,10 +6,9 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/pages/HelpControls.h"
+#include "qthelp/pages/HelpControlTopics.h"
 #include "qthelp/pages/PageEncoding.h"
 #include "util/Paths.h"
-
-#include <QRegularExpression>
 
 namespace tarvel {
 
@@ -35,15 +34,6 @@ bool inside(const PageDocument& d, const PageElement& e, const QString& tag)
         if (d.elements[static_cast<size_t>(p)].tag == tag)
             return true;
     return false;
-}
-
-QString escapeHtml(QString text)
-{
-    text.replace(u'&', QStringLiteral("&amp;"));
-    text.replace(u'<', QStringLiteral("&lt;"));
-    text.replace(u'>', QStringLiteral("&gt;"));
-    text.replace(u'"', QStringLiteral("&quot;"));
-    return text;
 }
 
 } // namespace
@@ -118,12 +108,12 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) 
         const QString target = ResolveReference(base, href);
         QString title = target.isEmpty() ? QString() : titleOf(target);
         if (title.isEmpty())
-            title = escapeHtml(e.attribute(QStringLiteral("title")).simplified());
+            title = EscapeHtml(e.attribute(QStringLiteral("title")).simplified());
         if (title.isEmpty())
-            title = escapeHtml(e.attribute(QStringLiteral("name")).simplified());
+            title = EscapeHtml(e.attribute(QStringLiteral("name")).simplified());
         if (title.isEmpty())
-            title = escapeHtml(href);
-        links += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(escapeHtml(href), title);
+            title = EscapeHtml(href);
+        links += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(EscapeHtml(href), title);
     }
     // The body and html start and end tags of NOFRAMES content would end the page early.
     static const char* const wrappers[] = {"<body", "</body", "<html", "</html"};
@@ -148,8 +138,7 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) 
 
 std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, const PageReading& page,
                                                      std::vector<AddedPage>& added,
-                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced,
-                                                     int* dead) const
+                                                     std::vector<std::pair<qsizetype, qsizetype>>* replaced) const
 {
     std::vector<PageTextEdit> edits;
     const PageDocument& d = page.document;
@@ -157,35 +146,10 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
     if (controls.empty())
         return edits;
     const QStringList base = FolderLevels(chmPath);
-
-    struct Topic {
-        QString title; // HTML text
-        QString href;  // relative to the page
-    };
-    // A link from the page to a path from the help's top, in the stored spelling,
-    // with its title; false when it names no stored page.
-    const auto topicAt = [&](QString fromTop, QString title, Topic* topic) {
-        const QString href = RepairReference(m_names, base, RelativeFromTop(base, fromTop));
-        const QString path = ResolveReference(base, href);
-        if (path.isEmpty() || m_names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty())
-            return false;
-        if (title.isEmpty())
-            title = titleOf(path);
-        if (title.isEmpty())
-            title = escapeHtml(ExtractFileName(path, kChmDelims));
-        *topic = {title, href};
-        return true;
-    };
-
-    // Per control: the link target for its links (null: none) and its topics.
-    std::vector<QString> targets(controls.size());
-    std::vector<std::vector<Topic>> topicLists(controls.size());
-    const QString pageName = ExtractFileName(chmPath, kChmDelims);
-    const QString folder = chmPath.left(chmPath.size() - pageName.size());
-    QString firstSheet;
+    QString firstSheet; // from the help's top
     for (const PageStyleSource& s : d.styles)
         if (s.isLink && !s.href.trimmed().isEmpty()) {
-            firstSheet = RepairReference(m_names, base, s.href.trimmed());
+            firstSheet = RebaseReference(base, {}, RepairReference(m_names, base, s.href.trimmed()));
             break;
         }
     // The ids that links of the page click: only their controls need a list page.
@@ -196,83 +160,54 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
             if (!id.isNull())
                 clicked.insert(id.toLower());
         }
+
+    // Per control: the link target for its links (null: none, the links go inert).
+    std::vector<QString> targets(controls.size());
+    qsizetype inPlace = 0; // characters of the lists put in place of controls
     for (size_t c = 0; c < controls.size(); ++c) {
         const HelpControl& control = controls[c];
-        std::vector<Topic>& topics = topicLists[c];
-        QSet<QString> seen;
-        const auto add = [&](const Topic& t) {
-            const QString key = LowerAscii(t.href);
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                topics.push_back(t);
-            }
-        };
-        if (control.kind == HelpControlKind::RelatedTopics) {
-            for (const auto& [title, file] : control.items) {
-                Topic t;
-                // By address into this help, relative to the page, or from the help's top.
-                const QString local = LocalHelpAddress(m_helpFileName, base, file);
-                const QString ref = RepairReference(m_names, base, local.isNull() ? file : local);
-                const QString path = ResolveReference(base, ref);
-                if (!path.isEmpty() && !m_names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty()) {
-                    const QString name = escapeHtml(title);
-                    add({name.isEmpty() ? titleOf(path) : name, ref});
-                } else if (local.isNull() && topicAt(file, escapeHtml(title), &t)) {
-                    add(t);
-                }
-            }
-        } else {
-            const QHash<QString, QStringList>& keywords =
-                control.kind == HelpControlKind::ALink ? m_options.associativeKeywords : m_options.indexKeywords;
-            for (const QString& keyword : control.keywords)
-                for (const QString& path : keywords.value(keyword.toCaseFolded())) {
-                    Topic t;
-                    if (topicAt(path, QString(), &t))
-                        add(t);
-                }
+        const bool isClicked = !control.id.isEmpty() && clicked.contains(control.id.toLower());
+        std::vector<HelpTopic> topics = controlTopics(control, base);
+        if (topics.size() > size_t(m_controlTopics.limits().maxTopics)) {
+            topics.resize(size_t(m_controlTopics.limits().maxTopics));
+            m_controlTopics.countCut();
+        }
+        if (topics.empty()) {
+            // Neither a list nor a link: the original viewer shows nothing either.
+            if (isClicked || (control.hasFace && !control.hidden))
+                ++m_controlsWithoutTopic;
+            continue;
         }
         if (topics.size() == 1) {
-            targets[c] = topics.front().href;
-        } else if (topics.size() > 1 && !control.id.isEmpty() && clicked.contains(control.id.toLower())) {
-            // A page of its own beside the page, for the links that point at the control.
-            const QString stem = ExtractFileBaseName(pageName);
-            QString id = control.id;
-            id.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
-            QString name;
-            {
-                const std::lock_guard lock(m_shared);
-                for (int n = 1;; ++n) {
-                    name = stem + u'-' + (id.isEmpty() ? QStringLiteral("topics") : id)
-                           + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
-                    const QString key = LowerAscii(folder + name);
-                    if (!m_internalNoCase.contains(key) && !m_addedNames.contains(key))
-                        break;
-                }
-                m_addedNames.insert(LowerAscii(folder + name));
-            }
-            targets[c] = m_names.ApplyFileNameCase(name);
+            targets[c] = RebaseReference({}, base, topics.front().href);
+        } else if (isClicked) {
             // Item1 may name the help file to look in rather than give a caption.
             const bool caption = !control.caption.isEmpty() && !control.caption.endsWith(u".chm", Qt::CaseInsensitive);
-            const QString title = caption ? escapeHtml(control.caption) : QStringLiteral("Topics");
-            QString list;
-            for (const Topic& t : topics)
-                list += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(escapeHtml(t.href), t.title);
-            const QString text =
-                QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
-                               "content=\"text/html; charset=utf-8\"><title>%1</title>%2</head>\n<body>\n"
-                               "<h1>%1</h1>\n<ul class=\"topics\">\n%3</ul>\n</body></html>\n")
-                    .arg(title,
-                         firstSheet.isEmpty()
-                             ? QString()
-                             : QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(escapeHtml(firstSheet)),
-                         list);
-            added.push_back({folder + name, text.toUtf8()});
+            const QString title = !control.faceText.isEmpty() ? EscapeHtml(control.faceText)
+                                  : caption                   ? EscapeHtml(control.caption)
+                                                              : QStringLiteral("Topics");
+            std::optional<std::pair<QString, QByteArray>> page;
+            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &page);
+            if (page)
+                added.push_back({page->first, page->second});
+            if (!list.isEmpty())
+                targets[c] = m_names.ApplyFileNameCase(RelativeFromTop(base, list));
         }
-        if (!control.hidden && !topics.empty()) {
-            QString list = QStringLiteral("<ul class=\"topics\">");
-            for (const Topic& t : topics)
-                list += QStringLiteral("<li><a href=\"%1\">%2</a></li>").arg(escapeHtml(t.href), t.title);
+        // Only a control that the viewer shows becomes a list in its place.
+        if (control.hasFace && !control.hidden) {
+            QString list;
+            if (!control.faceText.isEmpty())
+                list += QStringLiteral("<p class=\"topics\">%1</p>").arg(EscapeHtml(control.faceText));
+            list += QStringLiteral("<ul class=\"topics\">");
+            for (const HelpTopic& t : topics)
+                list += QStringLiteral("<li><a href=\"%1\">%2</a></li>")
+                            .arg(EscapeHtml(RebaseReference({}, base, t.href)), t.title);
             list += QStringLiteral("</ul>");
+            inPlace += list.size();
+            if (inPlace > m_controlTopics.limits().maxListCharsPerPage) {
+                m_controlTopics.countNotInPlace(); // the control stays as it is
+                continue;
+            }
             edits.push_back({control.begin, control.end, list});
             replaced->emplace_back(control.begin, control.end);
         }
@@ -300,7 +235,11 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                 if (controls[c].id.compare(id, Qt::CaseInsensitive) != 0)
                     continue;
                 if (targets[c].isNull()) {
-                    ++*dead; // a control that leads to no topic
+                    // A link that leads nowhere goes; its text stays.
+                    qsizetype from = span.nameBegin;
+                    while (from - 1 > e.tagBegin && d.text[from - 1].isSpace())
+                        --from;
+                    edits.push_back({from, span.valueEnd + (span.quote.isNull() ? 0 : 1), QString()});
                 } else {
                     QString value = targets[c];
                     value.replace(u'&', QStringLiteral("&amp;"));
@@ -316,6 +255,67 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
         }
     }
     return edits;
+}
+
+std::vector<HelpTopic> PageStep::controlTopics(const HelpControl& control, const QStringList& base) const
+{
+    std::vector<HelpTopic> topics;
+    QSet<QString> seen;
+    // Adds a topic unless it is there already; false once there are more than a list shows.
+    const auto add = [&](const HelpTopic& t) {
+        const QString key = LowerAscii(t.href);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            topics.push_back(t);
+        }
+        return topics.size() <= size_t(m_controlTopics.limits().maxTopics);
+    };
+    if (control.kind == HelpControlKind::RelatedTopics) {
+        for (const auto& [title, file] : control.items) {
+            // By address into this help, relative to the page, or from the help's top.
+            const QString local = LocalHelpAddress(m_helpFileName, base, file);
+            const QString ref = RepairReference(m_names, base, local.isNull() ? file : local);
+            const QString path = ResolveReference(base, ref);
+            HelpTopic t;
+            if (!path.isEmpty() && !m_names.listedFile(QString(path).replace(u'\\', u'/')).isEmpty()) {
+                const QString name = EscapeHtml(title);
+                t = {name.isEmpty() ? titleOf(path) : name, RebaseReference(base, {}, ref)};
+                if (t.title.isEmpty())
+                    t.title = EscapeHtml(ExtractFileName(path, kChmDelims));
+            } else if (!local.isNull() || !m_controlTopics.topicFromTop(file, EscapeHtml(title), &t)) {
+                continue;
+            }
+            if (!add(t))
+                break;
+        }
+        return topics;
+    }
+    const bool associative = control.kind == HelpControlKind::ALink;
+    const QHash<QString, QStringList>& keywords = associative ? m_options.associativeKeywords : m_options.indexKeywords;
+    for (const QString& keyword : control.keywords)
+        for (const HelpTopic& t : m_controlTopics.keywordTopics(
+                 keywords, associative ? QStringLiteral("alink") : QStringLiteral("klink"), keyword.toCaseFolded()))
+            if (!add(t))
+                return topics;
+    return topics;
+}
+
+QStringList PageStep::summaryLines() const
+{
+    QStringList lines;
+    if (m_controlTopics.cutLists() > 0)
+        lines << QStringLiteral("Help controls that list more than %1 topics, shown with the first %1: %2")
+                     .arg(m_controlTopics.limits().maxTopics)
+                     .arg(m_controlTopics.cutLists());
+    if (m_controlTopics.listsWithoutPage() > 0)
+        lines << QStringLiteral("Help controls left without a page of their topics, beyond %1 MiB of such pages: %2")
+                     .arg(double(m_controlTopics.limits().maxListPageBytes) / (1024 * 1024), 0, 'g', 3)
+                     .arg(m_controlTopics.listsWithoutPage());
+    if (m_controlTopics.listsNotInPlace() > 0)
+        lines << QStringLiteral("Help controls left as they are, beyond %1 characters of topic lists on a page: %2")
+                     .arg(m_controlTopics.limits().maxListCharsPerPage)
+                     .arg(m_controlTopics.listsNotInPlace());
+    return lines;
 }
 
 } // namespace tarvel

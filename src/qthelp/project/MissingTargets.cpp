@@ -7,7 +7,8 @@
 
 namespace tarvel {
 
-QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, int maxLines)
+QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
+                               int maxLines)
 {
     QStringList lines;
     const QSet<QString> stored(project.files().cbegin(), project.files().cend());
@@ -67,6 +68,8 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
                      .arg(mergedCounts.value(file));
     if (deadPageLinks > 0)
         lines << QStringLiteral("Links in pages that point to files not in the help file: %1").arg(deadPageLinks);
+    if (controlsWithoutTopic > 0)
+        lines << QStringLiteral("Help controls with no topic: %1").arg(controlsWithoutTopic);
     return lines;
 }
 

@@ -17,10 +17,13 @@ namespace tarvel {
 constexpr int kMaxMissingTargetLines = 20;
 
 // The lines for a project as the conversion built it (its contents, keywords
-// and files). deadPageLinks: links of the written pages that name
-// no stored file. Contents entries into a merged help file ("other.chm::/x.htm")
-// are counted by merged file, one line each. Empty when nothing is missing.
-QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, int maxLines = kMaxMissingTargetLines);
+// and files). deadPageLinks: links of the written pages that name no stored
+// file; controlsWithoutTopic: help controls of the pages that lead to no topic,
+// whose links were left without a target. Contents entries into a merged help
+// file ("other.chm::/x.htm") are counted by merged file, one line each. Empty
+// when nothing is missing.
+QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
+                               int maxLines = kMaxMissingTargetLines);
 
 // The lines for the links of pages into help files that are not converted with
 // them (a link by address that stays as it is), one per help file by its name,

@@ -68,9 +68,7 @@ void CollectionRun::btnCreateCollectionClick()
 
 void CollectionRun::DoCreateCollection(const QString& qhcFile, const QString& FileList, bool Silent, bool ClearMessages)
 {
-    m_errorReported = false;
-    m_stopped = false;
-    m_resultCode = 0;
+    resetState();
 
     const QString folder = ExtractFilePath(qhcFile);
     if (qhcFile.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -81,10 +79,17 @@ void CollectionRun::DoCreateCollection(const QString& qhcFile, const QString& Fi
     }
 
     if (!create(qhcFile, FileList)) {
+        // Stopped by the user, who knows it: no message about it.
+        if (ClearMessages && m_stopped) {
+            m_resultCode = 1;
+            return;
+        }
         // The generator's own lines stay in the log: they say what went wrong.
+        // A message box names the cause too, since the log may not be in sight.
         const QString message = QStringLiteral("Cannot create collection file \"%1\"").arg(qhcFile);
         if (ClearMessages)
-            m_host.showMessage(message);
+            m_host.showMessage(failureReason().isEmpty() ? message
+                                                         : message + QStringLiteral(":\n\n") + failureReason());
         else
             m_host.ReportError(message, true);
         if (m_resultCode == 0)

@@ -48,9 +48,7 @@ ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::run()
 {
-    m_errorReported = false;
-    m_stopped = false;
-    m_resultCode = 0;
+    resetState();
     m_tempFolder.clear();
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
@@ -229,13 +227,17 @@ void ConversionRun::work()
     if (!writeFiles(plan, project, pipeline))
         return;
     qint64 deadLinks = 0;
+    qint64 controlsWithoutTopic = 0;
     std::map<QString, qint64> otherHelps;
     for (const std::unique_ptr<PageStep>& pages : pageSteps) {
+        for (const QString& line : pages->summaryLines())
+            report(line);
         deadLinks += pages->deadLinks();
+        controlsWithoutTopic += pages->controlsWithoutTopic();
         for (const auto& [name, count] : pages->linksIntoOtherHelps())
             otherHelps[name] += count;
     }
-    reportMissingTargets(project, deadLinks, {otherHelps.cbegin(), otherHelps.cend()});
+    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
 
     QString projectFile;
     if (folderSink) {
@@ -513,10 +515,11 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     return true;
 }
 
-void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks,
+void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                                          const std::vector<std::pair<QString, qint64>>& otherHelpLinks)
 {
-    const QStringList lines = MissingTargetLines(project, deadPageLinks) + OtherHelpLinkLines(otherHelpLinks);
+    const QStringList lines =
+        MissingTargetLines(project, deadPageLinks, controlsWithoutTopic) + OtherHelpLinkLines(otherHelpLinks);
     if (lines.isEmpty())
         return;
     report(QString());
@@ -567,7 +570,9 @@ void ConversionRun::cleanUp()
     CHM.reset();
     m_merged = MergedHelps();
     if (m_runFolder && m_runFolder->exists()) {
-        if (m_settings.cbKeepTemp) {
+        // A run that was stopped leaves nothing behind, whatever the option
+        // says: its files are a part of the help, and nobody is waiting for them.
+        if (m_settings.cbKeepTemp && !m_stopped) {
             m_runFolder->keep();
             report(QStringLiteral("Temporary folder: %1").arg(m_tempFolder));
             m_host.showFolder(m_tempFolder);

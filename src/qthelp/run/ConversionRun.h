@@ -105,7 +105,7 @@ private:
     bool finishWithWriter(const HelpProject& project);
     void runGenerator(const QString& projectFile);
     // The lines about targets that name no stored file, after the files are in.
-    void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks,
+    void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                               const std::vector<std::pair<QString, qint64>>& otherHelpLinks);
     // Replaces the output with the finished file, if the run got that far.
     void commitOutput();

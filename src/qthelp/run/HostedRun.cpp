@@ -1,6 +1,28 @@
 #include "qthelp/run/HostedRun.h"
 
+#include <utility>
+
 namespace tarvel {
+
+namespace {
+
+// The generators print their steps as "Insert files...", "Creating collection
+// file..."; what they print otherwise is a message of their own.
+bool isProgressStep(const QString& line)
+{
+    return line.endsWith(QStringLiteral("..."));
+}
+
+} // namespace
+
+void HostedRun::resetState()
+{
+    m_errorReported = false;
+    m_stopped = false;
+    m_resultCode = 0;
+    m_failureReasons.clear();
+    m_generatorNotes.clear();
+}
 
 void HostedRun::report(const QString& line)
 {
@@ -13,6 +35,7 @@ void HostedRun::error(const QString& line)
     m_errorReported = true;
     if (m_resultCode == 0)
         m_resultCode = 1;
+    m_failureReasons << line;
 }
 
 bool HostedRun::mayGoOn(RunStage stage)
@@ -24,18 +47,25 @@ bool HostedRun::mayGoOn(RunStage stage)
 
 void HostedRun::ConsoleLine(const QString& line)
 {
-    report(QStringLiteral("qhelpgenerator: ") + line);
+    const QString logged = QStringLiteral("qhelpgenerator: ") + line;
+    report(logged);
+    if (!isProgressStep(line))
+        m_generatorNotes << logged;
 }
 
 void HostedRun::ConsoleError(const QString& message)
 {
+    m_failureReasons << m_generatorNotes;
+    m_generatorNotes.clear();
     error(QStringLiteral("qhelpgenerator: ") + message);
 }
 
 void HostedRun::ConsoleDone(int exitCode)
 {
+    const QStringList notes = std::exchange(m_generatorNotes, {});
     if (exitCode == 0)
         return;
+    m_failureReasons << notes;
     const int resultBefore = m_resultCode;
     // Its own lines may not say that it failed; a generator that the run stopped,
     // or that crashed, is accounted for already.

@@ -215,3 +215,36 @@ TEST(ReadBoolTest, ReadsTheFirstCharacter)
         EXPECT_EQ(ok, c.ok);
     }
 }
+
+// The help files a project registers, on request: the "file" elements of
+// "docFiles"/"register" in document order; nothing when there is no "docFiles".
+TEST(CollectionProjectReaderFilesTest, RegisteredFilesAreReadOnRequest)
+{
+    const struct {
+        const char* project;
+        std::optional<QStringList> registered;
+    } cases[] = {
+        {"<QHelpCollectionProject><docFiles><register><file>a.qch</file><file>./sub/b.qch</file>"
+         "</register></docFiles></QHelpCollectionProject>",
+         QStringList({"a.qch", "./sub/b.qch"})},
+        {"<qhelpcollectionproject><DOCFILES><Register><FILE>a.qch</FILE></Register></DOCFILES>"
+         "</qhelpcollectionproject>",
+         QStringList({"a.qch"})},
+        {"<QHelpCollectionProject><docFiles><register/></docFiles></QHelpCollectionProject>", QStringList()},
+        {"<QHelpCollectionProject><docFiles><generate><file>x.qhp</file></generate></docFiles>"
+         "</QHelpCollectionProject>",
+         QStringList()},
+        {"<QHelpCollectionProject><assistant><title>T</title></assistant></QHelpCollectionProject>", std::nullopt},
+        {"<Other><docFiles><register><file>a.qch</file></register></docFiles></Other>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        CollectionSettings s;
+        s.lbCollectionFiles = QStringList({"kept.qch"});
+        std::optional<QStringList> registered;
+        QString error;
+        ASSERT_TRUE(ReadCollectionProject(c.project, s, &error, &registered)) << error.toStdString();
+        EXPECT_EQ(registered, c.registered);
+        EXPECT_EQ(s.lbCollectionFiles, QStringList({"kept.qch"}));
+    }
+}

@@ -73,16 +73,18 @@ TEST(CssDeclarations, ValuesKeepTheirTokensAndImportance)
 {
     const std::vector<TCSSValue> v = ParseDeclarations(
         u"COLOR : red ; margin:0 auto /*x*/ 10px; border: 1px solid #ccc ! IMPORTANT; bad; :x; empty: ;"
-        u"font-family: 'Times New Roman', serif; background: url( 'a b.gif' ) no-repeat");
+        u"font-family: 'Times New Roman', 'Arial Black!', serif; background: url( 'a b.gif' ) no-repeat");
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[0].Name, QStringLiteral("color"));
     EXPECT_EQ(v[1].Value.size(), 3u); // no white space or comment in a value
     EXPECT_TRUE(v[2].Important);
     EXPECT_EQ(v[2].Value.size(), 3u);
     EXPECT_FALSE(v[3].Important);
-    EXPECT_EQ(AsInlineString(v),
-              QStringLiteral("color:red;margin:0 auto 10px;border:1px solid #ccc!important;"
-                             "font-family:'Times New Roman', serif;background:url('a b.gif') no-repeat;"));
+    // Font families as words where they can be, else in double quotes: Qt's
+    // viewers match no family in single quotes.
+    EXPECT_EQ(AsInlineString(v), QStringLiteral("color:red;margin:0 auto 10px;border:1px solid #ccc!important;"
+                                                "font-family:Times New Roman, \"Arial Black!\", serif;"
+                                                "background:url('a b.gif') no-repeat;"));
 }
 
 TEST(CssStyleSheet, MediaBlocksForAllMediaOnly)

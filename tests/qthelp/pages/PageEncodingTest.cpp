@@ -18,6 +18,8 @@ TEST(PageEncoding, DeclarationsAreFoundInMetaTagsOfTheHead)
         {"<metadata charset=\"x\"><p>no meta tag</p>", ""},
         {"<body><meta charset=\"big5\"></body>", ""},
         {"<p>charset=latin1</p>", ""},
+        {"<link rel=x title=\"a href=\"b\"><meta charset=\"euc-kr\">", "euc-kr"}, // a broken quote before it
+        {"<script>s = '<meta charset=big5>';</script><meta charset=gbk>", "gbk"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindCharsetDeclaration(QString::fromLatin1(c.page)).label, QString::fromLatin1(c.label)) << c.page;

@@ -94,23 +94,73 @@ TEST(PageReader, AttributesAreDecodedAndTheFirstOfARepeatedNameCounts)
     EXPECT_EQ(a.attributes.size(), 4);
 }
 
+// Style sheets that browsers do not apply (disabled, alternate, for other media
+// than screens) are no style sources; they are kept as ranges to remove.
 TEST(PageReader, StyleSourcesInPageOrder)
 {
     const QString page = u8("<head><link rel=\"stylesheet\" href=\"A.css\" media=print>"
                             "<style media=\"screen\">p { color: red }</style>"
                             "<link rel=\"alternate stylesheet\" href=\"alt.css\">"
-                            "<link REL=StyleSheet href=\"../b.css\">"
-                            "<style></style></head>");
+                            "<link REL=StyleSheet href=\"../b.css\" media=\"screen and (min-width: 10px), print\">"
+                            "<style disabled>h1 { font-size: 55% }</STYLE >"
+                            "<link disabled rel=\"stylesheet\" href=\"htmlhelp.css\">"
+                            "<style media=\"not print\"></style><style media=\"speech\">x</style><link rel=icon href=i>"
+                            "</head>");
     const PageReading r = ReadPage(page);
-    ASSERT_EQ(r.document.styles.size(), 4u);
-    EXPECT_TRUE(r.document.styles[0].isLink);
-    EXPECT_EQ(r.document.styles[0].href, u8("A.css"));
-    EXPECT_EQ(r.document.styles[0].media, u8("print"));
-    EXPECT_FALSE(r.document.styles[1].isLink);
-    EXPECT_EQ(r.document.styles[1].text, u8("p { color: red }"));
-    EXPECT_EQ(r.document.styles[1].media, u8("screen"));
-    EXPECT_EQ(r.document.styles[2].href, u8("../b.css"));
-    EXPECT_EQ(r.document.styles[3].text, QString());
+    ASSERT_EQ(r.document.styles.size(), 3u);
+    EXPECT_FALSE(r.document.styles[0].isLink);
+    EXPECT_EQ(r.document.styles[0].text, u8("p { color: red }"));
+    EXPECT_EQ(r.document.styles[0].media, u8("screen"));
+    EXPECT_TRUE(r.document.styles[1].isLink);
+    EXPECT_EQ(r.document.styles[1].href, u8("../b.css"));
+    EXPECT_EQ(r.document.styles[2].text, QString());
+    QStringList removed;
+    for (const auto& [begin, end] : r.unappliedStyles)
+        removed << page.mid(begin, end - begin);
+    EXPECT_EQ(removed, (QStringList{u8("<link rel=\"stylesheet\" href=\"A.css\" media=print>"),
+                                    u8("<link rel=\"alternate stylesheet\" href=\"alt.css\">"),
+                                    u8("<style disabled>h1 { font-size: 55% }</STYLE >"),
+                                    u8("<link disabled rel=\"stylesheet\" href=\"htmlhelp.css\">"),
+                                    u8("<style media=\"speech\">x</style>")}));
+}
+
+// Attribute values are read as a browser reads them: a quoted value ends at its
+// closing quote and what follows is more attributes; a quote inside a name or an
+// unquoted value is a character. A broken quote costs no tag after it.
+TEST(PageReader, BrokenQuotesAreReadAsBrowsersReadThem)
+{
+    struct Case {
+        const char* page;
+        const char* attributes; // of the first element, "name=value" joined by "|"
+        int elements;
+    } cases[] = {
+        {"<img src=\"images/imewhatnew.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\"><a href=\"IMEStart.htm\">",
+         "src=images/imewhatnew.gif|alt=IMEWHATNEW width=|44\"=|height=48", 2},
+        {"<IMG SRC=\"bmp/hint.gif\" ALT=\"\" BORDER=0\"><p><img src=\"bmp/sys_btn.gif\">",
+         "src=bmp/hint.gif|alt=|border=0\"", 3},
+        {"<a title='it\"s' href=x.htm>", "title=it\"s|href=x.htm", 1},
+        {"<a href=\"a>b.htm\"class=x/>", "href=a>b.htm|class=x/", 1},
+        {"<p =x a = 'b' c>", "=x=|a=b|c=", 1},
+        {"<p a=\"unclosed><b>after</b>", "", 0}, // the page ends inside the tag
+        {"<script>if (a < b) s = '<p class=\"x>';</script foo><i>", "", 2},
+        {"<!-- a <p> --><!--><b><!---><i><!DOCTYPE x><?php ?></ x><u>", "", 3},
+    };
+    for (const Case& c : cases) {
+        const PageReading r = ReadPage(u8(c.page));
+        EXPECT_EQ(int(r.document.elements.size()), c.elements) << c.page;
+        if (r.document.elements.empty() || !*c.attributes)
+            continue;
+        QStringList attributes;
+        for (const PageAttribute& a : r.document.elements[0].attributes)
+            attributes << a.name + u'=' + a.value;
+        EXPECT_EQ(attributes.join(u'|'), u8(c.attributes)) << c.page;
+    }
+    // The references after a broken quote are repaired.
+    const QString page = u8("<img src=\"images/IMEWHATNEW.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\">"
+                            "<a href=\"INDEX.htm\">home</a>");
+    EXPECT_EQ(ApplyTextEdits(page, RepairPageReferences(helpNames(true), {}, ReadPage(page))),
+              u8("<img src=\"images/IMEWHATNEW.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\">"
+                 "<a href=\"index.htm\">home</a>"));
 }
 
 TEST(PageReader, BoundsTheWork)
@@ -267,6 +317,54 @@ TEST(PageReferences, LinksByAddressIntoThisHelpAndLinksThatLeadNowhere)
     EXPECT_EQ(dead, 1);
     EXPECT_EQ(book.unknownHelps(),
               (std::vector<std::pair<QString, qint64>>{{u8("help.chm"), 1}, {u8("Other.CHM"), 1}}));
+}
+
+// An address of a style sheet rewritten to lead from a page in another folder.
+TEST(PageReferences, AddressesOfASheetLeadFromThePage)
+{
+    struct Case {
+        QStringList sheet; // folder levels of the sheet
+        QStringList page;  // and of the page
+        const char* written;
+        const char* rebased;
+    } cases[] = {
+        {{"css"}, {}, "../images/bg.gif", "images/bg.gif"},
+        {{"css"}, {"html", "sub"}, "../images/bg.gif?v=1#x", "../../images/bg.gif?v=1#x"},
+        {{"Css"}, {"css"}, "bg.gif", "bg.gif"}, // the same folder
+        {{"css", "theme"}, {"css"}, "img/a%20b.gif", "theme/img/a%20b.gif"},
+        {{"css"}, {"html"}, "./bg.gif", "../css/bg.gif"},
+        {{"a b%"}, {}, "x.gif", "a b%25/x.gif"},
+        {{"css"}, {"html"}, "/top.gif", "/top.gif"},
+        {{"css"}, {"html"}, "http://example.com/x.gif", "http://example.com/x.gif"},
+        {{"css"}, {"html"}, "#frag", "#frag"},
+        {{}, {"html"}, "../../above.gif", "../../above.gif"}, // above the top: left
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RebaseReference(c.sheet, c.page, u8(c.written)), u8(c.rebased)) << c.written;
+}
+
+// A page too large for the reader is repaired tag by tag, as any other.
+TEST(PageReferences, TagByTagRepairsLikeTheReader)
+{
+    const HelpNames names = helpNames(true);
+    const QString page =
+        u8("<html><head><link rel=stylesheet href=\"../STYLES/main.css\"><link disabled rel=stylesheet href=x.css>"
+           "<style>td { background: url(../Local/Procedure.GIF) }</style><style media=print>p{}</style></head>"
+           "<body background=../LOCAL/PROCEDURE.GIF><a href=\"Page.htm#Part\" title=\"Page.htm\">x</a>"
+           "<img src=\"../x.gif\" alt=\"IMEWHATNEW width=\"44\" height=\"48\"><a href=gone.htm>"
+           "<p style=\"background:url('../local/Procedure.gif')\"><a href='../My Files/A B.htm'></body></html>");
+    int deadRead = -1;
+    int deadTagByTag = -1;
+    const QString read = ApplyTextEdits(page, RepairPageReferences(names, {u8("Sub")}, ReadPage(page), {}, &deadRead));
+    const ReferenceRepair repair{names, {u8("Sub")}, {}, {}};
+    EXPECT_EQ(RepairPageTagByTag(repair, page, &deadTagByTag), read);
+    EXPECT_EQ(deadTagByTag, deadRead);
+    EXPECT_EQ(deadRead, 1);
+    EXPECT_TRUE(read.contains(u8("<head><link rel=stylesheet href=\"../styles/main.css\"><style>td")));
+    EXPECT_TRUE(read.contains(u8("</style></head><body")));
+    EXPECT_TRUE(read.contains(u8("<a href='../my files/a b.htm'>")));
+    // A page that needs no repair is not copied.
+    EXPECT_TRUE(RepairPageTagByTag(repair, u8("<p><a href=\"../index.htm\">x</a>")).isNull());
 }
 
 // The writer changes only what it was asked to, inside the start tags, and the

@@ -7,6 +7,8 @@
 #include "support/Chmcmd.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -107,6 +109,8 @@ TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
     EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Styles.css"), untouched), untouched);
 }
 
+// A page beyond the reader's bounds is read tag by tag: its references are
+// repaired, it has no inline styles, and a line says so.
 TEST_F(PageStepTest, APageBeyondTheBoundsIsWrittenTranscodedWithALogLine)
 {
     PageStepOptions options;
@@ -119,8 +123,17 @@ TEST_F(PageStepTest, APageBeyondTheBoundsIsWrittenTranscodedWithALogLine)
     PageStep step(m_reader, m_names, 1252, options);
     const QByteArray page = "<meta charset=windows-1252><p>" + QByteArray(80, 'x') + "\xE9<img src=\"../LOGO.gif\">";
     const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Big.htm"), page);
-    EXPECT_EQ(r.note, QStringLiteral("Page \"Sub\\Big.htm\" is too large to rewrite; written as it is, in UTF-8"));
-    EXPECT_EQ(r.bytes, "<meta charset=utf-8><p>" + QByteArray(80, 'x') + "\xC3\xA9<img src=\"../LOGO.gif\">");
+    EXPECT_EQ(r.note, QStringLiteral("Page \"Sub\\Big.htm\" is too large to rewrite; written with its references "
+                                     "repaired, without inline styles"));
+    EXPECT_EQ(r.bytes, "<meta charset=utf-8><p>" + QByteArray(80, 'x') + "\xC3\xA9<img src=\"../Logo.gif\">");
+    EXPECT_FALSE(inlinerCalled);
+    options.limits = PageLimits();
+    options.limits.maxMarkup = 2;
+    PageStep many(m_reader, m_names, 1252, options);
+    const PageStepResult m = many.rewritePage(QStringLiteral("Sub\\Many.htm"), "<p>a<p>b<a href=\"NAV.HTM\">n</a>");
+    EXPECT_EQ(m.note, QStringLiteral("Page \"Sub\\Many.htm\" has too many tags to rewrite; written with its "
+                                     "references repaired, without inline styles"));
+    EXPECT_EQ(m.bytes, QByteArray("<p>a<p>b<a href=\"Nav.htm\">n</a>"));
     EXPECT_FALSE(inlinerCalled);
 
     options.limits = PageLimits();
@@ -195,8 +208,12 @@ QByteArray param(const char* name, const char* value)
 } // namespace
 
 // Help controls: links that click them point at their one topic or at a page of
-// their topics that the step adds; a visible control becomes a list in place;
-// controls with other commands and their links stay; both modes do it.
+// their topics that the step adds, named after the list and shared by every
+// control with the same list;
+// a control the viewer shows (with a Button or Text face) becomes a list in
+// place, a control without a face stays as it is; links to a control that leads
+// to no topic lose their address, and the control is counted; controls with
+// other commands and their links stay; both modes do it.
 TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
 {
     for (const bool rewrite : {true, false}) {
@@ -217,42 +234,53 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
             + control("hhobj_2", "", param("Command", "KLink") + param("Item1", "") + param("Item2", "NAV"))
             + control("hhobj_5", "", param("Command", "KLink") + param("Item2", "nothing"))
             + control("hhobj_6", "", param("Command", "Shortcut") + param("Item1", ",notepad.exe,")) + "</div>";
-        const QByteArray visible = control("hhobj_3", " width=100 height=20",
-                                           param("Command", "Related Topics") + param("Item1", "Nav page;nav.htm")
-                                               + param("Item2", "The one;../Topics/ONE.htm"));
+        const QByteArray visible =
+            control("hhobj_3", " width=100 height=20",
+                    param("Command", "Related Topics") + param("Button", "Text:See also")
+                        + param("Item1", "Nav page;nav.htm") + param("Item2", "The one;../Topics/ONE.htm"));
+        const QByteArray faceless = control("hhobj_4", "",
+                                            param("Command", "Related Topics") + param("Item1", "Nav page;nav.htm")
+                                                + param("Item2", "The one;../Topics/ONE.htm"));
         const QByteArray links =
             "<p><a href=\"JavaScript:HHObj_1.Click()\">A</a> <a href='javascript:hhobj_2.click();'>K</a>"
-            " <a href=\"javascript:hhobj_3.Click()\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
+            " <a href=\"javascript:hhobj_3.Click()\">R</a> <a class=x  href=\"javascript:hhobj_5.Click()\">N</a>"
             " <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
-        const QByteArray page = "<link rel=\"stylesheet\" href=\"../STYLES.css\">" + links + hidden + visible;
+        const QByteArray page =
+            "<link rel=\"stylesheet\" href=\"../STYLES.css\">" + links + hidden + visible + faceless;
         const PageStepResult r = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
 
-        const QByteArray expected = "<link rel=\"stylesheet\" href=\"../Styles.css\">"
-                                    "<p><a href=\"Help-hhobj_1.htm\">A</a> <a href='Nav.htm#top'>K</a>"
-                                    " <a href=\"Help-hhobj_3.htm\">R</a> <a href=\"javascript:hhobj_5.Click()\">N</a>"
-                                    " <a href=\"javascript:hhobj_6.Click()\">S</a></p>"
-                                    + hidden
-                                    + "<ul class=\"topics\"><li><a href=\"Nav.htm\">Nav page</a></li>"
-                                      "<li><a href=\"../Topics/One.htm\">The one</a></li></ul>";
-        EXPECT_EQ(QString::fromUtf8(r.bytes), QString::fromUtf8(expected)) << rewrite;
-        EXPECT_EQ(step.deadLinks(), 1); // the KLink that leads nowhere
-
+        // The list pages are named after their lists, at the help's top.
         ASSERT_EQ(r.addedPages.size(), 2u);
-        EXPECT_EQ(r.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1.htm"));
+        const QString list1 = r.addedPages[0].chmPath;
+        const QString list3 = r.addedPages[1].chmPath;
+        const QRegularExpression listName(QStringLiteral("^topics-[0-9a-f]{16}\\.htm$"));
+        EXPECT_TRUE(listName.match(list1).hasMatch()) << list1.toStdString();
+        EXPECT_TRUE(listName.match(list3).hasMatch()) << list3.toStdString();
+        const QByteArray expectedLinks = "<p><a href=\"../" + list1.toUtf8()
+                                         + "\">A</a> <a href='Nav.htm#top'>K</a> <a href=\"../" + list3.toUtf8()
+                                         + "\">R</a> <a class=x>N</a> <a href=\"javascript:hhobj_6.Click()\">S</a></p>";
+        const QByteArray expected = "<link rel=\"stylesheet\" href=\"../Styles.css\">" + expectedLinks + hidden
+                                    + "<p class=\"topics\">See also</p><ul class=\"topics\">"
+                                      "<li><a href=\"Nav.htm\">Nav page</a></li>"
+                                      "<li><a href=\"../Topics/One.htm\">The one</a></li></ul>"
+                                    + faceless;
+        EXPECT_EQ(QString::fromUtf8(r.bytes), QString::fromUtf8(expected)) << rewrite;
+        EXPECT_EQ(step.deadLinks(), 0);
+        EXPECT_EQ(step.controlsWithoutTopic(), 1); // the KLink that leads nowhere
+
         EXPECT_EQ(QString::fromUtf8(r.addedPages[0].bytes),
                   QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
                                  "content=\"text/html; charset=utf-8\"><title>Topics</title>"
-                                 "<link rel=\"stylesheet\" href=\"../Styles.css\"></head>\n<body>\n"
+                                 "<link rel=\"stylesheet\" href=\"Styles.css\"></head>\n<body>\n"
                                  "<h1>Topics</h1>\n<ul class=\"topics\">\n"
-                                 "<li><a href=\"../Topics/One.htm\">One</a></li>\n"
-                                 "<li><a href=\"../Topics/Two.htm\">Two</a></li>\n"
-                                 "<li><a href=\"../Topics/Three.htm\">Three.htm</a></li>\n"
+                                 "<li><a href=\"Topics/One.htm\">One</a></li>\n"
+                                 "<li><a href=\"Topics/Two.htm\">Two</a></li>\n"
+                                 "<li><a href=\"Topics/Three.htm\">Three.htm</a></li>\n"
                                  "</ul>\n</body></html>\n"));
-        EXPECT_EQ(r.addedPages[1].chmPath, QStringLiteral("Sub\\Help-hhobj_3.htm"));
-        EXPECT_TRUE(
-            QString::fromUtf8(r.addedPages[1].bytes)
-                .contains(
-                    u"<li><a href=\"Nav.htm\">Nav page</a></li>\n<li><a href=\"../Topics/One.htm\">The one</a></li>"));
+        const QString list = QString::fromUtf8(r.addedPages[1].bytes);
+        EXPECT_TRUE(list.contains(u"<title>See also</title>")) << list.toStdString();
+        EXPECT_TRUE(list.contains(
+            u"<li><a href=\"Sub/Nav.htm\">Nav page</a></li>\n<li><a href=\"Topics/One.htm\">The one</a></li>"));
 
         // A page without help controls, or with a visible control that no link
         // clicks, gets no added page; a caption names the list page.
@@ -264,9 +292,15 @@ TEST_F(PageStepTest, HelpControlLinksLeadToTheirTopics)
                 + control("k", "", param("Command", "ALink") + param("Item1", "See also") + param("Item2", "first")));
         ASSERT_EQ(captioned.addedPages.size(), 1u);
         EXPECT_TRUE(QString::fromUtf8(captioned.addedPages[0].bytes).contains(u"<title>See also</title>"));
-        // A second page's list page does not take the first one's name.
+        // Controls with the same list share its page, from any folder.
         const PageStepResult again = step.rewritePage(QStringLiteral("Sub\\Help.htm"), page);
-        ASSERT_EQ(again.addedPages.size(), 2u);
-        EXPECT_EQ(again.addedPages[0].chmPath, QStringLiteral("Sub\\Help-hhobj_1-2.htm"));
+        EXPECT_TRUE(again.addedPages.empty());
+        EXPECT_EQ(again.bytes, r.bytes);
+        const PageStepResult elsewhere = step.rewritePage(
+            QStringLiteral("Topics\\Deep\\Four.htm"), "<link rel=stylesheet href=../../styles.css>" + links + hidden);
+        EXPECT_TRUE(elsewhere.addedPages.empty());
+        EXPECT_TRUE(elsewhere.bytes.contains("<p><a href=\"../../" + list1.toUtf8() + "\">A</a>"))
+            << elsewhere.bytes.constData();
+        EXPECT_EQ(step.controlsWithoutTopic(), 3);
     }
 }

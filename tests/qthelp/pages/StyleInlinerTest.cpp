@@ -94,19 +94,58 @@ TEST(FormatInlineDeclaration, TheExamplesComeOutCharacterForCharacter)
         {"margin: 0 auto 10px", "margin:0 auto 10px;"},
         {"border: 1px solid #ccc !important", "border:1px solid #ccc!important;"},
         {"font-family: Verdana, Arial", "font-family:Verdana, Arial;"},
-        {"font-family: 'Times New Roman', serif", "font-family:'Times New Roman, serif';"},
+        {"font-family: 'Times New Roman', serif", "font-family:Times New Roman, serif;"},
         {"background: url('img/bg.gif') no-repeat", "background:url('img/bg.gif') no-repeat;"},
         {"background: url(img/bg.gif)", "background:url('img/bg.gif');"},
         {"display: none", ""},
         {"unicode-bidi: embed", ""},
-        {"content: 'x'", "content:x;"},
-        {"font: 12px/1.5 \"Lucida Console\"", "font:'12px / 1.5 Lucida Console';"},
     };
     const TBaseElementStyle style;
     for (const Case& c : cases) {
         const std::vector<TCSSValue> v = ParseDeclarations(QString::fromUtf8(c.declaration));
         ASSERT_EQ(v.size(), 1u) << c.declaration;
         EXPECT_EQ(FormatInlineDeclaration(style, v[0]), QString::fromUtf8(c.result)) << c.declaration;
+    }
+}
+
+// Every family of a font list, every string and every url() is written so that CSS
+// reads it back as it was: a list is never quoted as one name, which no font has,
+// and a family is written as words where it can be (Qt's viewers take no family
+// in single quotes), else in double quotes.
+TEST(FormatInlineDeclaration, ListsAndStringsKeepTheirParts)
+{
+    struct Case {
+        const char* declaration;
+        const char* result;
+    } cases[] = {
+        {"font-family: 'Courier New', Courier, monospace", "font-family:Courier New, Courier, monospace;"},
+        {"font-family: Courier  New, \"Verdana\", 'serif', sans-serif",
+         "font-family:Courier New, Verdana, \"serif\", sans-serif;"},
+        {"font-family: MS\\ Gothic, \"Arial Black!\", '1st', 'a  b', 'say \"x\"'",
+         "font-family:MS Gothic, \"Arial Black!\", \"1st\", \"a  b\", \"say \\\"x\\\"\";"},
+        {"font-family: \"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\", "
+         "\"\\FF2D\\FF33\\FF30\"",
+         "font-family:\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF, "
+         "\xEF\xBC\xAD\xEF\xBC\xB3\xEF\xBC\xB0;"},
+        {"font: bold 12px/1.5 \"Lucida Console\", monospace", "font:bold 12px / 1.5 Lucida Console, monospace;"},
+        {"quotes: \"\\AB\" '\\BB'", "quotes:'\xC2\xAB' '\xC2\xBB';"},
+        {"content: 'x'", "content:'x';"},
+        {"border-bottom: 1px solid #1f4e79", "border-bottom:1px solid #1f4e79;"},
+        {"content: \"it's \\\"so\\\"\" attr(title)", "content:'it\\'s \"so\"' attr( title);"},
+        {"background: url(a.gif) no-repeat, #fff url('b c.gif') repeat-x",
+         "background:url('a.gif') no-repeat, #fff url('b c.gif') repeat-x;"},
+        {"background-image: url(\"x'y.gif\")", "background-image:url('x\\'y.gif');"},
+    };
+    const TBaseElementStyle style;
+    for (const Case& c : cases) {
+        const std::vector<TCSSValue> v = ParseDeclarations(QString::fromUtf8(c.declaration));
+        ASSERT_EQ(v.size(), 1u) << c.declaration;
+        const QString written = FormatInlineDeclaration(style, v[0]);
+        EXPECT_EQ(written, QString::fromUtf8(c.result)) << c.declaration;
+        // Read back and written again, it stays as it is.
+        const std::vector<TCSSValue> back = ParseDeclarations(written);
+        ASSERT_EQ(back.size(), 1u) << written.toStdString();
+        EXPECT_EQ(FormatInlineDeclaration(style, back[0]), written);
     }
 }
 
@@ -164,8 +203,8 @@ TEST(StyleInliner, OrderOfDeclarations)
          "p { display: none; unicode-bidi: embed; color: red }", "display:block; unicode-bidi: bidi-override",
          "color:red;display:block;unicode-bidi:bidi-override;"},
         {"no rules: an empty style replaces none", "div { color: red }", nullptr, ""},
-        {"own style as written", "", "font-family: 'Times New Roman'; color: red !important",
-         "font-family:'Times New Roman';color:red!important;"},
+        {"own style as written, its family as the viewer matches it", "",
+         "font-family: 'Times New Roman'; color: red !important", "font-family:Times New Roman;color:red!important;"},
         {"id and class match without regard to case", "#Main .X { a: 1 }", nullptr, "a:1;"},
         {"a rule with an invalid selector is dropped", "p, p::x::y { a: 1 } p:hover { b: 2 } p:first-line { c: 3 }",
          nullptr, ""},
@@ -282,6 +321,31 @@ TEST(StyleInliner, StyleSheetsComeThroughTheLoaderInPageOrder)
     };
     EXPECT_EQ(changesOf(b.page, load), QStringList{QStringLiteral("0.style=m:0;a:1;b:2;d:4;")});
     EXPECT_EQ(asked.join(u' '), QStringLiteral("|../Styles.css styles.css|more.css |missing.css"));
+}
+
+// A rule's url() addresses lead from its sheet's folder; copied into a page of
+// another folder they are rewritten to lead from the page. The page's own rules
+// and sheets beside the page keep theirs.
+TEST(StyleInliner, AddressesFromASheetInAnotherFolderLeadFromThePage)
+{
+    PageBuilder b;
+    b.page.address = QStringLiteral("html\\topics\\page.htm");
+    b.link(QStringLiteral("../../css/main.css"));
+    b.link(QStringLiteral("local.css"));
+    b.style(QStringLiteral("p { list-style-image: url(bullet.gif) }"));
+    b.add(QStringLiteral("p"));
+    const StyleSheetLoader load = [](const QString& url, const QString&) {
+        if (url == u"local.css")
+            return LoadedStyleSheet{true, QStringLiteral("html\\Topics\\local.css"),
+                                    QStringLiteral("p { border-image: url(edge.png) }")};
+        return LoadedStyleSheet{
+            true, QStringLiteral("css\\main.css"),
+            QStringLiteral("p { background: url(../images/bg.gif) no-repeat, url(\"http://x/y.gif\") }")};
+    };
+    EXPECT_EQ(changesOf(b.page, load),
+              QStringList{QStringLiteral("0.style=background:url('../../images/bg.gif') no-repeat, "
+                                         "url('http://x/y.gif');border-image:url('edge.png');"
+                                         "list-style-image:url('bullet.gif');")});
 }
 
 TEST(StyleInliner, StylesOverTheBoundsLeaveThePageAlone)

@@ -57,6 +57,12 @@ TEST(MissingTargetsTest, EveryKindOfTargetIsNamedAndAnchorsDoNotCount)
     EXPECT_TRUE(MissingTargetLines(whole.project, 0).isEmpty());
     EXPECT_EQ(MissingTargetLines(whole.project, 7),
               QStringList{QStringLiteral("Links in pages that point to files not in the help file: 7")});
+    // Help controls that lead to no topic are no links to missing files.
+    EXPECT_EQ(MissingTargetLines(whole.project, 0, 104),
+              QStringList{QStringLiteral("Help controls with no topic: 104")});
+    EXPECT_EQ(MissingTargetLines(whole.project, 2, 1),
+              (QStringList{QStringLiteral("Links in pages that point to files not in the help file: 2"),
+                           QStringLiteral("Help controls with no topic: 1")}));
 }
 
 TEST(MissingTargetsTest, TheCapCountsTheRestAndMergedFilesAreCountedApart)

@@ -218,7 +218,16 @@ TEST_F(CollectionRunTest, AFailedGeneratorLeavesTheOldCollectionAndShowsTheMessa
         EXPECT_EQ(run.resultCode(), c.resultCode);
         EXPECT_TRUE(host.texts().last().startsWith(QString(c.lastLine).replace(QStringLiteral("%1"), qhc)))
             << host.transcript();
-        EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(qhc)));
+        // The message names the cause: the generator's own words and the error line.
+        ASSERT_EQ(host.messages.size(), 1);
+        const QString message = host.messages[0];
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create collection file \"%1\":\n\n").arg(qhc)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString(c.lastLine).mid(3).replace(QStringLiteral("%1"), qhc)))
+            << message.toStdString();
+        EXPECT_EQ(message.contains(u"qhelpgenerator: Cannot open documentation file x.qch."),
+                  c.script.contains("Cannot open documentation file"))
+            << message.toStdString();
         EXPECT_EQ(host.clears, 0) << "the generator's lines say what went wrong";
         EXPECT_TRUE(host.assistants.isEmpty());
         EXPECT_TRUE(QFile::exists(cached));
@@ -289,7 +298,11 @@ TEST_F(CollectionRunTest, AProjectThatCannotBeWrittenOrIsTheCollectionStopsTheRu
         EXPECT_EQ(run.resultCode(), 1);
         EXPECT_TRUE(host.texts().value(0).startsWith(QString(c.errorLine).replace(QStringLiteral("%1"), c.qhcFile)))
             << host.transcript();
-        EXPECT_EQ(host.messages, QStringList(QStringLiteral("Cannot create collection file \"%1\"").arg(c.qhcFile)));
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_TRUE(
+            host.messages[0].startsWith(QStringLiteral("Cannot create collection file \"%1\":\n\n").arg(c.qhcFile)
+                                        + QString(c.errorLine).mid(3).replace(QStringLiteral("%1"), c.qhcFile)))
+            << host.messages[0].toStdString();
         EXPECT_FALSE(generatorRan());
         EXPECT_EQ(collFolder(), QStringList({"help.qhcp"}));
     }

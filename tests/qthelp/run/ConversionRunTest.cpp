@@ -222,16 +222,18 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
 // information: the run still succeeds.
 TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
 {
-    writeFile(
-        m_settings.edCHM,
-        WriteChm({{"#SYSTEM", "s"},
-                  {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
-                            "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"},
-                  {"b.htm", "<p>b</p>"},
-                  {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
-                                "<param name=\"Local\" value=\"nowhere.htm\"></object>"
-                                "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
-                                "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
+    writeFile(m_settings.edCHM,
+              WriteChm({{"#SYSTEM", "s"},
+                        {"a.htm", "<a href=\"gone.htm\">x</a><a href=\"B.HTM\">b</a>"
+                                  "<a href=\"ms-its:help.chm::/b.htm\">b</a><a href=\"ms-its:other.chm::/b.htm\">o</a>"
+                                  "<a href=\"JavaScript:hhobj_1.Click()\">related</a><object id=hhobj_1 classid="
+                                  "\"clsid:ADB880A6-D8FF-11CF-9377-00AA003B7A11\"><param name=Command value=ALink>"
+                                  "<param name=Item2 value=\"nowhere\"></object>"},
+                        {"b.htm", "<p>b</p>"},
+                        {"index.hhk", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Lost\">"
+                                      "<param name=\"Local\" value=\"nowhere.htm\"></object>"
+                                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Found\">"
+                                      "<param name=\"Local\" value=\"b.htm\"></object></ul>"}}));
     useGenerator(": > \"$3\"\n");
     RecordingHost host;
     ConversionRun run(m_settings, host);
@@ -242,10 +244,12 @@ TEST_F(ConversionRunTest, MissingTargetsAreSaidAndTheRunSucceeds)
         QStringLiteral("Index keyword \"Lost\" points to \"nowhere.htm\", which is not in the help file")));
     EXPECT_FALSE(
         host.hasLine(QStringLiteral("Index keyword \"Found\" points to \"b.htm\", which is not in the help file")));
-    // gone.htm; the link into other.chm on a line of its own.
+    // gone.htm; the link into other.chm on a line of its own; the link to a help
+    // control without topics is none of them.
     EXPECT_TRUE(host.hasLine(QStringLiteral("Links in pages that point to files not in the help file: 1")));
     EXPECT_TRUE(host.hasLine(QStringLiteral(
         "Links in pages that point into the help file \"other.chm\", which is not converted with this one: 1")));
+    EXPECT_TRUE(host.hasLine(QStringLiteral("Help controls with no topic: 1")));
 }
 
 // The help controls of a page resolve through the help's own keywords: ALink
@@ -261,15 +265,19 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
     run.run();
     ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
     const QString folder = run.tempFolder();
+    // The list page is named after its list, at the help's top.
+    const QStringList lists = QDir(folder).entryList({QStringLiteral("topics-*.htm")});
+    ASSERT_EQ(lists.size(), 1) << lists.join(u' ').toStdString();
     const QString written = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page.htm")));
-    EXPECT_TRUE(written.contains(u"<a href=\"page-hhobj_1.htm\">see also</a> <a href=\"c.htm\">k</a>"))
+    EXPECT_TRUE(
+        written.contains(QStringLiteral("<a href=\"../%1\">see also</a> <a href=\"c.htm\">k</a>").arg(lists[0])))
         << written.toStdString();
-    const QString list = QString::fromUtf8(readFile(folder + QStringLiteral("/html/page-hhobj_1.htm")));
-    EXPECT_TRUE(list.contains(u"<li><a href=\"a.htm\">A</a></li>\n<li><a href=\"b.htm\">B</a></li>\n"
-                              u"<li><a href=\"c.htm\">C</a></li>\n"))
+    const QString list = QString::fromUtf8(readFile(folder + u'/' + lists[0]));
+    EXPECT_TRUE(list.contains(u"<li><a href=\"html/a.htm\">A</a></li>\n<li><a href=\"html/b.htm\">B</a></li>\n"
+                              u"<li><a href=\"html/c.htm\">C</a></li>\n"))
         << list.toStdString();
     const QString qhp = QString::fromUtf8(readFile(folder + QStringLiteral("/help.qhp")));
-    EXPECT_TRUE(qhp.contains(u"<file>html/page-hhobj_1.htm</file>"));
+    EXPECT_TRUE(qhp.contains(QStringLiteral("<file>%1</file>").arg(lists[0])));
     // Nothing leads nowhere: the added page is a stored file of the Qt help.
     EXPECT_FALSE(std::any_of(host.lines.cbegin(), host.lines.cend(),
                              [](const RecordingHost::Line& l) { return l.text.contains(u"not in the help file"); }));
@@ -290,14 +298,14 @@ TEST_F(ConversionRunTest, TheGeneratorFindsEveryListedFile)
     struct Case {
         const char* what;
         QByteArray help;
-        QString listed;    // in the project the generator read
+        QString listed;    // in the project the generator read (the start of its name)
         QString notListed; // empty: none
     } cases[] = {
         {"many pages and one named like the project", WriteChm(manyPages), "help.qhp", ""},
         {"a file that cannot be written",
          WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}, {tooLong, "png", true}, {"b.htm", "<p>b</p>"}}), "b.htm",
          "xxx.png"},
-        {"a page that adds a page", helpControlHelp(), "html/page-hhobj_1.htm", ""},
+        {"a page that adds a page", helpControlHelp(), "topics-", ""},
     };
     const QString lastProject = m_dir.filePath(QStringLiteral("last.qhp"));
     useGenerator("sed -n 's:.*<file>\\(.*\\)</file>.*:\\1:p' \"$1\" | "
@@ -313,7 +321,7 @@ TEST_F(ConversionRunTest, TheGeneratorFindsEveryListedFile)
         run.run();
         ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
         const QString project = QString::fromUtf8(readFile(lastProject));
-        EXPECT_TRUE(project.contains(QStringLiteral("<file>%1</file>").arg(c.listed)));
+        EXPECT_TRUE(project.contains(QStringLiteral("<file>%1").arg(c.listed)));
         if (!c.notListed.isEmpty()) {
             EXPECT_FALSE(project.contains(c.notListed));
         }

@@ -37,45 +37,9 @@ qsizetype matching(const TCSSTokens& t, qsizetype open, qsizetype end)
     return end;
 }
 
-bool isNameChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
-           || u >= 0x80;
-}
-
-QString escapeName(const QString& name)
-{
-    QString out;
-    for (const QChar c : name) {
-        if (isNameChar(c))
-            out += c;
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
-        else
-            out += u'\\', out += c;
-    }
-    return out;
-}
-
-// In single quotes: the text goes into a style attribute written in double quotes,
-// where a double quote would have to become "&quot;".
-QString quoted(const QString& text)
-{
-    QString out(u'\'');
-    for (const QChar c : text) {
-        if (c == u'\'' || c == u'\\')
-            out += u'\\', out += c;
-        else if (c == u'\n')
-            out += QStringLiteral("\\a ");
-        else
-            out += c;
-    }
-    return out + u'\'';
-}
-
-// Value tokens written back as CSS text; white space becomes one blank.
-QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end)
+// Value tokens written back as CSS text; white space becomes one blank. Strings
+// of a font value are family names, written as the viewer matches them.
+QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end, bool fontValue)
 {
     QString out;
     for (qsizetype k = begin; k < end; ++k) {
@@ -83,20 +47,20 @@ QString serialize(const TCSSTokens& t, qsizetype begin, qsizetype end)
         switch (token.CType) {
         case T::ctIdent:
         case T::ctFunction:
-            out += escapeName(token.Name);
+            out += CssIdentifier(token.Name);
             break;
         case T::ctString:
-            out += quoted(token.Name);
+            out += fontValue ? CssFontFamily(token.Name, true) : CssString(token.Name);
             break;
         case T::ctHash:
-            out += u'#' + escapeName(token.Name);
+            out += u'#' + CssHashName(token.Name);
             break;
         case T::ctURI: {
             qsizetype next = k + 1;
             while (next < end && skippable(t[next].CType))
                 ++next;
             // A quoted address brings its own ")" as the next token.
-            out += QStringLiteral("url(") + quoted(token.Name);
+            out += QStringLiteral("url(") + CssString(token.Name);
             if (next >= end || t[next].CType != T::ctClosePar)
                 out += u')';
             else
@@ -150,7 +114,7 @@ bool declaration(const TCSSTokens& t, qsizetype i, qsizetype end, TCSSValue& out
             out.Value.push_back(t[k]);
     if (out.Value.empty())
         return false;
-    out.Text = serialize(t, i, end);
+    out.Text = serialize(t, i, end, out.Name == u"font-family" || out.Name == u"font");
     return true;
 }
 
@@ -196,6 +160,46 @@ bool MediaIsAll(const TCSSTokens& media)
         all = media[k].CType == T::ctIdent && media[k].Name.compare(u"all", Qt::CaseInsensitive) == 0;
     }
     return empty;
+}
+
+bool MediaAppliesToScreen(QStringView media)
+{
+    if (media.trimmed().isEmpty())
+        return true;
+    // A media attribute is short; a longer one is read as far as this bound.
+    const TCSSTokens tokens = TokenizeCss(media, 1000);
+    bool negated = false;
+    bool typed = false;
+    bool screen = true; // a query of conditions only has the type "all"
+    int depth = 0;      // inside parentheses: conditions
+    for (size_t k = 0; k <= tokens.size(); ++k) {
+        if (k == tokens.size() || (depth == 0 && tokens[k].CType == T::ctComma)) {
+            if (screen != negated)
+                return true;
+            negated = typed = false;
+            screen = true;
+            continue;
+        }
+        const TCSSToken& token = tokens[k];
+        if (token.CType == T::ctOpenPar)
+            ++depth;
+        else if (token.CType == T::ctClosePar && depth > 0)
+            --depth;
+        if (depth > 0 || typed || token.CType != T::ctIdent)
+            continue;
+        if (token.Name.compare(u"only", Qt::CaseInsensitive) == 0)
+            continue;
+        if (token.Name.compare(u"not", Qt::CaseInsensitive) == 0) {
+            negated = true;
+            continue;
+        }
+        if (token.Name.compare(u"and", Qt::CaseInsensitive) == 0)
+            continue;
+        typed = true;
+        screen = token.Name.compare(u"all", Qt::CaseInsensitive) == 0
+                 || token.Name.compare(u"screen", Qt::CaseInsensitive) == 0;
+    }
+    return false;
 }
 
 class CssSheetParser {
@@ -266,7 +270,7 @@ private:
                 return end;
             }
             const int rule = int(m_sheet.m_rules.size());
-            m_sheet.m_rules.push_back({declarations(t, open + 1, close)});
+            m_sheet.m_rules.push_back({declarations(t, open + 1, close), m_base});
             for (CssSelector& selector : selectors) {
                 selector.rule = rule;
                 selector.order = int(m_sheet.m_selectors.size());

@@ -38,6 +38,7 @@ struct TCSSValue {
 
 struct CssRule {
     std::vector<TCSSValue> declarations;
+    QString base; // the address of the style sheet that holds it; empty for the page's own
 };
 
 struct LoadedStyleSheet {
@@ -85,5 +86,11 @@ QString AsInlineString(const std::vector<TCSSValue>& declarations);
 // True when a media query list (tokens of an @media or @import prelude, or a media
 // attribute) applies to all media: empty, or a query that is just "all".
 bool MediaIsAll(const TCSSTokens& media);
+
+// True when a media attribute (a media query list) lets a browser apply the sheet
+// on a screen: empty, or one query whose media type is "all" or "screen" (or
+// absent), or that says "not" with another type. Conditions in parentheses are not
+// weighed: a sheet for some screens counts.
+bool MediaAppliesToScreen(QStringView media);
 
 } // namespace tarvel

@@ -1,5 +1,9 @@
 #include "qthelp/pages/css/CssTokenizer.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -402,6 +406,89 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+QString writtenName(const QString& name, bool digitsLead)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool leadingDigit = !digitsLead && isDigit(c) && (i == 0 || (i == 1 && name[0] == u'-'));
+        if (isName(c) && !leadingDigit)
+            out += c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || leadingDigit)
+            out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        else
+            out += u'\\', out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString CssIdentifier(const QString& name)
+{
+    return writtenName(name, false);
+}
+
+QString CssHashName(const QString& name)
+{
+    return writtenName(name, true);
+}
+
+QString CssString(const QString& text)
+{
+    QString out(u'\'');
+    for (const QChar c : text) {
+        if (c == u'\'' || c == u'\\')
+            out += u'\\', out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\a ");
+        else
+            out += c;
+    }
+    return out + u'\'';
+}
+
+bool IsCssIdentifier(QStringView text)
+{
+    if (text.isEmpty() || text == u"-")
+        return false;
+    const qsizetype first = text[0] == u'-' ? 1 : 0;
+    if (isDigit(text[first]) || text.startsWith(u"--"))
+        return false;
+    for (const QChar c : text)
+        if (!isName(c))
+            return false;
+    return true;
+}
+
+QString CssFontFamily(const QString& family, bool wasString)
+{
+    static const QStringList keywords{
+        QStringLiteral("serif"),       QStringLiteral("sans-serif"),    QStringLiteral("monospace"),
+        QStringLiteral("cursive"),     QStringLiteral("fantasy"),       QStringLiteral("system-ui"),
+        QStringLiteral("emoji"),       QStringLiteral("math"),          QStringLiteral("fangsong"),
+        QStringLiteral("ui-serif"),    QStringLiteral("ui-sans-serif"), QStringLiteral("ui-monospace"),
+        QStringLiteral("ui-rounded"),  QStringLiteral("inherit"),       QStringLiteral("initial"),
+        QStringLiteral("unset"),       QStringLiteral("default"),       QStringLiteral("revert"),
+        QStringLiteral("revert-layer")};
+    const QList<QStringView> words = QStringView(family).split(u' ');
+    const bool asWords = std::all_of(words.begin(), words.end(), [](QStringView w) { return IsCssIdentifier(w); });
+    if (asWords && !(wasString && keywords.contains(family, Qt::CaseInsensitive)))
+        return family;
+    QString out(u'"');
+    for (const QChar c : family) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\', out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\a ");
+        else
+            out += c;
+    }
+    return out + u'"';
+}
 
 TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated)
 {

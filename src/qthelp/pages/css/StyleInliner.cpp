@@ -1,5 +1,7 @@
 #include "qthelp/pages/css/StyleInliner.h"
 
+#include "qthelp/pages/PageReferences.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -133,13 +135,14 @@ struct WeightEntry {
     std::uint32_t specificity;
     int order;
     const TCSSValue* value;
+    const QString* base; // the address of the sheet the declaration comes from
 };
 
 class Inliner {
 public:
     Inliner(const PageDocument& page, const TCSSStyleSheet& sheet)
         : m_page(page), m_sheet(sheet), m_keys(ElementKeys(page)), m_index(sheet.selectors()),
-          m_matcher(page, m_keys, sheet.limits().maxMatchSteps)
+          m_matcher(page, m_keys, sheet.limits().maxMatchSteps), m_pageFolder(FolderLevels(page.address))
     {
     }
 
@@ -195,7 +198,7 @@ public:
             if (isBlockOrSpan(e.tag)) {
                 QString text;
                 for (const WeightEntry& entry : list)
-                    text += FormatInlineDeclaration(style, *entry.value);
+                    text += FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry));
                 if (hasOwn)
                     text += AsInlineString(own);
                 styleChars += text.size();
@@ -219,6 +222,24 @@ private:
     std::vector<CssElementKeys> m_keys;
     SelectorIndex m_index;
     CssMatcher m_matcher;
+    QStringList m_pageFolder;
+
+    // Addresses in a sheet lead from its own folder: from another folder than the
+    // page's they are rewritten to lead from the page. None for the page's own rules.
+    std::function<QString(const QString&)> rebaseFrom(const WeightEntry& entry)
+    {
+        const QString& sheet = *entry.base;
+        if (sheet.isEmpty() || m_page.address.isEmpty())
+            return {};
+        const TCSSTokens& tokens = entry.value->Value;
+        if (std::none_of(tokens.begin(), tokens.end(), [](const TCSSToken& t) { return t.CType == T::ctURI; }))
+            return {};
+        auto it = m_sheetFolders.constFind(sheet);
+        if (it == m_sheetFolders.cend())
+            it = m_sheetFolders.insert(sheet, FolderLevels(sheet));
+        return [from = *it, this](const QString& url) { return RebaseReference(from, m_pageFolder, url); };
+    }
+    QHash<QString, QStringList> m_sheetFolders;
 
     // One entry per declaration of every rule whose selector matches, by ascending
     // weight: importance, then specificity, then order of creation of the selector.
@@ -229,7 +250,8 @@ private:
             if (!m_matcher.matches(selector, element))
                 continue;
             for (const TCSSValue& value : m_sheet.rules()[selector.rule].declarations)
-                list.push_back({value.Important, selector.specificity, selector.order, &value});
+                list.push_back({value.Important, selector.specificity, selector.order, &value,
+                                &m_sheet.rules()[selector.rule].base});
         }
         std::stable_sort(list.begin(), list.end(), [](const WeightEntry& a, const WeightEntry& b) {
             if (a.important != b.important)
@@ -251,7 +273,8 @@ private:
 
 } // namespace
 
-QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value)
+QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value,
+                                const std::function<QString(const QString&)>& url)
 {
     const QString& name = value.Name;
     if (name == u"display" || name == u"unicode-bidi")
@@ -272,13 +295,9 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
         return QStringLiteral("line-height:%1%;").arg(roundHalfEven(double(m.fValue) * 84));
     }
     QString out = name + u':';
-    bool quote = false;
-    for (const TCSSToken& token : value.Value)
-        if (token.CType == T::ctSpace || token.Name.contains(u' '))
-            quote = true;
-    if (quote)
-        out += u'\'';
     const TCSSTokens& tokens = value.Value;
+    const bool fontFamily = name == u"font-family";
+    const bool font = name == u"font"; // its only strings are family names
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TCSSToken& token = tokens[i];
         switch (token.CType) {
@@ -294,15 +313,39 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
             out += token.Name;
             break;
         case T::ctHash:
-            out += QStringLiteral(" #") + token.Name;
+            out += QStringLiteral(" #") + CssHashName(token.Name);
             break;
         case T::ctURI:
-            out += QStringLiteral("url('") + token.Name + u'\'';
+            if (i > 0 && tokens[i - 1].CType != T::ctOpenPar)
+                out += u' ';
+            out += QStringLiteral("url(") + CssString(url ? url(token.Name) : token.Name);
             if (i + 1 >= tokens.size() || tokens[i + 1].CType != T::ctClosePar)
                 out += u')';
             break;
         case T::ctSpace:
             out += u' ';
+            break;
+        case T::ctIdent:
+        case T::ctString:
+            if (i > 0)
+                out += u' ';
+            if (fontFamily) {
+                // One family: a string, or identifiers that name it together.
+                QString family = token.Name;
+                bool string = token.CType == T::ctString;
+                while (!string && i + 1 < tokens.size() && tokens[i + 1].CType == T::ctIdent)
+                    family += u' ' + tokens[++i].Name;
+                out += CssFontFamily(family, string);
+            } else if (font && token.CType == T::ctString) {
+                out += CssFontFamily(token.Name, true);
+            } else {
+                out += token.CType == T::ctString ? CssString(token.Name) : CssIdentifier(token.Name);
+            }
+            break;
+        case T::ctFunction:
+            if (i > 0)
+                out += u' ';
+            out += CssIdentifier(token.Name);
             break;
         default:
             if (i > 0)
@@ -310,8 +353,6 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
             out += token.Name;
         }
     }
-    if (quote)
-        out += u'\'';
     if (value.Important) {
         out += QStringLiteral("!important;");
     } else {

@@ -8,19 +8,25 @@
 #include "qthelp/pages/css/CssComputedStyle.h"
 #include "qthelp/pages/css/CssStyleSheet.h"
 
+#include <functional>
 #include <vector>
 
 namespace tarvel {
 
 // The attribute changes for the page, in element order. The page's style sources
-// are read in order (a link's sheet through load, with an empty base). When the
-// styles or the page exceed a bound of limits the result is empty and *reason
-// (when given) says which bound; otherwise *reason is left empty.
+// are read in order (a link's sheet through load, with an empty base). Addresses
+// in url() of rules from a sheet in another folder than the page's (its address)
+// are rewritten to lead from the page. When the styles or the page exceed a
+// bound of limits the result is empty and *reason (when given) says which bound;
+// otherwise *reason is left empty.
 std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
                                                       QString* reason = nullptr, const CssLimits& limits = CssLimits());
 
 // One matched declaration as inline style text, for an element of the given
-// computed style; empty when the declaration is left out.
-QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value);
+// computed style; empty when the declaration is left out. Each token is written
+// as CSS reads it back: strings quoted one by one, the families of a font list
+// quoted where their names need it. url, when given, rewrites every url() address.
+QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value,
+                                const std::function<QString(const QString&)>& url = {});
 
 } // namespace tarvel

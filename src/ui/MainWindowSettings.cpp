@@ -1,0 +1,165 @@
+// TFrmQTMain: start-up and shut-down with the stored settings, and what the
+// window remembers of the user's work between sessions: the last help file and
+// output, the Qt help fields typed for each help file, the folder of each file
+// chooser.
+
+#include "ui/MainWindow.h"
+
+#include "app/GeneratorDiscovery.h"
+#include "app/HelpConfiguration.h"
+#include "app/VersionInfo.h"
+#include "BuildInfo.h"
+#include "qthelp/collection/CollectionFileList.h"
+#include "ui/ElipsisEdit.h"
+#include "util/Paths.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tarvel {
+
+namespace {
+
+// The about label; %1 the first five characters of the file version, %2 the copyright.
+const char* const kAboutText =
+    "<p style=\"font-size:14pt\"><b>Tarvel %1</b></p>"
+    "<p style=\"font-size:11pt\">Brought to you by the makers of <b>Quennet</b>, an authoring tool for "
+    "help files, user manuals and technical documentation.</p>"
+    "<p style=\"font-size:11pt\">%2</p>"
+    "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%4</a></p>";
+
+bool sameFields(const RememberedHelpFields& a, const RememberedHelpFields& b)
+{
+    return a.edNamespace == b.edNamespace && a.edVirtualFolder == b.edVirtualFolder
+           && a.edCustomFilterName == b.edCustomFilterName && a.edCustomFilterAttributes == b.edCustomFilterAttributes;
+}
+
+} // namespace
+
+void TFrmQTMain::FormCreate()
+{
+    setAcceptDrops(true);
+    const TVersionInfo version = TVersionInfo::Create();
+    lbInfo->setText(QString::fromLatin1(kAboutText)
+                        .arg(version.FileVersion.left(5).toHtmlEscaped(), version.LegalCopyright.toHtmlEscaped(),
+                             QStringLiteral(TARVEL_WEBSITE), QUrl(QStringLiteral(TARVEL_WEBSITE)).host()));
+
+    const StoredSettings stored = ReadStoredSettings(m_services.settingsFile);
+    // The search below ~/Qt may take a while: the window stays alive meanwhile.
+    EdQtHelpGenerator->setText(
+        FindQtHelpGenerator(DefaultGeneratorPlaces(stored.qhelpgenerator), [] { QCoreApplication::processEvents(); }));
+    EdQHC->setText(stored.CollectionFile);
+    cbUseQhelpgenerator->setChecked(stored.useQhelpgenerator);
+    m_helpFields = stored.helpFields;
+    m_chooserFolders = stored.chooserFolders;
+    QString projectError;
+    const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
+    // A project that cannot be read does not end the start-up: the stored list
+    // is still shown, or the list written back at the end would lose it.
+    CollectionFileList list = collectionList();
+    if (list.entries().isEmpty()) {
+        list.setEntries(stored.CollectionFileList);
+        showCollectionList(list);
+    }
+
+    // The convert tab as it was left: the help file with its fields, and the output.
+    if (!stored.lastHelpFile.isEmpty()) {
+        edCHM->setText(stored.lastHelpFile);
+        m_takenHelpFile = stored.lastHelpFile;
+        LoadHelpConfiguration();
+        showHelpFileProblem();
+    }
+    EdQCH->setText(stored.lastOutputFile);
+
+    CloseRequested = false;
+    EnableButtons();
+    if (!projectLoaded)
+        showMessage(projectError);
+}
+
+void TFrmQTMain::FormDestroy()
+{
+    setAcceptDrops(false);
+    rememberHelpFields();
+    StoredSettings s;
+    s.qhelpgenerator = EdQtHelpGenerator->text();
+    s.CollectionFile = EdQHC->text();
+    s.CollectionFileList = collectionList().entries();
+    s.useQhelpgenerator = cbUseQhelpgenerator->isChecked();
+    s.lastHelpFile = edCHM->text();
+    s.lastOutputFile = EdQCH->text();
+    s.helpFields = m_helpFields;
+    s.chooserFolders = m_chooserFolders;
+    WriteStoredSettings(s, m_services.settingsFile);
+}
+
+void TFrmQTMain::LoadHelpConfiguration()
+{
+    ConversionSettings s = settingsFromControls();
+    m_helpDefaults.reset();
+    if (!QFileInfo(s.edCHM).isFile())
+        return;
+    m_helpHasOwnConfiguration = tarvel::LoadHelpConfiguration(s);
+    const QString key = QFileInfo(s.edCHM).absoluteFilePath();
+    m_helpDefaults =
+        RememberedHelpFields{key, s.edNamespace, s.edVirtualFolder, s.edCustomFilterName, s.edCustomFilterAttributes};
+    // What the user typed for this help file last time, unless the help's own
+    // configuration file says what its fields are.
+    RememberedHelpFields fields = *m_helpDefaults;
+    if (!m_helpHasOwnConfiguration) {
+        for (const RememberedHelpFields& r : std::as_const(m_helpFields))
+            if (r.helpFile == key) {
+                fields = r;
+                break;
+            }
+    }
+    edNamespace->setText(fields.edNamespace);
+    edVirtualFolder->setText(fields.edVirtualFolder);
+    edCustomFilterName->setText(fields.edCustomFilterName);
+    edCustomFilterAttributes->setText(fields.edCustomFilterAttributes);
+}
+
+// Kept only where they differ from what the help file gives by itself, the most
+// recent first; fields set back to those are forgotten.
+void TFrmQTMain::rememberHelpFields()
+{
+    if (!m_helpDefaults || m_helpHasOwnConfiguration)
+        return;
+    const RememberedHelpFields now{m_helpDefaults->helpFile, edNamespace->text(), edVirtualFolder->text(),
+                                   edCustomFilterName->text(), edCustomFilterAttributes->text()};
+    m_helpFields.removeIf([&](const RememberedHelpFields& r) { return r.helpFile == now.helpFile; });
+    if (!sameFields(now, *m_helpDefaults))
+        m_helpFields.prepend(now);
+    while (m_helpFields.size() > kMaxRememberedHelpFiles)
+        m_helpFields.removeLast();
+}
+
+QString TFrmQTMain::chooseFile(const QString& key, FileChoice choice, const QString& fieldText, const QString& base)
+{
+    if (!m_services.chooseFile)
+        return QString();
+    QString initial = fieldText;
+    if (!initial.isEmpty() && QFileInfo(initial).isRelative() && !base.isEmpty())
+        initial = QDir(base).filePath(initial);
+    // Where the field points, if that folder is still there; else where this
+    // chooser was last closed, with the field's name preset.
+    const QString folder = ExtractFilePath(initial);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const QString remembered = m_chooserFolders.value(key);
+        if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
+            const QString name = ExtractFileName(initial);
+            initial = name.isEmpty() ? remembered : QDir(remembered).filePath(name);
+        }
+    }
+    choice.initial = initial;
+    const QString chosen = m_services.chooseFile(this, choice);
+    if (!chosen.isEmpty())
+        m_chooserFolders.insert(key, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
+} // namespace tarvel

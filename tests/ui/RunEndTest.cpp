@@ -1,0 +1,225 @@
+// The end of a run in the window and the ways to stop one: Stop, Escape and the
+// status line. Each stop leaves the output and the temporary folder as they were,
+// whichever step it came in; the log's end is in sight after a long run.
+
+#include "support/FakeGenerator.h"
+#include "support/TestSupport.h"
+#include "ui/ElipsisEdit.h"
+#include "ui/StatusLine.h"
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+class RunEnd : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        QDir().mkpath(path(QStringLiteral("in")));
+        QDir().mkpath(path(QStringLiteral("out")));
+        output = path(QStringLiteral("out/help.qch"));
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+
+    TFrmQTMain& prepared(const QByteArray& help, const QByteArray& generatorScript, bool useGenerator)
+    {
+        const QString chm = path(QStringLiteral("in/help.chm"));
+        writeFile(chm, help);
+        TFrmQTMain& w = window();
+        w.EdQtHelpGenerator->setText(WriteFakeGenerator(path(QStringLiteral("qt/qhelpgenerator")), generatorScript));
+        w.cbUseQhelpgenerator->setChecked(useGenerator);
+        w.WMDropFiles({chm});
+        w.EdQCH->setText(output);
+        w.edNamespace->setText(QStringLiteral("org.example.help"));
+        w.EnableButtons();
+        return w;
+    }
+
+    QStringList tmpLeftovers() const
+    {
+        return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QString output;
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+QString plain(QString caption)
+{
+    return caption.remove(u'&');
+}
+
+} // namespace
+
+// Stop comes in while Tarvel's writer writes, while files are extracted for the
+// generator, and while the generator runs; each time the earlier output stays
+// byte for byte, the temporary folder is empty although "keep temporary files"
+// is ticked, no folder is shown, and the status line says that it stopped.
+TEST_F(RunEnd, AStopLeavesTheOutputAndTheTemporaryFolderAsTheyWere)
+{
+    const struct {
+        const char* name;
+        bool useGenerator;
+        const char* stage; // the bar's text when the stop comes
+        bool byEscape;     // Escape and Yes instead of the Stop button
+    } cases[] = {
+        {"Tarvel's writer", false, "Writing", false},
+        {"extracting for the generator", true, "Extracting", true},
+        {"the generator", true, "Generating", false},
+    };
+    const QString pidFile = path(QStringLiteral("generator.pid"));
+    // It writes its output only after half a minute: stopped long before.
+    const QByteArray generator =
+        "echo $$ > '" + pidFile.toUtf8() + "'\necho 'Insert files...'\nsleep 30\nprintf new > \"$3\"\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(output, "the earlier output");
+        QFile::remove(pidFile);
+        opened.clear();
+        questions.clear();
+        TFrmQTMain& w = prepared(ManyPagesHelp(3000), generator, c.useGenerator);
+        w.cbKeepTemp->setChecked(true);
+        w.show();
+        QApplication::setActiveWindow(&w);
+
+        bool stopped = false;
+        QElapsedTimer sinceStop;
+        const auto stopNow = [&] {
+            stopped = true;
+            sinceStop.start();
+            if (c.byEscape)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.btnPublish->click();
+        };
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            if (stopped || !w.isRunning() || !w.pbProgress->format().startsWith(QLatin1String(c.stage)))
+                return;
+            // The generator is seen to run once it has printed its first line.
+            if (QLatin1String(c.stage) == u"Generating" && !QFile::exists(pidFile))
+                return;
+            if (QLatin1String(c.stage) != u"Generating" && w.pbProgress->value() == 0)
+                return;
+            stopNow();
+        });
+        poll.start();
+        ASSERT_TRUE(clickAndWait(w.btnPublish, 60000));
+        poll.stop();
+
+        ASSERT_TRUE(stopped) << "the run ended before the stop came: " << w.MeErrors->toPlainText().toStdString();
+        EXPECT_LT(sinceStop.elapsed(), 5000) << "a stop acts at once";
+        EXPECT_EQ(questions.size(), c.byEscape ? 1 : 0);
+        EXPECT_EQ(readFile(output), "the earlier output");
+        EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
+        EXPECT_TRUE(opened.empty()) << "no folder is shown for a stopped run";
+        EXPECT_NE(w.lastResultCode(), 0);
+        EXPECT_TRUE(w.lbStatus->fullText().startsWith(u"Stopped after ")) << w.lbStatus->fullText().toStdString();
+        EXPECT_EQ(w.MeErrors->toPlainText().split(u'\n').constLast(), u"Stopped");
+        EXPECT_FALSE(w.btnOpenInAssistant->isVisible());
+        EXPECT_EQ(plain(w.btnPublish->text()), u"Convert");
+        EXPECT_TRUE(w.btnPublish->isEnabled());
+        if (QLatin1String(c.stage) == u"Generating") {
+            // The generator is gone, not left to finish unseen.
+            const pid_t pid = readFile(pidFile).trimmed().toInt();
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << "the generator " << pid << " still runs";
+        }
+    }
+}
+
+// Escape asks before it stops; No lets the run go on to its end.
+TEST_F(RunEnd, EscapeAsksBeforeItStops)
+{
+    TFrmQTMain& w = prepared(ManyPagesHelp(20), "sleep 1\nprintf new > \"$3\"\n", true);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    answerYes = false;
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
+    w.btnPublish->click();
+    ASSERT_TRUE(w.isRunning());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Stop the conversion?")});
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_EQ(readFile(output), "new");
+    // Without a run Escape asks nothing.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(questions.size(), 1);
+}
+
+// After a long log the last line is in sight, also when the user looked at
+// another tab meanwhile, unless the user scrolled up to read; long lines wrap
+// instead of running off the right edge.
+TEST_F(RunEnd, TheLogsEndIsInSightAfterALongRun)
+{
+    const QByteArray longLine = "qhelpgenerator says: " + QByteArray(300, 'x');
+    const QByteArray script = "i=0; while [ $i -lt 300 ]; do echo \"Step $i...\"; i=$((i+1)); done\n"
+                              "echo '"
+                              + longLine
+                              + "'\nsleep 1\n"
+                                "i=0; while [ $i -lt 300 ]; do echo \"More $i...\"; i=$((i+1)); done\n"
+                                "echo 'Documentation successfully generated.'\nprintf new > \"$3\"\n";
+    for (const bool scrollUp : {false, true}) {
+        SCOPED_TRACE(scrollUp ? "scrolled up" : "following");
+        TFrmQTMain& w = prepared(ManyPagesHelp(20), script, true);
+        w.show();
+        bool scrolled = false;
+        if (!scrollUp)
+            w.pgMainOptions->setCurrentIndex(1);
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            if (scrollUp && !scrolled && w.MeErrors->toPlainText().contains(u"Step 299...")) {
+                w.MeErrors->verticalScrollBar()->setValue(0);
+                scrolled = true;
+            }
+        });
+        poll.start();
+        ASSERT_TRUE(clickAndWait(w.btnPublish));
+        poll.stop();
+        ASSERT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+        w.pgMainOptions->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+
+        QPlainTextEdit* log = w.MeErrors;
+        const QTextBlock lastShown = log->cursorForPosition(QPoint(4, log->viewport()->height() - 4)).block();
+        if (scrollUp) {
+            EXPECT_TRUE(scrolled);
+            EXPECT_EQ(log->verticalScrollBar()->value(), 0) << "the user's place is kept";
+        } else {
+            EXPECT_EQ(lastShown.blockNumber(), log->document()->blockCount() - 1);
+            EXPECT_EQ(lastShown.text(), u"qhelpgenerator: Documentation successfully generated.");
+        }
+        const QTextBlock wrapped = log->document()->findBlock(log->toPlainText().indexOf(u"says: xxx"));
+        ASSERT_TRUE(wrapped.isValid());
+        EXPECT_GT(wrapped.layout()->lineCount(), 1) << "a long line wraps";
+        EXPECT_TRUE(w.lbStatus->fullText().startsWith(u"Converted in ")) << w.lbStatus->fullText().toStdString();
+        closeWindow();
+    }
+}
