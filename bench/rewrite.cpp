@@ -1,7 +1,11 @@
 // Measures the page step (decode, read, repair references, splice, UTF-8) on
 // every page of a help file, in both modes, and on pathological pages.
 //
-//   rewrite HELP.chm
+//   rewrite HELP.chm [--pages N]
+//
+// With --pages, only the first N pages and no pathological ones: a run short
+// enough to count instructions under valgrind --tool=callgrind, which gives the
+// same count every time, however busy the machine is.
 //
 // HELP.chm: for example the output of bench/make_large_chm.sh. The pages are read
 // from the help file first; only the page step is timed. Style rules are put
@@ -45,10 +49,11 @@ void measurePathological(PageStep& step, const char* what, const QByteArray& pag
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: rewrite HELP.chm\n");
+    if (argc != 2 && !(argc == 4 && qstrcmp(argv[2], "--pages") == 0)) {
+        std::fprintf(stderr, "usage: rewrite HELP.chm [--pages N]\n");
         return 2;
     }
+    const qsizetype maxPages = argc == 4 ? QByteArray(argv[3]).toLongLong() : -1;
     TCHMReader reader;
     if (!reader.OpenFile(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
     std::printf("peak memory with the help file open: %ld MB\n", peakRssMb());
     HelpNames names(true);
     names.setFileList(reader.Files());
-    {
+    if (maxPages < 0) {
         PageStep step(reader, names, reader.CodePage(), PageStepOptions());
         QByteArray nested = "<html><body>";
         for (int i = 0; i < 10000; ++i)
@@ -85,6 +90,8 @@ int main(int argc, char** argv)
         const QString ext = LowerAscii(ExtractFileExt(e.text, kChmDelims));
         if (ext != u".htm" && ext != u".html")
             continue;
+        if (maxPages >= 0 && qsizetype(pages.size()) >= maxPages)
+            break;
         pages.emplace_back(e.text, reader.GetFile(e.text));
         bytes += pages.back().second.size();
     }

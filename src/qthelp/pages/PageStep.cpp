@@ -108,13 +108,19 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
     HelpStyleSheet sheet;
     try {
         const QByteArray bytes = m_read(path);
-        sheet = HelpStyleSheet{true, path, DecodeStyleSheet(bytes, m_codePage)};
+        sheet = HelpStyleSheet{true, path, DecodeStyleSheet(bytes, m_codePage), nullptr};
     } catch (const std::exception&) {
         // A sheet that cannot be read leaves the page without it.
         sheet = HelpStyleSheet();
     }
     if (sheet.text.size() <= kCachedSheetLimit) {
+        // Kept with a place for its rules, which the first page that needs them
+        // parses for every other page; a sheet another thread kept meanwhile wins.
         const std::lock_guard lock(m_shared);
+        if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
+            return it.value();
+        if (sheet.found)
+            sheet.parsed = std::make_shared<ParsedStyleSheet>();
         m_sheets.insert(path, sheet);
     }
     return sheet;

@@ -112,9 +112,9 @@ TEST(CssStyleSheet, ImportsLoadInPlaceWithinBounds)
         asked << base + u'|' + url;
         LoadedStyleSheet s;
         if (url == u"sub/a.css") {
-            s = {true, QStringLiteral("sub/a.css"), QStringLiteral("@import 'b.css'; p{from:a}")};
+            s = {true, QStringLiteral("sub/a.css"), QStringLiteral("@import 'b.css'; p{from:a}"), nullptr};
         } else if (url == u"b.css") {
-            s = {true, QStringLiteral("sub/b.css"), QStringLiteral("@import url(b.css); p{from:b}")};
+            s = {true, QStringLiteral("sub/b.css"), QStringLiteral("@import url(b.css); p{from:b}"), nullptr};
         }
         return s;
     };
@@ -134,7 +134,8 @@ TEST(CssStyleSheet, ImportsLoadInPlaceWithinBounds)
     int loads = 0;
     const StyleSheetLoader endless = [&loads](const QString&, const QString&) {
         ++loads;
-        return LoadedStyleSheet{true, QStringLiteral("n%1.css").arg(loads), QStringLiteral("@import 'next.css';")};
+        return LoadedStyleSheet{true, QStringLiteral("n%1.css").arg(loads), QStringLiteral("@import 'next.css';"),
+                                nullptr};
     };
     TCSSStyleSheet deep;
     deep.AddStyleSheet(QStringLiteral("@import 'next.css';"), QString(), QString(), endless);

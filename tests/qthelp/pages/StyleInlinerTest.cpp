@@ -314,9 +314,9 @@ TEST(StyleInliner, StyleSheetsComeThroughTheLoaderInPageOrder)
         asked << base + u'|' + url;
         if (url == u"../Styles.css")
             return LoadedStyleSheet{true, QStringLiteral("styles.css"),
-                                    QStringLiteral("@import 'more.css'; p { a: 1 }")};
+                                    QStringLiteral("@import 'more.css'; p { a: 1 }"), nullptr};
         if (url == u"more.css" && base == u"styles.css")
-            return LoadedStyleSheet{true, QStringLiteral("more.css"), QStringLiteral("p { m: 0 }")};
+            return LoadedStyleSheet{true, QStringLiteral("more.css"), QStringLiteral("p { m: 0 }"), nullptr};
         return LoadedStyleSheet();
     };
     EXPECT_EQ(changesOf(b.page, load), QStringList{QStringLiteral("0.style=m:0;a:1;b:2;d:4;")});
@@ -337,10 +337,10 @@ TEST(StyleInliner, AddressesFromASheetInAnotherFolderLeadFromThePage)
     const StyleSheetLoader load = [](const QString& url, const QString&) {
         if (url == u"local.css")
             return LoadedStyleSheet{true, QStringLiteral("html\\Topics\\local.css"),
-                                    QStringLiteral("p { border-image: url(edge.png) }")};
+                                    QStringLiteral("p { border-image: url(edge.png) }"), nullptr};
         return LoadedStyleSheet{
             true, QStringLiteral("css\\main.css"),
-            QStringLiteral("p { background: url(../images/bg.gif) no-repeat, url(\"http://x/y.gif\") }")};
+            QStringLiteral("p { background: url(../images/bg.gif) no-repeat, url(\"http://x/y.gif\") }"), nullptr};
     };
     EXPECT_EQ(changesOf(b.page, load),
               QStringList{QStringLiteral("0.style=background:url('../../images/bg.gif') no-repeat, "

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -97,12 +99,27 @@ struct Writer {
     bool generator;
     RunStage stage; // of the files
 };
-const Writer kWriters[] = {{false, RunStage::Writing}, {true, RunStage::Extracting}};
+// Qt starts the generator with vfork semantics: the child runs in this
+// process's memory until it executes the program, which ThreadSanitizer cannot
+// follow; afterwards it misses the locks of later runs and reports races on
+// them. Under it the runs here use Tarvel's writer alone; the ordinary build
+// runs them with both.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kGeneratorRuns = false;
+#else
+constexpr bool kGeneratorRuns = true;
+#endif
+std::vector<Writer> Writers()
+{
+    if (!kGeneratorRuns)
+        return {{false, RunStage::Writing}};
+    return {{false, RunStage::Writing}, {true, RunStage::Extracting}};
+}
 
 TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheRun)
 {
     useGenerator(": > \"$3\"\n");
-    for (const Writer& writer : kWriters) {
+    for (const Writer& writer : Writers()) {
         SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
         m_settings.cbUseQhelpgenerator = writer.generator;
         for (int allowed : {0, 1, 2}) {
@@ -146,7 +163,7 @@ TEST_F(ConversionRunTest, TheHostFollowsTheFilesByCountAndBytes)
 {
     useGenerator(": > \"$3\"\n");
     using P = RecordingHost::Progress;
-    for (const Writer& writer : kWriters) {
+    for (const Writer& writer : Writers()) {
         SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
         m_settings.cbUseQhelpgenerator = writer.generator;
         RecordingHost host;
@@ -174,6 +191,8 @@ TEST_F(ConversionRunTest, TheHostFollowsTheFilesByCountAndBytes)
 
 TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
 {
+    if (!kGeneratorRuns)
+        GTEST_SKIP() << "the generator runs in the ordinary build";
     // The generator would run for a minute and then write its output.
     useGenerator("echo started\nsleep 60\n: > \"$3\"\n");
     m_settings.cbUseQhelpgenerator = true;
@@ -201,7 +220,7 @@ TEST_F(ConversionRunTest, ErrorLinesAreMarkedAndAKeptFolderIsShownByTheHost)
 
     useGenerator(": > \"$3\"\n");
     m_settings.cbKeepTemp = true;
-    for (const Writer& writer : kWriters) {
+    for (const Writer& writer : Writers()) {
         SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
         m_settings.cbUseQhelpgenerator = writer.generator;
         RecordingHost host;
@@ -290,6 +309,8 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
 // project file never takes the name of a file of the help.
 TEST_F(ConversionRunTest, TheGeneratorFindsEveryListedFile)
 {
+    if (!kGeneratorRuns)
+        GTEST_SKIP() << "the generator runs in the ordinary build";
     QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}, {"help.qhp", "a page named like the project", true}};
     for (int i = 0; i < 450; ++i)
         manyPages.append({QStringLiteral("p%1/page%2.htm").arg(i % 7).arg(i),

@@ -354,6 +354,68 @@ void TCSSStyleSheet::AddStyleSheet(const QString& text, const QString& base, con
     addSheet(text, base, load, 0);
 }
 
+void TCSSStyleSheet::AddLoadedStyleSheet(const LoadedStyleSheet& loaded, const QString& media,
+                                         const StyleSheetLoader& load)
+{
+    if (!loaded.parsed) {
+        AddStyleSheet(loaded.text, loaded.address, media, load);
+        return;
+    }
+    if (!m_overLimit.isEmpty())
+        return;
+    if (!media.trimmed().isEmpty() && !MediaIsAll(TokenizeCss(media, 1000)))
+        return;
+    append(*Parsed(loaded, m_limits, load));
+}
+
+std::shared_ptr<const TCSSStyleSheet> TCSSStyleSheet::Parsed(const LoadedStyleSheet& loaded, const CssLimits& limits,
+                                                             const StyleSheetLoader& load)
+{
+    if (!loaded.parsed)
+        return nullptr;
+    std::call_once(loaded.parsed->once, [&] {
+        auto own = std::make_shared<TCSSStyleSheet>(limits);
+        own->addSheet(loaded.text, loaded.address, load, 0);
+        loaded.parsed->sheet = std::move(own);
+    });
+    return loaded.parsed->sheet;
+}
+
+void TCSSStyleSheet::append(const TCSSStyleSheet& parsed)
+{
+    if (!parsed.m_overLimit.isEmpty()) {
+        m_overLimit = parsed.m_overLimit;
+        return;
+    }
+    m_tokens += parsed.m_tokens;
+    m_imports += parsed.m_imports;
+    if (m_tokens > m_limits.maxTokens) {
+        m_overLimit = QStringLiteral("more than %1 CSS tokens").arg(m_limits.maxTokens);
+        return;
+    }
+    if (m_imports > m_limits.maxImports) {
+        m_overLimit = QStringLiteral("more than %1 @import rules").arg(m_limits.maxImports);
+        return;
+    }
+    if (m_rules.size() + parsed.m_rules.size() > size_t(m_limits.maxRules)) {
+        m_overLimit = QStringLiteral("more than %1 style rules").arg(m_limits.maxRules);
+        return;
+    }
+    if (m_selectors.size() + parsed.m_selectors.size() > size_t(m_limits.maxSelectors)) {
+        m_overLimit = QStringLiteral("more than %1 selectors").arg(m_limits.maxSelectors);
+        return;
+    }
+    const int ruleOffset = int(m_rules.size());
+    const int orderOffset = int(m_selectors.size());
+    m_rules.insert(m_rules.end(), parsed.m_rules.begin(), parsed.m_rules.end());
+    m_selectors.reserve(m_selectors.size() + parsed.m_selectors.size());
+    for (const CssSelector& selector : parsed.m_selectors) {
+        m_selectors.push_back(selector);
+        m_selectors.back().rule += ruleOffset;
+        m_selectors.back().order += orderOffset;
+    }
+}
+
 void TCSSStyleSheet::addSheet(const QString& text, const QString& base, const StyleSheetLoader& load, int importDepth)
 {
     bool truncated = false;

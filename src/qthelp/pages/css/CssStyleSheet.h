@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tarvel {
@@ -41,10 +43,22 @@ struct CssRule {
     QString base; // the address of the style sheet that holds it; empty for the page's own
 };
 
+class TCSSStyleSheet;
+
+// A style sheet parsed once for every page that links it: the first page that
+// needs it parses it (with its @imports), the others take the rules as parsed.
+struct ParsedStyleSheet {
+    std::once_flag once;
+    std::shared_ptr<const TCSSStyleSheet> sheet;
+};
+
 struct LoadedStyleSheet {
     bool found = false;
     QString address; // the resolved address; the base of this sheet's own @imports
     QString text;
+    // Where the sheet's rules are kept once parsed, when the loader keeps them
+    // for other pages; null: parsed for this page alone.
+    std::shared_ptr<ParsedStyleSheet> parsed;
 };
 // url: the address as written; base: the address of the sheet holding the
 // @import, empty for the page's own link and style elements.
@@ -57,6 +71,14 @@ public:
     // Adds the rules of one style sheet text. base is its address (for @import);
     // media is the media attribute of the element that brought it.
     void AddStyleSheet(const QString& text, const QString& base, const QString& media, const StyleSheetLoader& load);
+    // The same for a sheet a loader gave, taking its rules as parsed before when
+    // the loader keeps them.
+    void AddLoadedStyleSheet(const LoadedStyleSheet& loaded, const QString& media, const StyleSheetLoader& load);
+
+    // The rules of a sheet the loader keeps, parsed on their own once (with
+    // limits) for every page; null when the loader keeps none.
+    static std::shared_ptr<const TCSSStyleSheet> Parsed(const LoadedStyleSheet& loaded, const CssLimits& limits,
+                                                        const StyleSheetLoader& load);
 
     const std::vector<CssRule>& rules() const { return m_rules; }
     const std::vector<CssSelector>& selectors() const { return m_selectors; }
@@ -68,6 +90,9 @@ public:
 private:
     friend class CssSheetParser;
     void addSheet(const QString& text, const QString& base, const StyleSheetLoader& load, int importDepth);
+    // Appends the rules and selectors of a sheet parsed on its own, as if they
+    // were parsed here, within this sheet's bounds.
+    void append(const TCSSStyleSheet& parsed);
     CssLimits m_limits;
     std::vector<CssRule> m_rules;
     std::vector<CssSelector> m_selectors;

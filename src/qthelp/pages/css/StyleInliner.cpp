@@ -370,21 +370,33 @@ std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, 
 {
     if (reason)
         reason->clear();
+    // A page whose one style source is a sheet that other pages link too takes
+    // its rules as they were parsed for the first of them, without a copy.
+    std::shared_ptr<const TCSSStyleSheet> shared;
+    if (page.styles.size() == 1 && page.styles.front().isLink && !page.styles.front().href.isEmpty() && load
+        && (page.styles.front().media.trimmed().isEmpty()
+            || MediaIsAll(TokenizeCss(page.styles.front().media, 1000)))) {
+        const LoadedStyleSheet loaded = load(page.styles.front().href, QString());
+        if (!loaded.found)
+            return {};
+        shared = TCSSStyleSheet::Parsed(loaded, limits, load);
+    }
     TCSSStyleSheet sheet(limits);
-    for (const PageStyleSource& source : page.styles) {
+    for (const PageStyleSource& source : shared ? std::vector<PageStyleSource>() : page.styles) {
         if (!source.isLink) {
             sheet.AddStyleSheet(source.text, QString(), source.media, load);
         } else if (!source.href.isEmpty() && load) {
             const LoadedStyleSheet loaded = load(source.href, QString());
             if (loaded.found)
-                sheet.AddStyleSheet(loaded.text, loaded.address, source.media, load);
+                sheet.AddLoadedStyleSheet(loaded, source.media, load);
         }
         if (!sheet.overLimit().isEmpty())
             break;
     }
-    QString why = sheet.overLimit();
+    const TCSSStyleSheet& rules = shared ? *shared : sheet;
+    QString why = rules.overLimit();
     std::vector<PageAttributeChange> changes;
-    if (why.isEmpty() && !Inliner(page, sheet).run(changes, why))
+    if (why.isEmpty() && !Inliner(page, rules).run(changes, why))
         changes.clear();
     if (!why.isEmpty()) {
         changes.clear();
