@@ -98,9 +98,8 @@ void TFrmQTMain::startRun(RunKind kind, std::function<void()> job)
 void TFrmQTMain::setRunning(bool running)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{edCHM, EdQCH, gbOptions, cbCreateInlineCSS, cbKeepTemp,
-                                                      cbMergeHelpFiles, EdQHC,
-                                                      lbCollectionFiles, btnAddFile, gbQHCConfig, EdQtHelpGenerator,
-                                                      cbUseQhelpgenerator})
+                                                      cbMergeHelpFiles, EdQHC, lbCollectionFiles, btnAddFile,
+                                                      gbQHCConfig, EdQtHelpGenerator, cbUseQhelpgenerator})
         w->setEnabled(!running);
     btnPublish->setText(running && m_runKind == RunKind::Conversion ? QStringLiteral("S&top")
                                                                     : QStringLiteral("&Convert"));

@@ -39,7 +39,7 @@ TEST_F(MergedHelpsWindow, TheCheckBoxChoosesWhetherMergedHelpsAreConverted)
         w.cbMergeHelpFiles->setChecked(merge);
         w.EnableButtons();
         ASSERT_TRUE(w.btnPublish->isEnabled());
-        w.btnPublish->click();
+        ASSERT_TRUE(clickAndWait(w.btnPublish));
         ASSERT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
         QchFile qch;
         ASSERT_TRUE(qch.read(output)) << qch.error().toStdString();

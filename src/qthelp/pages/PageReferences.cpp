@@ -513,8 +513,8 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
         const QString local = repair.addresses.resolve(repair.base, value, &ownHelp);
         bool stored = true;
         // Into another help converted with this one: its names are not this help's.
-        QString repaired = ownHelp ? RepairReference(repair.names, repair.base, local.isNull() ? value : local, &stored)
-                                   : local;
+        QString repaired =
+            ownHelp ? RepairReference(repair.names, repair.base, local.isNull() ? value : local, &stored) : local;
         if (ownHelp && repair.utf8Reading && !stored) {
             // Written in UTF-8 in a page of another encoding: its bytes name the file.
             const QString utf8 = repair.utf8Reading(index, a);
