@@ -98,11 +98,11 @@ int main(int argc, char** argv)
     std::printf("%zu pages, %.1f MB\n", pages.size(), bytes / 1e6);
 
     for (const bool lower : {true, false}) {
-        HelpNames names(lower);
-        names.setFileList(reader.Files());
+        HelpNames modeNames(lower);
+        modeNames.setFileList(reader.Files());
         PageStepOptions options;
         options.rewrite = lower;
-        PageStep step(reader, names, reader.CodePage(), options);
+        PageStep step(reader, modeNames, reader.CodePage(), options);
         const std::clock_t start = std::clock();
         qint64 written = 0;
         for (const auto& [path, page] : pages)

@@ -115,6 +115,11 @@ case $mode in
     targets=(--target "${TARVEL_TSAN_TESTS[@]}")
     ;;
 esac
+# Continuous integration fails on a compiler warning in the gcc builds; a
+# developer's build only shows them.
+if [ "${CI:-}" = true ] && [ "$mode" != fuzz ]; then
+  configure+=(-DTARVEL_WERROR=ON)
+fi
 cmake "${configure[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 echo "$build" >&3

@@ -186,10 +186,10 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
             const QString title = !control.faceText.isEmpty() ? EscapeHtml(control.faceText)
                                   : caption                   ? EscapeHtml(control.caption)
                                                               : QStringLiteral("Topics");
-            std::optional<std::pair<QString, QByteArray>> page;
-            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &page);
-            if (page)
-                added.push_back({page->first, page->second});
+            std::optional<std::pair<QString, QByteArray>> listPage;
+            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &listPage);
+            if (listPage)
+                added.push_back({listPage->first, listPage->second});
             if (!list.isEmpty())
                 targets[c] = m_names.ApplyFileNameCase(RelativeFromTop(base, list));
         }
