@@ -4,6 +4,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence that starts at bytes[i] and its code
@@ -102,7 +104,7 @@ QString decodeTarget(const QString& s)
 
 bool isSafeComponent(const QString& part)
 {
-    return !part.isEmpty() && part != u"." && part != u"..";
+    return !part.isEmpty() && part != u"."_s && part != u".."_s;
 }
 
 // Control characters (C0, DEL, C1) as "_": one character for one, so that a
@@ -157,7 +159,7 @@ ProjectFile HelpNames::fileRule(const QString& chmPath) const
     if (f.name.isEmpty() || f.name.startsWith(u'#') || f.name.startsWith(u'$') || f.extension.isEmpty())
         return f;
     const QString ext = LowerAscii(f.extension);
-    if (ext == u".txt" || ext == u".hhc" || ext == u".hhk")
+    if (ext == u".txt"_s || ext == u".hhc"_s || ext == u".hhk"_s)
         return f;
     // A name whose folder levels are empty, "." or ".." would be written outside
     // the folder it is extracted into, or under a name the project cannot match.
@@ -207,10 +209,10 @@ QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor
         // "../page.htm") cannot lead above it.
         QStringList levels;
         for (const QString& level : path.split(u'/')) {
-            if (level == u"..") {
+            if (level == u".."_s) {
                 if (!levels.isEmpty())
                     levels.removeLast();
-            } else if (!level.isEmpty() && level != u".") {
+            } else if (!level.isEmpty() && level != u"."_s) {
                 levels << level;
             }
         }

@@ -7,6 +7,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The class id of the HTML Help control.
@@ -26,7 +28,7 @@ bool zeroSized(const PageElement& e)
 {
     for (const char* name : {"width", "height"}) {
         const QString value = e.attribute(QString::fromLatin1(name)).trimmed();
-        if (value == u"0" || value == u"0px")
+        if (value == u"0"_s || value == u"0px"_s)
             return true;
     }
     return false;
@@ -54,7 +56,7 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
     const auto& elements = page.elements;
     for (size_t i = 0; i < elements.size(); ++i) {
         const PageElement& e = elements[i];
-        if (e.tag != u"object"
+        if (e.tag != u"object"_s
             || !e.attribute(QStringLiteral("classid")).contains(kHelpControlClass, Qt::CaseInsensitive))
             continue;
         // Its parameters: the PARAM elements among its children (the first child
@@ -64,7 +66,7 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
         for (int j = hasChildren ? static_cast<int>(i + 1) : -1; j >= 0;
              j = elements[static_cast<size_t>(j)].nextSibling) {
             const PageElement& p = elements[static_cast<size_t>(j)];
-            if (p.tag != u"param")
+            if (p.tag != u"param"_s)
                 continue;
             const QString name = p.attribute(QStringLiteral("name")).trimmed().toLower();
             if (!name.isEmpty() && !params.contains(name))
@@ -72,11 +74,11 @@ std::vector<HelpControl> FindHelpControls(const PageDocument& page)
         }
         const QString command = params.value(QStringLiteral("command")).section(u',', 0, 0).trimmed().toLower();
         HelpControl c;
-        if (command == u"alink")
+        if (command == u"alink"_s)
             c.kind = HelpControlKind::ALink;
-        else if (command == u"klink")
+        else if (command == u"klink"_s)
             c.kind = HelpControlKind::KLink;
-        else if (command == u"related topics")
+        else if (command == u"related topics"_s)
             c.kind = HelpControlKind::RelatedTopics;
         else
             continue;

@@ -8,22 +8,28 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-// The names are views of literals, whose lengths are known when compiled: no
-// length is counted per tag.
-bool isIn(const QString& tag, std::initializer_list<QStringView> names)
+// The lists of names are constant arrays, so that the lengths of their literals
+// are counted when compiled, not at every tag (Qt counts a literal's length at
+// run time otherwise); names of another length are passed over at once.
+template <size_t N>
+bool isIn(const QString& tag, const QStringView (&names)[N])
 {
     for (const QStringView n : names)
-        if (tag == n)
+        if (n.size() == tag.size() && tag == n)
             return true;
     return false;
 }
 
 bool isVoid(const QString& tag)
 {
-    return isIn(tag, {u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame", u"hr", u"img",
-                      u"input", u"isindex", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr"});
+    static constexpr QStringView kNames[] = {
+        u"area",  u"base",    u"basefont", u"bgsound", u"br",   u"col",   u"embed",  u"frame", u"hr", u"img",
+        u"input", u"isindex", u"keygen",   u"link",    u"meta", u"param", u"source", u"track", u"wbr"};
+    return isIn(tag, kNames);
 }
 
 bool isHeading(const QString& tag)
@@ -34,39 +40,39 @@ bool isHeading(const QString& tag)
 // Start tags that end an open paragraph.
 bool closesParagraph(const QString& tag)
 {
-    return isHeading(tag)
-           || isIn(tag, {u"address", u"article", u"aside",   u"blockquote", u"center", u"dd",       u"details",
-                         u"dialog",  u"dir",     u"div",     u"dl",         u"dt",     u"fieldset", u"figcaption",
-                         u"figure",  u"footer",  u"form",    u"header",     u"hgroup", u"hr",       u"li",
-                         u"listing", u"main",    u"menu",    u"nav",        u"ol",     u"p",        u"plaintext",
-                         u"pre",     u"section", u"summary", u"ul",         u"xmp"});
+    static constexpr QStringView kNames[] = {
+        u"address",   u"article", u"aside",   u"blockquote", u"center",     u"dd",     u"details", u"dialog", u"dir",
+        u"div",       u"dl",      u"dt",      u"fieldset",   u"figcaption", u"figure", u"footer",  u"form",   u"header",
+        u"hgroup",    u"hr",      u"li",      u"listing",    u"main",       u"menu",   u"nav",     u"ol",     u"p",
+        u"plaintext", u"pre",     u"section", u"summary",    u"ul",         u"xmp"};
+    return isHeading(tag) || isIn(tag, kNames);
 }
 
 // Elements a search for an open paragraph does not look past.
 bool isParagraphScopeBoundary(const QString& tag)
 {
-    return isIn(
-        tag, {u"applet", u"button", u"caption", u"html", u"marquee", u"object", u"table", u"td", u"th", u"template"});
+    static constexpr QStringView kNames[] = {u"applet", u"button", u"caption", u"html", u"marquee",
+                                             u"object", u"table",  u"td",      u"th",   u"template"};
+    return isIn(tag, kNames);
 }
 
 // Elements that stop the search for an open list item or definition term.
 bool stopsListItemSearch(const QString& tag)
 {
-    if (tag == u"address" || tag == u"div" || tag == u"p")
+    static constexpr QStringView kNames[] = {
+        u"applet", u"article",  u"aside",    u"blockquote", u"body", u"button",   u"caption",    u"center", u"colgroup",
+        u"dd",     u"details",  u"dir",      u"dl",         u"dt",   u"fieldset", u"figcaption", u"figure", u"footer",
+        u"form",   u"frameset", u"head",     u"header",     u"html", u"iframe",   u"li",         u"main",   u"marquee",
+        u"menu",   u"nav",      u"object",   u"ol",         u"pre",  u"section",  u"select",     u"table",  u"tbody",
+        u"td",     u"template", u"textarea", u"tfoot",      u"th",   u"thead",    u"tr",         u"ul"};
+    if (tag == u"address"_s || tag == u"div"_s || tag == u"p"_s)
         return false;
-    return isHeading(tag) || isVoid(tag)
-           || isIn(tag, {u"applet",   u"article",    u"aside",    u"blockquote", u"body",    u"button",   u"caption",
-                         u"center",   u"colgroup",   u"dd",       u"details",    u"dir",     u"dl",       u"dt",
-                         u"fieldset", u"figcaption", u"figure",   u"footer",     u"form",    u"frameset", u"head",
-                         u"header",   u"html",       u"iframe",   u"li",         u"main",    u"marquee",  u"menu",
-                         u"nav",      u"object",     u"ol",       u"pre",        u"section", u"select",   u"table",
-                         u"tbody",    u"td",         u"template", u"textarea",   u"tfoot",   u"th",       u"thead",
-                         u"tr",       u"ul"});
+    return isHeading(tag) || isVoid(tag) || isIn(tag, kNames);
 }
 
 bool isTableSection(const QString& tag)
 {
-    return tag == u"tbody" || tag == u"thead" || tag == u"tfoot";
+    return tag == u"tbody"_s || tag == u"thead"_s || tag == u"tfoot"_s;
 }
 
 // Builds the element tree from the scanner's tags.
@@ -129,26 +135,26 @@ private:
         if (m_stack.empty())
             return;
         if (closesParagraph(tag))
-            closeNearest([](const QString& t) { return t == u"p"; }, isParagraphScopeBoundary);
+            closeNearest([](const QString& t) { return t == u"p"_s; }, isParagraphScopeBoundary);
         if (isHeading(tag) && !m_stack.empty() && isHeading(current()))
             m_stack.pop_back();
-        if (tag == u"li") {
-            closeNearest([](const QString& t) { return t == u"li"; }, stopsListItemSearch);
-        } else if (tag == u"dt" || tag == u"dd") {
-            closeNearest([](const QString& t) { return t == u"dt" || t == u"dd"; }, stopsListItemSearch);
-        } else if (tag == u"option" || tag == u"optgroup") {
-            if (!m_stack.empty() && current() == u"option")
+        if (tag == u"li"_s) {
+            closeNearest([](const QString& t) { return t == u"li"_s; }, stopsListItemSearch);
+        } else if (tag == u"dt"_s || tag == u"dd"_s) {
+            closeNearest([](const QString& t) { return t == u"dt"_s || t == u"dd"_s; }, stopsListItemSearch);
+        } else if (tag == u"option"_s || tag == u"optgroup"_s) {
+            if (!m_stack.empty() && current() == u"option"_s)
                 m_stack.pop_back();
-            if (tag == u"optgroup" && !m_stack.empty() && current() == u"optgroup")
+            if (tag == u"optgroup"_s && !m_stack.empty() && current() == u"optgroup"_s)
                 m_stack.pop_back();
-        } else if (tag == u"td" || tag == u"th") {
-            closeNearest([](const QString& t) { return t == u"td" || t == u"th"; },
-                         [](const QString& t) { return t == u"tr" || t == u"table" || isTableSection(t); });
-        } else if (tag == u"tr") {
-            closeNearest([](const QString& t) { return t == u"tr"; },
-                         [](const QString& t) { return t == u"table" || isTableSection(t); });
+        } else if (tag == u"td"_s || tag == u"th"_s) {
+            closeNearest([](const QString& t) { return t == u"td"_s || t == u"th"_s; },
+                         [](const QString& t) { return t == u"tr"_s || t == u"table"_s || isTableSection(t); });
+        } else if (tag == u"tr"_s) {
+            closeNearest([](const QString& t) { return t == u"tr"_s; },
+                         [](const QString& t) { return t == u"table"_s || isTableSection(t); });
         } else if (isTableSection(tag)) {
-            closeNearest(isTableSection, [](const QString& t) { return t == u"table"; });
+            closeNearest(isTableSection, [](const QString& t) { return t == u"table"_s; });
         }
     }
 
@@ -192,7 +198,7 @@ QStringList relWords(const QString& rel)
 
 bool isStyleSheetLink(const PageElement& e)
 {
-    return e.tag == u"link" && e.hasAttribute(QStringLiteral("href"))
+    return e.tag == u"link"_s && e.hasAttribute(QStringLiteral("href"))
            && relWords(e.attribute(QStringLiteral("rel"))).contains(QStringLiteral("stylesheet"));
 }
 
@@ -276,7 +282,7 @@ void readAttributes(const QString& text, const ScannedTag& tag, Lower lower, Pag
 
 bool StyleSheetApplies(const PageElement& e)
 {
-    const bool style = e.tag == u"style";
+    const bool style = e.tag == u"style"_s;
     if (!style && !isStyleSheetLink(e))
         return true;
     if (e.hasAttribute(QStringLiteral("disabled")))
@@ -402,7 +408,7 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
         const QString name = names.lower(QStringView(text).mid(tag.nameBegin, tag.nameEnd - tag.nameBegin));
         if (tag.isEnd) {
             // A removed style element ends with its end tag.
-            if (unappliedStyleEnd == tag.begin && name == u"style")
+            if (unappliedStyleEnd == tag.begin && name == u"style"_s)
                 out.unappliedStyles.back().second = tag.end;
             unappliedStyleEnd = -1;
             tree.end(name);
@@ -417,18 +423,18 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
             out.spans.resize(index + 1);
         readAttributes(text, tag, lower, e, out.spans[index]);
 
-        if (name != u"style" && !isStyleSheetLink(e))
+        if (name != u"style"_s && !isStyleSheetLink(e))
             continue;
         if (!StyleSheetApplies(e)) {
-            const qsizetype end = name == u"style" ? tag.rawTextEnd : tag.end;
+            const qsizetype end = name == u"style"_s ? tag.rawTextEnd : tag.end;
             out.unappliedStyles.emplace_back(tag.begin, end);
-            if (name == u"style")
+            if (name == u"style"_s)
                 unappliedStyleEnd = end;
             continue;
         }
         PageStyleSource source;
         source.media = e.attribute(QStringLiteral("media"));
-        if (name == u"style") {
+        if (name == u"style"_s) {
             source.text = text.mid(tag.end, tag.rawTextEnd - tag.end);
             out.styleTexts.emplace_back(tag.end, tag.rawTextEnd);
         } else {

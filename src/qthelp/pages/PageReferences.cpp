@@ -6,6 +6,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // One character of a decoded path level and where it is written: a plain
@@ -169,10 +171,10 @@ Parsed parse(const QStringList& base, QStringView ref)
         if (i < pathEnd && !isSeparator(ref[i]))
             continue;
         const QString level = decodedLevel(ref, start, i);
-        if (level == u"..") {
+        if (level == u".."_s) {
             if (!p.resolved.empty())
                 p.resolved.pop_back();
-        } else if (!level.isEmpty() && level != u".") {
+        } else if (!level.isEmpty() && level != u"."_s) {
             p.resolved.push_back({level, static_cast<int>(p.written.size())});
         }
         p.written.emplace_back(start, i);
@@ -214,12 +216,12 @@ bool isIdentChar(QChar c)
 // Attributes that name a file of the help, by element.
 bool namesFile(const QString& tag, const QString& attribute)
 {
-    if (attribute == u"background")
+    if (attribute == u"background"_s)
         return true;
-    if (attribute == u"href")
-        return tag == u"a" || tag == u"area" || tag == u"link";
-    if (attribute == u"src")
-        return tag == u"img" || tag == u"script" || tag == u"frame" || tag == u"iframe" || tag == u"input";
+    if (attribute == u"href"_s)
+        return tag == u"a"_s || tag == u"area"_s || tag == u"link"_s;
+    if (attribute == u"src"_s)
+        return tag == u"img"_s || tag == u"script"_s || tag == u"frame"_s || tag == u"iframe"_s || tag == u"input"_s;
     return false;
 }
 
@@ -396,11 +398,11 @@ QString RebaseReference(const QStringList& from, const QStringList& to, QStringV
         if (i < pathEnd && !isSeparator(core[i]))
             continue;
         const QString decoded = decodedLevel(core, start, i);
-        if (decoded == u"..") {
+        if (decoded == u".."_s) {
             if (levels.empty())
                 return reference.toString(); // above the help's top: nothing to rebase onto
             levels.pop_back();
-        } else if (decoded != u"." && !(decoded.isEmpty() && i < pathEnd)) {
+        } else if (decoded != u"."_s && !(decoded.isEmpty() && i < pathEnd)) {
             levels.push_back({decoded, core.mid(start, i - start).toString()});
         }
         start = i + 1;
@@ -497,7 +499,7 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
             continue;
         const QString& name = e.attributes[a].name;
         const QStringView raw = text.mid(span.valueBegin, span.valueEnd - span.valueBegin);
-        if (name == u"style") {
+        if (name == u"style"_s) {
             if (!raw.contains(u'&')) {
                 auto more = RepairStyleReferences(repair.names, repair.base, raw, span.valueBegin);
                 edits.insert(edits.end(), more.begin(), more.end());
@@ -527,8 +529,8 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
                 }
             }
         }
-        const bool isLink = (name == u"href" && (e.tag == u"a" || e.tag == u"area"))
-                            || (name == u"src" && (e.tag == u"frame" || e.tag == u"iframe"));
+        const bool isLink = (name == u"href"_s && (e.tag == u"a"_s || e.tag == u"area"_s))
+                            || (name == u"src"_s && (e.tag == u"frame"_s || e.tag == u"iframe"_s));
         // Into a help file not converted with this one (counted by file), or to no stored file.
         if (isLink && ownHelp && ParseHelpAddress(repaired).isAddress)
             repair.addresses.countUnknown(repaired);
@@ -611,7 +613,7 @@ QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, i
             continue; // inside a style element that was removed
         if (!StyleSheetApplies(e)) {
             qsizetype end = e.tagEnd;
-            if (e.tag == u"style") {
+            if (e.tag == u"style"_s) {
                 end = rawTextEnd;
                 const qsizetype close = text.indexOf(u'>', end);
                 if (text.mid(end, 7).compare(u"</style", Qt::CaseInsensitive) == 0 && close >= 0)
@@ -622,7 +624,7 @@ QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, i
             continue;
         }
         repairElement(plain, text, 0, e, spans, edits, dead);
-        if (e.tag == u"style" && rawTextEnd > e.tagEnd) {
+        if (e.tag == u"style"_s && rawTextEnd > e.tagEnd) {
             auto more = RepairStyleReferences(repair.names, repair.base,
                                               QStringView(text).mid(e.tagEnd, rawTextEnd - e.tagEnd), e.tagEnd);
             edits.insert(edits.end(), more.begin(), more.end());

@@ -14,6 +14,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Sheets larger than this are read for every page that links them, not kept.
@@ -90,7 +92,7 @@ PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, Pag
 HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const
 {
     QString path = ResolveReference(FolderLevels(base.isEmpty() ? chmPath : base), url);
-    if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css")
+    if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css"_s)
         return {};
     // The exact name first, as the container would find it; else any case.
     if (!m_internal.contains(path)) {
@@ -198,7 +200,7 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                               .arg(chmPath, reason);
         // Addresses in the new style values name files relative to this page too.
         for (PageAttributeChange& c : changes)
-            if (c.name == u"style")
+            if (c.name == u"style"_s)
                 c.value = ApplyTextEdits(c.value, RepairStyleReferences(m_names, base, c.value));
         // Nothing changes inside a control that a list replaced.
         if (!replaced.empty())

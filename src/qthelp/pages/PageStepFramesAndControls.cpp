@@ -12,6 +12,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Titles longer than this are cut; a title is read from the page's first bytes.
@@ -54,7 +56,7 @@ QString PageStep::titleOf(const QString& chmPath) const
     }
     // Only pages have titles; other files (an archive a frame shows) are not read.
     const QString ext = LowerAscii(ExtractFileExt(path, kChmDelims));
-    if (ext != u".htm" && ext != u".html" && ext != u".xhtm" && ext != u".xhtml")
+    if (ext != u".htm"_s && ext != u".html"_s && ext != u".xhtm"_s && ext != u".xhtml"_s)
         return QString();
     QString text;
     try {
@@ -81,7 +83,7 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) 
     const PageDocument& d = page.document;
     bool frameset = false;
     for (const PageElement& e : d.elements)
-        if (e.tag == u"frameset" && !inside(d, e, QStringLiteral("body"))
+        if (e.tag == u"frameset"_s && !inside(d, e, QStringLiteral("body"))
             && !inside(d, e, QStringLiteral("noframes"))) {
             frameset = true;
             break;
@@ -94,11 +96,11 @@ QString PageStep::framesetPage(const QString& chmPath, const PageReading& page) 
     QString noframes;
     QString pageTitle;
     for (const PageElement& e : d.elements) {
-        if (e.tag == u"title" && pageTitle.isEmpty() && !inside(d, e, QStringLiteral("noframes")))
+        if (e.tag == u"title"_s && pageTitle.isEmpty() && !inside(d, e, QStringLiteral("noframes")))
             pageTitle = elementContent(d, e).simplified().remove(u'<').remove(u'>').left(kMaxTitle);
-        if (e.tag == u"noframes" && noframes.isEmpty() && !inside(d, e, QStringLiteral("noframes")))
+        if (e.tag == u"noframes"_s && noframes.isEmpty() && !inside(d, e, QStringLiteral("noframes")))
             noframes = elementContent(d, e);
-        if (e.tag != u"frame" || inside(d, e, QStringLiteral("noframes")))
+        if (e.tag != u"frame"_s || inside(d, e, QStringLiteral("noframes")))
             continue;
         const QString src = e.attribute(QStringLiteral("src")).trimmed();
         if (src.isEmpty())
@@ -155,7 +157,7 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
     // The ids that links of the page click: only their controls need a list page.
     QSet<QString> clicked;
     for (const PageElement& e : d.elements)
-        if (e.tag == u"a" || e.tag == u"area") {
+        if (e.tag == u"a"_s || e.tag == u"area"_s) {
             const QString id = ClickedControlId(e.attribute(QStringLiteral("href")));
             if (!id.isNull())
                 clicked.insert(id.toLower());
@@ -222,10 +224,10 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
     };
     for (size_t i = 0; i < d.elements.size(); ++i) {
         const PageElement& e = d.elements[i];
-        if ((e.tag != u"a" && e.tag != u"area") || inReplaced(e.tagBegin))
+        if ((e.tag != u"a"_s && e.tag != u"area"_s) || inReplaced(e.tagBegin))
             continue;
         for (qsizetype a = 0; a < e.attributes.size(); ++a) {
-            if (e.attributes[a].name != u"href")
+            if (e.attributes[a].name != u"href"_s)
                 continue;
             const PageAttributeSpan& span = page.spans[i][static_cast<size_t>(a)];
             const QString id = ClickedControlId(e.attributes[a].value);

@@ -18,7 +18,11 @@ bool isAsciiLetter(char16_t c)
 // agree: everything up to their end tag is text.
 bool hasRawText(QStringView name)
 {
-    return name.compare(u"script", Qt::CaseInsensitive) == 0 || name.compare(u"style", Qt::CaseInsensitive) == 0;
+    // Most tags are of another length: they are passed over without a comparison.
+    static constexpr QStringView kScript = u"script";
+    static constexpr QStringView kStyle = u"style";
+    return (name.size() == kScript.size() && name.compare(kScript, Qt::CaseInsensitive) == 0)
+           || (name.size() == kStyle.size() && name.compare(kStyle, Qt::CaseInsensitive) == 0);
 }
 
 } // namespace
@@ -50,7 +54,7 @@ bool PageTagScanner::next(ScannedTag& tag)
 qsizetype PageTagScanner::skipMarkup(qsizetype lt) const
 {
     const qsizetype n = m_text.size();
-    if (m_text.mid(lt, 4) == u"<!--") {
+    if (m_text.mid(lt, 4) == QStringView(u"<!--")) {
         // "<!-->" and "<!--->" are empty comments that end there.
         if (lt + 4 < n && m_text[lt + 4] == u'>')
             return lt + 5;

@@ -5,6 +5,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 using T = TCSSTokenType;
@@ -46,25 +48,25 @@ std::optional<Number> numberOf(const TCSSToken& token)
 std::optional<double> lengthPx(const Number& n, double fontSize, double rootFontSize)
 {
     const QString& u = n.unit;
-    if (u.isEmpty() || u == u"px")
+    if (u.isEmpty() || u == u"px"_s)
         return n.value;
-    if (u == u"pt")
+    if (u == u"pt"_s)
         return n.value * 96.0 / 72.0;
-    if (u == u"pc")
+    if (u == u"pc"_s)
         return n.value * 16.0;
-    if (u == u"in")
+    if (u == u"in"_s)
         return n.value * 96.0;
-    if (u == u"cm")
+    if (u == u"cm"_s)
         return n.value * 96.0 / 2.54;
-    if (u == u"mm")
+    if (u == u"mm"_s)
         return n.value * 96.0 / 25.4;
-    if (u == u"q")
+    if (u == u"q"_s)
         return n.value * 96.0 / 101.6;
-    if (u == u"em")
+    if (u == u"em"_s)
         return n.value * fontSize;
-    if (u == u"rem")
+    if (u == u"rem"_s)
         return n.value * rootFontSize;
-    if (u == u"ex" || u == u"ch")
+    if (u == u"ex"_s || u == u"ch"_s)
         return n.value * fontSize / 2;
     return std::nullopt;
 }
@@ -99,7 +101,7 @@ std::optional<double> fontSizePx(const TCSSToken& token, double parentSize, doub
     const std::optional<Number> n = numberOf(token);
     if (!n || n->value < 0)
         return std::nullopt;
-    if (n->unit == u"%")
+    if (n->unit == u"%"_s)
         return n->value * parentSize / 100;
     return lengthPx(*n, parentSize, rootSize);
 }
@@ -116,11 +118,11 @@ std::optional<TMeasure> lineHeightOf(const TCSSToken& token, const TBaseElementS
     m.fValue = float(n->value);
     if (n->unit.isEmpty())
         m.fMUnit = TMeasureUnit::muNumber;
-    else if (n->unit == u"%")
+    else if (n->unit == u"%"_s)
         m.fMUnit = TMeasureUnit::muPercent;
-    else if (n->unit == u"em")
+    else if (n->unit == u"em"_s)
         m.fMUnit = TMeasureUnit::muEM;
-    else if (n->unit == u"rem")
+    else if (n->unit == u"rem"_s)
         m.fMUnit = TMeasureUnit::muREM;
     else if (const std::optional<double> px = lengthPx(*n, style.fontSize, style.rootFontSize)) {
         m.fMUnit = TMeasureUnit::muPX;
@@ -140,7 +142,7 @@ std::optional<double> borderWidthOf(const TCSSToken& token, const TBaseElementSt
     if (isIdent(token, u"thick"))
         return 5;
     const std::optional<Number> n = numberOf(token);
-    if (!n || n->value < 0 || n->unit == u"%")
+    if (!n || n->value < 0 || n->unit == u"%"_s)
         return std::nullopt;
     return lengthPx(*n, style.fontSize, style.rootFontSize);
 }
@@ -158,7 +160,7 @@ std::optional<bool> borderStyleVisible(const TCSSToken& token)
 std::optional<double> nonNegativeLength(const TCSSToken& token, const TBaseElementStyle& style)
 {
     const std::optional<Number> n = numberOf(token);
-    if (!n || n->value < 0 || n->unit == u"%")
+    if (!n || n->value < 0 || n->unit == u"%"_s)
         return std::nullopt;
     return lengthPx(*n, style.fontSize, style.rootFontSize);
 }
@@ -178,7 +180,7 @@ void applyFont(TBaseElementStyle& style, const TBaseElementStyle* parent, const 
             return;
         style.fontSize = float(*size);
         style.LineHeight = TMeasure();
-        if (k + 2 < v.Value.size() && v.Value[k + 1].CType == T::ctDelimiter && v.Value[k + 1].Name == u"/")
+        if (k + 2 < v.Value.size() && v.Value[k + 1].CType == T::ctDelimiter && v.Value[k + 1].Name == u"/"_s)
             if (const std::optional<TMeasure> m = lineHeightOf(v.Value[k + 2], style))
                 style.LineHeight = *m;
         return;
@@ -244,7 +246,7 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
     const bool inherit = isInherit(v);
     const TBaseElementStyle initial;
     const TBaseElementStyle& from = parent ? *parent : initial;
-    if (name == u"font-size") {
+    if (name == u"font-size"_s) {
         if (inherit) {
             style.fontSize = from.fontSize;
         } else if (v.Value.size() == 1) {
@@ -253,17 +255,17 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
         }
         if (!parent)
             style.rootFontSize = style.fontSize;
-    } else if (name == u"font") {
+    } else if (name == u"font"_s) {
         applyFont(style, parent, v);
         if (!parent)
             style.rootFontSize = style.fontSize;
-    } else if (name == u"line-height") {
+    } else if (name == u"line-height"_s) {
         if (inherit)
             style.LineHeight = InheritStyle(&from).LineHeight;
         else if (v.Value.size() == 1)
             if (const std::optional<TMeasure> m = lineHeightOf(first, style))
                 style.LineHeight = *m;
-    } else if (name == u"width") {
+    } else if (name == u"width"_s) {
         if (inherit) {
             style.Width = from.Width;
         } else if (v.Value.size() == 1 && isIdent(first, u"auto")) {
@@ -271,31 +273,31 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
         } else if (v.Value.size() == 1) {
             const std::optional<Number> n = numberOf(first);
             if (n && n->value >= 0) {
-                if (n->unit == u"%") {
+                if (n->unit == u"%"_s) {
                     style.Width = {float(n->value), TMeasureUnit::muPercent, true};
                 } else if (const std::optional<double> px = lengthPx(*n, style.fontSize, style.rootFontSize)) {
                     style.Width = {float(*px), TMeasureUnit::muPX, true};
                 }
             }
         }
-    } else if (name == u"border" || name == u"border-top") {
+    } else if (name == u"border"_s || name == u"border-top"_s) {
         if (inherit) {
             style.borderTopWidth = from.borderTopWidth;
             style.borderTopVisible = from.borderTopVisible;
         } else {
             applyBorder(style, v);
         }
-    } else if (name == u"border-width" || name == u"border-top-width") {
+    } else if (name == u"border-width"_s || name == u"border-top-width"_s) {
         if (inherit)
             style.borderTopWidth = from.borderTopWidth;
         else if (const std::optional<double> w = borderWidthOf(first, style))
             style.borderTopWidth = float(*w);
-    } else if (name == u"border-style" || name == u"border-top-style") {
+    } else if (name == u"border-style"_s || name == u"border-top-style"_s) {
         if (inherit)
             style.borderTopVisible = from.borderTopVisible;
         else if (const std::optional<bool> s = borderStyleVisible(first))
             style.borderTopVisible = *s;
-    } else if (name == u"border-spacing") {
+    } else if (name == u"border-spacing"_s) {
         if (inherit) {
             style.HCellSpacing = from.HCellSpacing;
             style.VCellSpacing = from.VCellSpacing;
@@ -307,7 +309,7 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
                 style.VCellSpacing = float(*w);
             }
         }
-    } else if (name == u"padding" || name == u"padding-top") {
+    } else if (name == u"padding"_s || name == u"padding-top"_s) {
         if (inherit)
             style.paddingTop = from.paddingTop;
         else if (const std::optional<double> p = nonNegativeLength(first, style))

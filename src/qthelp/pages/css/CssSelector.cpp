@@ -2,6 +2,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 using T = TCSSTokenType;
@@ -150,11 +152,11 @@ private:
             if (args[k].CType != T::ctSpace)
                 text += args[k].Name;
         text = text.toLower();
-        if (text == u"odd") {
+        if (text == u"odd"_s) {
             a = 2, b = 1;
             return true;
         }
-        if (text == u"even") {
+        if (text == u"even"_s) {
             a = 2, b = 0;
             return true;
         }
@@ -172,9 +174,9 @@ private:
         }
         const QStringView head = QStringView(text).left(n);
         const QStringView tail = QStringView(text).mid(n + 1);
-        if (head.isEmpty() || head == u"+")
+        if (head.isEmpty() || head == u"+"_s)
             a = 1;
-        else if (head == u"-")
+        else if (head == u"-"_s)
             a = -1;
         else if (!number(head, a))
             return false;
@@ -195,8 +197,8 @@ private:
             if (i >= e || t[i].CType != T::ctIdent)
                 return false;
             const QString name = t[i++].Name.toLower();
-            if (name != u"before" && name != u"after" && name != u"first-line" && name != u"first-letter"
-                && name != u"selection" && name != u"marker")
+            if (name != u"before"_s && name != u"after"_s && name != u"first-line"_s && name != u"first-letter"_s
+                && name != u"selection"_s && name != u"marker"_s)
                 return false;
             out.pseudoElement = true;
             return true;
@@ -207,20 +209,21 @@ private:
         CssPseudoClass p;
         if (t[i].CType == T::ctIdent) {
             ++i;
-            if (name == u"first-child")
+            if (name == u"first-child"_s)
                 p.kind = CssPseudoClass::FirstChild;
-            else if (name == u"last-child")
+            else if (name == u"last-child"_s)
                 p.kind = CssPseudoClass::LastChild;
-            else if (name == u"only-child")
+            else if (name == u"only-child"_s)
                 p.kind = CssPseudoClass::OnlyChild;
-            else if (name == u"link")
+            else if (name == u"link"_s)
                 p.kind = CssPseudoClass::Link;
-            else if (name == u"root")
+            else if (name == u"root"_s)
                 p.kind = CssPseudoClass::Root;
-            else if (name == u"visited" || name == u"hover" || name == u"active" || name == u"focus"
-                     || name == u"target" || name == u"checked" || name == u"disabled" || name == u"enabled")
+            else if (name == u"visited"_s || name == u"hover"_s || name == u"active"_s || name == u"focus"_s
+                     || name == u"target"_s || name == u"checked"_s || name == u"disabled"_s || name == u"enabled"_s)
                 p.kind = CssPseudoClass::Never; // states a page being converted is never in
-            else if (name == u"first-line" || name == u"first-letter" || name == u"before" || name == u"after") {
+            else if (name == u"first-line"_s || name == u"first-letter"_s || name == u"before"_s
+                     || name == u"after"_s) {
                 out.pseudoElement = true;
                 return true;
             } else {
@@ -244,11 +247,11 @@ private:
         if (i >= e)
             return false;
         const qsizetype to = i++;
-        if (name == u"nth-child") {
+        if (name == u"nth-child"_s) {
             p.kind = CssPseudoClass::NthChild;
             if (!nth(t, from, to, p.a, p.b))
                 return false;
-        } else if (name == u"not" && allowNot) {
+        } else if (name == u"not"_s && allowNot) {
             p.kind = CssPseudoClass::Not;
             p.negated = std::make_shared<CssCompound>();
             if (!SelectorParser(t, from, to).lone(*p.negated))
@@ -452,9 +455,9 @@ bool CssMatcher::matchPseudo(const CssPseudoClass& pseudo, int element)
         return offset % pseudo.a == 0 && offset / pseudo.a >= 0;
     }
     case CssPseudoClass::Link:
-        return (e.tag == u"a" || e.tag == u"area" || e.tag == u"link") && e.hasAttribute(QStringLiteral("href"));
+        return (e.tag == u"a"_s || e.tag == u"area"_s || e.tag == u"link"_s) && e.hasAttribute(QStringLiteral("href"));
     case CssPseudoClass::Root:
-        return e.parent < 0 && e.tag == u"html";
+        return e.parent < 0 && e.tag == u"html"_s;
     case CssPseudoClass::Not:
         return !matchCompound(*pseudo.negated, element);
     case CssPseudoClass::Never:

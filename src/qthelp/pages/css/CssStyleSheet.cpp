@@ -2,6 +2,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 using T = TCSSTokenType;
@@ -100,7 +102,7 @@ bool declaration(const TCSSTokens& t, qsizetype i, qsizetype end, TCSSValue& out
         qsizetype bang = end - 2;
         while (bang >= i && skippable(t[bang].CType))
             --bang;
-        if (bang >= i && t[bang].CType == T::ctDelimiter && t[bang].Name == u"!") {
+        if (bang >= i && t[bang].CType == T::ctDelimiter && t[bang].Name == u"!"_s) {
             out.Important = true;
             end = bang;
             while (end > i && skippable(t[end - 1].CType))
@@ -114,7 +116,7 @@ bool declaration(const TCSSTokens& t, qsizetype i, qsizetype end, TCSSValue& out
             out.Value.push_back(t[k]);
     if (out.Value.empty())
         return false;
-    out.Text = serialize(t, i, end, out.Name == u"font-family" || out.Name == u"font");
+    out.Text = serialize(t, i, end, out.Name == u"font-family"_s || out.Name == u"font"_s);
     return true;
 }
 
@@ -283,7 +285,7 @@ private:
     qsizetype atRule(qsizetype i, qsizetype end, int nesting)
     {
         const QString name = t[i].Name.mid(1).toLower();
-        const bool import = name == u"import";
+        const bool import = name == u"import"_s;
         const qsizetype stop = preludeEnd(i + 1, end, true);
         const TCSSTokens prelude(t.begin() + i + 1, t.begin() + stop);
         qsizetype next = stop;
@@ -299,9 +301,9 @@ private:
                 importRule(prelude);
             return next;
         }
-        if (name != u"charset")
+        if (name != u"charset"_s)
             m_importsAllowed = false;
-        if (name == u"media" && stop < end && t[stop].CType == T::ctBlockStart && MediaIsAll(prelude)) {
+        if (name == u"media"_s && stop < end && t[stop].CType == T::ctBlockStart && MediaIsAll(prelude)) {
             if (nesting + 1 > m_sheet.m_limits.maxNesting) {
                 overLimit(QStringLiteral("@media nested deeper than %1").arg(m_sheet.m_limits.maxNesting));
                 return end;

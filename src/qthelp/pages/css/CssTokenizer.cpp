@@ -6,6 +6,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 bool isNameStart(QChar c)
@@ -453,7 +455,7 @@ QString CssString(const QString& text)
 
 bool IsCssIdentifier(QStringView text)
 {
-    if (text.isEmpty() || text == u"-")
+    if (text.isEmpty() || text == u"-"_s)
         return false;
     const qsizetype first = text[0] == u'-' ? 1 : 0;
     if (isDigit(text[first]) || text.startsWith(u"--"))

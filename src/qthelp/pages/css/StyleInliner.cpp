@@ -9,6 +9,8 @@
 
 namespace tarvel {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 using T = TCSSTokenType;
@@ -68,7 +70,7 @@ std::optional<double> htmlNumber(const QString& value, bool* percent = nullptr)
 // The HTML attributes that act as style, below every style sheet rule.
 void applyAttributeHints(const PageElement& e, TBaseElementStyle& style)
 {
-    const bool table = e.tag == u"table";
+    const bool table = e.tag == u"table"_s;
     if (table && e.hasAttribute(QStringLiteral("border"))) {
         const QString border = e.attribute(QStringLiteral("border")).trimmed();
         const std::optional<double> n = border.isEmpty() ? std::optional<double>(1) : htmlNumber(border);
@@ -83,7 +85,7 @@ void applyAttributeHints(const PageElement& e, TBaseElementStyle& style)
     if (table && e.hasAttribute(QStringLiteral("cellpadding")))
         if (const std::optional<double> n = htmlNumber(e.attribute(QStringLiteral("cellpadding"))))
             style.paddingTop = float(*n);
-    if ((table || e.tag == u"td" || e.tag == u"th") && e.hasAttribute(QStringLiteral("width"))) {
+    if ((table || e.tag == u"td"_s || e.tag == u"th"_s) && e.hasAttribute(QStringLiteral("width"))) {
         bool percent = false;
         if (const std::optional<double> n = htmlNumber(e.attribute(QStringLiteral("width")), &percent); n && *n > 0)
             style.Width = {float(*n), percent ? TMeasureUnit::muPercent : TMeasureUnit::muPX, true};
@@ -179,7 +181,7 @@ public:
                         ApplyDeclaration(style, parent, v);
             }
 
-            if (e.tag == u"table") {
+            if (e.tag == u"table"_s) {
                 const int spacing = std::max(WholePixels(style.HCellSpacing), WholePixels(style.VCellSpacing));
                 if (spacing > 0)
                     set(changes, k, QStringLiteral("cellspacing"), QString::number(spacing));
@@ -188,7 +190,7 @@ public:
                 if (const int border = style.topBorderPixels(); border > 0)
                     set(changes, k, QStringLiteral("border"), QString::number(border));
             }
-            if ((e.tag == u"table" || e.tag == u"td" || e.tag == u"th") && style.Width.mfNotAuto) {
+            if ((e.tag == u"table"_s || e.tag == u"td"_s || e.tag == u"th"_s) && style.Width.mfNotAuto) {
                 if (style.Width.fMUnit == TMeasureUnit::muPercent)
                     set(changes, k, QStringLiteral("width"), QString::number(roundHalfEven(style.Width.fValue)) + u'%');
                 else
@@ -277,9 +279,9 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
                                 const std::function<QString(const QString&)>& url)
 {
     const QString& name = value.Name;
-    if (name == u"display" || name == u"unicode-bidi")
+    if (name == u"display"_s || name == u"unicode-bidi"_s)
         return QString();
-    if (name == u"line-height") {
+    if (name == u"line-height"_s) {
         TMeasure m = style.LineHeight;
         if (!m.mfNotAuto)
             return QString();
@@ -296,8 +298,8 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
     }
     QString out = name + u':';
     const TCSSTokens& tokens = value.Value;
-    const bool fontFamily = name == u"font-family";
-    const bool font = name == u"font"; // its only strings are family names
+    const bool fontFamily = name == u"font-family"_s;
+    const bool font = name == u"font"_s; // its only strings are family names
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TCSSToken& token = tokens[i];
         switch (token.CType) {
