@@ -393,7 +393,8 @@ PageReading ReadPage(const QString& text, const PageLimits& limits)
         out.bound = PageBound::TooLarge;
         return out;
     }
-    if (text.count(u'<') > limits.maxMarkup) {
+    // A page of no more characters than the bound cannot hold more "<" than it.
+    if (text.size() > limits.maxMarkup && text.count(u'<') > limits.maxMarkup) {
         out.bound = PageBound::TooManyTags;
         return out;
     }

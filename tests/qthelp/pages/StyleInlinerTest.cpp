@@ -157,6 +157,11 @@ TEST(FormatInlineDeclaration, LineHeightComesFromTheComputedValue)
     } cases[] = {
         {"p { line-height: 1.5em }", "line-height:126%;"},
         {"p { line-height: 2rem }", "line-height:168%;"},
+        // Numbers in each form CSS writes them: the same value however written.
+        {"p { line-height: .75em }", "line-height:63%;"},
+        {"p { line-height: +1.5em }", "line-height:126%;"},
+        {"p { line-height: 15e-1em }", "line-height:126%;"},
+        {"p { line-height: 1.5E0em }", "line-height:126%;"},
         // 18px on 16px text is 1.125em: 94.5 rounds to the even 94.
         {"p { line-height: 18px }", "line-height:94%;"},
         {"p { font-size: 12pt; line-height: 32px }", "font-size:12pt;line-height:168%;"},

@@ -1,5 +1,6 @@
 #include "qthelp/pages/css/CssComputedStyle.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -15,6 +16,32 @@ struct Number {
     double value = 0;
     QString unit; // lower case; "%" for a percentage; empty for a plain number
 };
+
+// The number a token's digits write ("12", "-1.5", ".5e2"), read as
+// QString::toDouble reads it but without its locale machinery, which took a
+// tenth of the page step: every declaration is read again for every element.
+bool readNumber(QStringView text, double* value)
+{
+    char digits[64];
+    if (text.isEmpty() || text.size() > qsizetype(sizeof digits)) {
+        bool ok = false;
+        *value = text.toDouble(&ok);
+        return ok;
+    }
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return false;
+        digits[n++] = char(c.unicode());
+    }
+    const char* begin = digits;
+    const char* const end = digits + n;
+    // from_chars takes no plus sign; one in front is read as toDouble reads it.
+    if (*begin == '+' && n > 1 && begin[1] != '+' && begin[1] != '-')
+        ++begin;
+    const auto [stop, error] = std::from_chars(begin, end, *value);
+    return error == std::errc() && stop == end;
+}
 
 std::optional<Number> numberOf(const TCSSToken& token)
 {
@@ -36,8 +63,7 @@ std::optional<Number> numberOf(const TCSSToken& token)
     } else if (token.CType != T::ctNumber) {
         return std::nullopt;
     }
-    bool ok = false;
-    n.value = text.toDouble(&ok);
+    const bool ok = readNumber(text, &n.value);
     if (!ok || !std::isfinite(n.value) || std::fabs(n.value) > 1e7)
         return std::nullopt;
     return n;
