@@ -116,9 +116,12 @@ case $mode in
     ;;
 esac
 # Continuous integration fails on a compiler warning in the gcc builds; a
-# developer's build only shows them.
-if [ "${CI:-}" = true ] && [ "$mode" != fuzz ]; then
-  configure+=(-DTARVEL_WERROR=ON)
+# developer's build only shows them. It builds with line tables only (-g1), which
+# is all a sanitizer's or a crash's backtrace needs, and a fifth faster than full
+# debug information.
+if [ "${CI:-}" = true ]; then
+  [ "$mode" = fuzz ] || configure+=(-DTARVEL_WERROR=ON)
+  configure+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 fi
 cmake "${configure[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
