@@ -21,24 +21,6 @@
 
 namespace tarvel {
 
-namespace {
-
-QString signalName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    default:
-        return QStringLiteral("signal %1").arg(signal);
-    }
-}
-
-} // namespace
-
 int RunBatch(int argc, char** argv)
 {
     // A closed pipe on standard output must give a failed write, not a dead process.
@@ -65,7 +47,7 @@ int RunBatch(int argc, char** argv)
     const auto finish = [&](int status) {
         const int signal = status == 0 ? 0 : TerminationSignals::received();
         if (signal)
-            host.ReportError(QStringLiteral("Stopped by %1").arg(signalName(signal)), true);
+            host.ReportError(QStringLiteral("Stopped by %1").arg(TerminationSignals::name(signal)), true);
         if (console.ownsFd)
             ::close(console.fd);
         if (signal)

@@ -116,20 +116,6 @@ bool writeCollection(const ShelfCommandLine& commandLine, const QStringList& pro
     return true;
 }
 
-QString signalName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    default:
-        return QStringLiteral("signal %1").arg(signal);
-    }
-}
-
 } // namespace
 
 int RunShelfBatch(int argc, char** argv)
@@ -146,7 +132,7 @@ int RunShelfBatch(int argc, char** argv)
     ShelfLog log(console.fd);
     const auto finish = [&](int status) {
         if (const int signal = TerminationSignals::received()) {
-            log.line(QStringLiteral("Stopped by %1").arg(signalName(signal)));
+            log.line(QStringLiteral("Stopped by %1").arg(TerminationSignals::name(signal)));
             TerminationSignals::endBySignal(signal);
         }
         if (console.ownsFd)

@@ -4,6 +4,7 @@
 // console or to the one log file; the runs go on until a line cannot be written
 // or SIGINT, SIGTERM or SIGHUP arrives.
 
+#include "app/BatchHost.h"
 #include "qthelp/run/RunHost.h"
 
 #include <QString>
@@ -14,8 +15,7 @@ namespace tarvel {
 
 class ShelfLog {
 public:
-    explicit ShelfLog(int consoleFd) : m_consoleFd(consoleFd) {}
-    ~ShelfLog();
+    explicit ShelfLog(int consoleFd) : m_out(consoleFd) {}
     ShelfLog(const ShelfLog&) = delete;
     ShelfLog& operator=(const ShelfLog&) = delete;
 
@@ -31,13 +31,9 @@ public:
     bool writeFailed() const;
 
 private:
-    bool writeToConsole(const QString& text);
-
     mutable std::mutex m_lock;
-    int m_consoleFd;
-    int m_logFd = -1;
-    QString m_logPath;
-    bool m_writeFailed = false;
+    // Writes as a single help's batch run writes, one caller at a time.
+    BatchHost m_out;
 };
 
 // The host of one help's run: its lines go to the shelf's log with the help's

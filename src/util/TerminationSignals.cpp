@@ -97,4 +97,18 @@ void endBySignal(int signal)
     std::_Exit(128 + signal);
 }
 
+QString name(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
 } // namespace tarvel::TerminationSignals

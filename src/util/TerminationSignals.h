@@ -3,6 +3,8 @@
 // signal and writes a byte into a pipe that an event loop can watch, so that a
 // run can stop its generator, remove its files and then end by the same signal.
 
+#include <QString>
+
 namespace tarvel::TerminationSignals {
 
 // Installs the handler for each of the three signals that is not ignored (a
@@ -12,6 +14,10 @@ void install();
 
 // The first of the signals that arrived, or 0.
 int received();
+
+// The signal's name as the log says it: "SIGINT", "SIGTERM", "SIGHUP", else
+// "signal N".
+QString name(int signal);
 
 // The read end of the pipe that becomes readable when a signal arrived; -1
 // before install().
