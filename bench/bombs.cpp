@@ -122,6 +122,33 @@ QString copyEveryFile(const QString& chm, const QTemporaryDir& work)
     return result;
 }
 
+QString notesOf(TCHMReader& reader)
+{
+    const QStringList notes = reader.TakeNotes();
+    return notes.isEmpty() ? QStringLiteral("no notes") : notes.join(QStringLiteral("\n    "));
+}
+
+// Reads the help with the reader (what read says of it, with its time, the peak
+// memory so far and the reader's notes), closes it, then converts it.
+QString readThenConvert(const QString& chm, const QTemporaryDir& work, const std::function<QString(TCHMReader&)>& read)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    {
+        TCHMReader reader;
+        if (!reader.OpenFile(chm))
+            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+        const QString what = read(reader);
+        result = QStringLiteral("reader: %1 in %2 s, peak RSS %3 MiB; %4\n  ")
+                     .arg(what)
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(peakRssMiB(), 0, 'f', 1)
+                     .arg(notesOf(reader));
+    }
+    return result + QStringLiteral("conversion: ") + convert(chm, work);
+}
+
 // The cases: each crafts its help file (in the parent process, outside the
 // figures) and then, in a process of its own, returns its outcome in words.
 QByteArray repeatedOffsetsFile()
@@ -260,12 +287,6 @@ QByteArray distinctSitemapFile(const QString& name, bool index)
     return WriteChm(files);
 }
 
-QString notesOf(TCHMReader& reader)
-{
-    const QStringList notes = reader.TakeNotes();
-    return notes.isEmpty() ? QStringLiteral("no notes") : notes.join(QStringLiteral("\n    "));
-}
-
 QByteArray largeContentsFile()
 {
     return largeSitemapFile(QStringLiteral("contents.hhc"), kContentsItem);
@@ -281,21 +302,9 @@ QByteArray distinctIndexFile()
 
 QString largeContents(const QString& chm, const QTemporaryDir& work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QString result;
-    {
-        TCHMReader reader;
-        if (!reader.OpenFile(chm))
-            return QStringLiteral("does not open: ") + reader.ErrorMessage();
-        const qint64 entries = qint64(reader.GetContents(QStringLiteral("contents.hhc"), true).size());
-        result = QStringLiteral("reader: %1 entries in %2 s, peak RSS %3 MiB; %4\n  ")
-                     .arg(entries)
-                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
-                     .arg(peakRssMiB(), 0, 'f', 1)
-                     .arg(notesOf(reader));
-    }
-    return result + QStringLiteral("conversion: ") + convert(chm, work);
+    return readThenConvert(chm, work, [](TCHMReader& reader) {
+        return QStringLiteral("%1 entries").arg(reader.GetContents(QStringLiteral("contents.hhc"), true).size());
+    });
 }
 
 QByteArray largeIndexFile()
@@ -304,25 +313,13 @@ QByteArray largeIndexFile()
 }
 QString largeIndex(const QString& chm, const QTemporaryDir& work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QString result;
-    {
-        TCHMReader reader;
-        if (!reader.OpenFile(chm))
-            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+    return readThenConvert(chm, work, [](TCHMReader& reader) {
         const TIndexList index = reader.GetHHK(QByteArray());
         qint64 keywords = 0;
         for (const auto& target : index.entries())
             keywords += target.object.Count();
-        result = QStringLiteral("reader: %1 targets, %2 keywords in %3 s, peak RSS %4 MiB; %5\n  ")
-                     .arg(index.Count())
-                     .arg(keywords)
-                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
-                     .arg(peakRssMiB(), 0, 'f', 1)
-                     .arg(notesOf(reader));
-    }
-    return result + QStringLiteral("conversion: ") + convert(chm, work);
+        return QStringLiteral("%1 targets, %2 keywords").arg(index.Count()).arg(keywords);
+    });
 }
 
 // A help whose string pools are 60 MB of "a" without a zero byte, in 90 KB:
@@ -334,30 +331,19 @@ QByteArray stringPoolsFile()
 }
 QString stringPools(const QString& chm, const QTemporaryDir& work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QString result;
-    {
-        TCHMReader reader;
-        if (!reader.OpenFile(chm))
-            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+    return readThenConvert(chm, work, [](TCHMReader& reader) {
         TStringList map;
         reader.GetContextMap(map);
         TStringList keywords;
         TStringList associative;
         reader.GetKeywords(keywords, false);
         reader.GetAKeywords(associative, false);
-        result = QStringLiteral("reader: %1 windows, %2 identifiers, %3 + %4 keyword lines in %5 s, peak RSS %6 "
-                                "MiB\n    %7\n  ")
-                     .arg(reader.Windows().Count())
-                     .arg(map.Count())
-                     .arg(keywords.Count())
-                     .arg(associative.Count())
-                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
-                     .arg(peakRssMiB(), 0, 'f', 1)
-                     .arg(notesOf(reader));
-    }
-    return result + QStringLiteral("conversion: ") + convert(chm, work);
+        return QStringLiteral("%1 windows, %2 identifiers, %3 + %4 keyword lines")
+            .arg(reader.Windows().Count())
+            .arg(map.Count())
+            .arg(keywords.Count())
+            .arg(associative.Count());
+    });
 }
 
 // A help whose contents merge one help of 1,590 entries a thousand times, under
