@@ -11,7 +11,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,16 +18,6 @@
 using namespace tarvel::test;
 
 namespace {
-
-// Every href of a page, as written.
-QStringList hrefsOf(const QByteArray& page)
-{
-    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
-    QStringList out;
-    for (auto it = href.globalMatch(QString::fromUtf8(page)); it.hasNext();)
-        out << it.next().captured(1);
-    return out;
-}
 
 // A relative link of the page `from` as a path from the top of the Qt help file.
 QString fromTop(const QString& from, const QString& link)
@@ -104,7 +93,7 @@ TEST_P(MergedHelpsEndToEnd, TheMergedHelpsGoIntoOneQtHelpFileWithTheirContentsIn
     // help that is not there stays, on a line of its own.
     int links = 0;
     for (const QchFile::File& f : qch.files) {
-        for (const QString& href : hrefsOf(f.data)) {
+        for (const QString& href : HrefsOf(f.data)) {
             SCOPED_TRACE(f.name.toStdString() + " " + href.toStdString());
             if (href.startsWith(QLatin1String("ms-its:missing.chm"))) {
                 EXPECT_EQ(href, QStringLiteral("ms-its:missing.chm::/gone.htm"));
@@ -116,11 +105,11 @@ TEST_P(MergedHelpsEndToEnd, TheMergedHelpsGoIntoOneQtHelpFileWithTheirContentsIn
         }
     }
     EXPECT_EQ(links, 15);
-    const QStringList intro = hrefsOf(qch.findFile(QStringLiteral("intro.htm"))->data);
+    const QStringList intro = HrefsOf(qch.findFile(QStringLiteral("intro.htm"))->data);
     EXPECT_EQ(intro, (QStringList{"tutorial-2/start.htm", "tutorial-2/start.htm#top", "reference/api/func.htm",
                                   "reference/api/func.htm#Usage", "lessons/lesson1.htm",
                                   "ms-its:missing.chm::/gone.htm", "tutorial/notes.htm"}));
-    EXPECT_EQ(hrefsOf(qch.findFile(QStringLiteral("lessons/lesson1.htm"))->data),
+    EXPECT_EQ(HrefsOf(qch.findFile(QStringLiteral("lessons/lesson1.htm"))->data),
               (QStringList{"../tutorial-2/start.htm", "../intro.htm"}));
 
     const QString log = r.log();
@@ -146,11 +135,11 @@ TEST_P(MergedHelpsEndToEnd, WithoutRewritingNamesKeepTheirCaseAndLinksTakeIt)
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     ASSERT_NE(qch.findFile(QStringLiteral("tutorial-2/start.htm")), nullptr);
     ASSERT_NE(qch.findFile(QStringLiteral("reference/api/Func.htm")), nullptr);
-    EXPECT_EQ(hrefsOf(qch.findFile(QStringLiteral("intro.htm"))->data),
+    EXPECT_EQ(HrefsOf(qch.findFile(QStringLiteral("intro.htm"))->data),
               (QStringList{"tutorial-2/start.htm", "tutorial-2/start.htm#top", "reference/api/Func.htm",
                            "reference/api/Func.htm#Usage", "lessons/lesson1.htm", "ms-its:missing.chm::/gone.htm",
                            "Tutorial/notes.htm"}));
-    EXPECT_EQ(hrefsOf(qch.findFile(QStringLiteral("Tutorial/notes.htm"))->data),
+    EXPECT_EQ(HrefsOf(qch.findFile(QStringLiteral("Tutorial/notes.htm"))->data),
               (QStringList{"../intro.htm", "../tutorial-2/start.htm"}));
 }
 

@@ -23,15 +23,6 @@ using namespace tarvel::test;
 
 namespace {
 
-QStringList hrefsOf(const QByteArray& page)
-{
-    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
-    QStringList out;
-    for (auto it = href.globalMatch(QString::fromUtf8(page)); it.hasNext();)
-        out << it.next().captured(1);
-    return out;
-}
-
 class ShelfBatch : public ::testing::TestWithParam<QStringList> {
 protected:
     void SetUp() override
@@ -91,11 +82,11 @@ TEST_P(ShelfBatch, EachHelpGetsItsQchAndTheLinksBetweenThemLeadIntoEachOther)
     ASSERT_TRUE(alpha.read(out(QStringLiteral("alpha.qch")))) << alpha.error().toStdString();
     EXPECT_EQ(alpha.nameSpace, QStringLiteral("Alpha.Help"));
     const QString page = QStringLiteral("Pages/G.htm").toLower();
-    EXPECT_EQ(hrefsOf(alpha.findFile(QStringLiteral("a.htm"))->data),
+    EXPECT_EQ(HrefsOf(alpha.findFile(QStringLiteral("a.htm"))->data),
               (QStringList{"qthelp://Beta.Help/doc/b.htm", "qthelp://Gamma.Help/doc/" + page + "#g"}));
     QchFile delta;
     ASSERT_TRUE(delta.read(out(QStringLiteral("delta.qch")))) << delta.error().toStdString();
-    EXPECT_EQ(hrefsOf(delta.findFile(QStringLiteral("d.htm"))->data),
+    EXPECT_EQ(HrefsOf(delta.findFile(QStringLiteral("d.htm"))->data),
               (QStringList{"qthelp://Alpha.Help/doc/a.htm", "ms-its:nothere.chm::/x.htm"}));
 
     // Qt's help engine, as Assistant uses it, opens each link of the collection.
@@ -109,7 +100,7 @@ TEST_P(ShelfBatch, EachHelpGetsItsQchAndTheLinksBetweenThemLeadIntoEachOther)
         QchFile qch;
         ASSERT_TRUE(qch.read(out(name)));
         for (const QchFile::File& f : qch.files) {
-            for (const QString& href : hrefsOf(f.data)) {
+            for (const QString& href : HrefsOf(f.data)) {
                 if (!href.startsWith(QLatin1String("qthelp:")))
                     continue;
                 const QUrl url(href);

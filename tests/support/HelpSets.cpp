@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace tarvel::test {
 
@@ -152,6 +153,15 @@ QStringList BuildHelpShelf(const QString& folder)
     writeFile(broken, readFile(paths.first()).left(200));
     paths << broken;
     return paths;
+}
+
+QStringList HrefsOf(const QByteArray& page)
+{
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    QStringList out;
+    for (auto it = href.globalMatch(QString::fromUtf8(page)); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
 }
 
 } // namespace tarvel::test

@@ -45,4 +45,7 @@ QString BuildMergedHelpSet(const QString& folder);
 // Returns the five paths in that order; empty when chmcmd failed.
 QStringList BuildHelpShelf(const QString& folder);
 
+// Every href of a page, as written: how the tests of these sets read its links.
+QStringList HrefsOf(const QByteArray& page);
+
 } // namespace tarvel::test
