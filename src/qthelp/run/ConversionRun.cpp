@@ -149,6 +149,9 @@ void ConversionRun::work()
         const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
         project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
     }
+    // The project holds the contents now; the tree's nodes (a third of the
+    // run's memory on a help of 200,000 entries) go before the files come.
+    tree.Clear();
     const QString masterName = ExtractFileName(CHM->Filename());
     std::vector<HelpControlKeywords> keywords;
     std::vector<PlannedHelp> plannedHelps;
