@@ -427,6 +427,22 @@ QString writtenName(const QString& name, bool digitsLead)
     return out;
 }
 
+// Text as a CSS string between the given quotes: the quote and backslashes
+// escaped, a line break as its code.
+QString quotedCss(const QString& text, QChar quote)
+{
+    QString out(quote);
+    for (const QChar c : text) {
+        if (c == quote || c == u'\\')
+            out += u'\\', out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\a ");
+        else
+            out += c;
+    }
+    return out + quote;
+}
+
 } // namespace
 
 QString CssIdentifier(const QString& name)
@@ -441,16 +457,7 @@ QString CssHashName(const QString& name)
 
 QString CssString(const QString& text)
 {
-    QString out(u'\'');
-    for (const QChar c : text) {
-        if (c == u'\'' || c == u'\\')
-            out += u'\\', out += c;
-        else if (c == u'\n')
-            out += QStringLiteral("\\a ");
-        else
-            out += c;
-    }
-    return out + u'\'';
+    return quotedCss(text, u'\'');
 }
 
 bool IsCssIdentifier(QStringView text)
@@ -480,16 +487,7 @@ QString CssFontFamily(const QString& family, bool wasString)
     const bool asWords = std::all_of(words.begin(), words.end(), [](QStringView w) { return IsCssIdentifier(w); });
     if (asWords && !(wasString && keywords.contains(family, Qt::CaseInsensitive)))
         return family;
-    QString out(u'"');
-    for (const QChar c : family) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\', out += c;
-        else if (c == u'\n')
-            out += QStringLiteral("\\a ");
-        else
-            out += c;
-    }
-    return out + u'"';
+    return quotedCss(family, u'"');
 }
 
 TCSSTokens TokenizeCss(QStringView text, qsizetype maxTokens, bool* truncated)
