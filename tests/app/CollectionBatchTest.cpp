@@ -4,6 +4,7 @@
 
 #include "qthelp/run/ConversionRun.h"
 
+#include "support/QchTables.h"
 #include "support/ChmWriter.h"
 #include "support/RecordingHost.h"
 #include "support/TarvelRunner.h"
@@ -13,8 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -58,18 +57,8 @@ protected:
     QMap<QString, QString> table(const QString& sql)
     {
         QMap<QString, QString> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c"));
-            db.setDatabaseName(m_dir.filePath(QStringLiteral("out/c.qhc")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(sql);
-                while (q.next())
-                    rows.insert(q.value(0).toString(), q.value(1).toString());
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("c"));
+        for (const QStringList& row : QueryRows(m_dir.filePath(QStringLiteral("out/c.qhc")), sql))
+            rows.insert(row.value(0), row.value(1));
         return rows;
     }
 

@@ -2,15 +2,13 @@
 // Tarvel.qhc registers the manual's Qt help file, and every entry of the manual's
 // contents and index leads to a page that the Qt help file holds.
 
+#include "support/QchTables.h"
 #include "support/QchFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -47,23 +45,9 @@ struct Registration {
 std::vector<Registration> registeredHelpFiles(const QString& qhcPath, QString* error)
 {
     std::vector<Registration> found;
-    const QString connection = QStringLiteral("manual-test");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(qhcPath);
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT Name, FilePath FROM NamespaceTable")))
-                *error = query.lastError().text();
-            while (query.next())
-                found.push_back({query.value(0).toString(), query.value(1).toString()});
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    for (const QStringList& row :
+         QueryRows(qhcPath, QStringLiteral("SELECT Name, FilePath FROM NamespaceTable"), error))
+        found.push_back({row[0], row[1]});
     return found;
 }
 

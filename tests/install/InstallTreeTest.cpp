@@ -6,6 +6,7 @@
 
 #include "BuildInfo.h"
 #include "install/InstalledFiles.h"
+#include "support/QchTables.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
@@ -16,8 +17,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -64,18 +63,8 @@ QStringList elementTexts(const QString& path, const QString& element)
 QStringList registeredHelpFiles(const QString& qhcPath)
 {
     QStringList found;
-    const QString connection = QStringLiteral("install-test");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(qhcPath);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT FilePath FROM NamespaceTable"), db);
-            while (query.next())
-                found << query.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    for (const QStringList& row : QueryRows(qhcPath, QStringLiteral("SELECT FilePath FROM NamespaceTable")))
+        found << row[0];
     return found;
 }
 

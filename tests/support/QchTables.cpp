@@ -155,4 +155,34 @@ QStringList CompareQchTables(const QMap<QString, QStringList>& a, const QMap<QSt
     return out;
 }
 
+QList<QStringList> QueryRows(const QString& path, const QString& sql, QString* error)
+{
+    static std::atomic<int> counter{0};
+    const QString connection = QStringLiteral("query-rows-%1").arg(++counter);
+    QList<QStringList> rows;
+    QString why;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            why = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                why = q.lastError().text();
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+                rows << row;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (error)
+        *error = why;
+    return rows;
+}
+
 } // namespace tarvel::test

@@ -26,4 +26,9 @@ QMap<QString, QStringList> ReadQchTables(const QString& path, QString* error,
 QStringList CompareQchTables(const QMap<QString, QStringList>& a, const QMap<QString, QStringList>& b,
                              int maxLines = 20);
 
+// The rows one query gives on a Qt help or collection file opened read-only,
+// each its columns as text, in order. Empty, with *error set when given, when
+// the file cannot be read or the query fails.
+QList<QStringList> QueryRows(const QString& path, const QString& sql, QString* error = nullptr);
+
 } // namespace tarvel::test

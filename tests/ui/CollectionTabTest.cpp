@@ -3,6 +3,7 @@
 // at start-up and by the collection file's chooser.
 
 #include "qthelp/run/CollectionRun.h"
+#include "support/QchTables.h"
 #include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -57,19 +56,8 @@ QString buttonState(const TFrmQTMain& w)
 QStringList registeredNamespaces(const QString& qhc)
 {
     QStringList names;
-    const QString connection = QStringLiteral("collection-tab");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(qhc);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT Name FROM NamespaceTable ORDER BY Name")))
-                while (q.next())
-                    names << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    for (const QStringList& row : QueryRows(qhc, QStringLiteral("SELECT Name FROM NamespaceTable ORDER BY Name")))
+        names << row[0];
     return names;
 }
 

@@ -3,6 +3,7 @@
 // extraction; and settings that only an interactive run writes.
 
 #include "qthelp/run/CollectionRun.h"
+#include "support/QchTables.h"
 #include "support/ChmWriter.h"
 #include "support/QchFile.h"
 #include "support/FakeGenerator.h"
@@ -25,8 +26,6 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -48,20 +47,8 @@ QStringList memoLines(const TFrmQTMain& w)
 QStringList registeredFiles(const QString& qhc)
 {
     QStringList files;
-    const QString connection = QStringLiteral("interactive-conversion");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(qhc);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT FilePath FROM NamespaceTable")))
-                while (q.next())
-                    files << QDir::cleanPath(
-                        QDir(QFileInfo(qhc).absolutePath()).absoluteFilePath(q.value(0).toString()));
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    for (const QStringList& row : QueryRows(qhc, QStringLiteral("SELECT FilePath FROM NamespaceTable")))
+        files << QDir::cleanPath(QDir(QFileInfo(qhc).absolutePath()).absoluteFilePath(row[0]));
     return files;
 }
 

@@ -6,6 +6,7 @@
 #include "qthelp/run/CollectionRun.h"
 #include "qthelp/run/ConversionRun.h"
 
+#include "support/QchTables.h"
 #include "support/ChmWriter.h"
 #include "support/FakeGenerator.h"
 #include "support/RecordingHost.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -33,24 +32,15 @@ struct Collection {
     QMap<QString, QString> settings;
     bool read(const QString& path)
     {
-        const QString connection = QStringLiteral("collection-%1").arg(quintptr(this));
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("SELECT Name, FilePath FROM NamespaceTable"));
-                while (q.next())
-                    namespaces.insert(q.value(0).toString(), q.value(1).toString());
-                ok = ok && q.exec(QStringLiteral("SELECT Key, Value FROM SettingsTable"));
-                while (q.next())
-                    settings.insert(q.value(0).toString(), q.value(1).toString());
-            }
-        }
-        QSqlDatabase::removeDatabase(connection);
-        return ok;
+        QString error;
+        for (const QStringList& row :
+             QueryRows(path, QStringLiteral("SELECT Name, FilePath FROM NamespaceTable"), &error))
+            namespaces.insert(row[0], row[1]);
+        if (!error.isEmpty())
+            return false;
+        for (const QStringList& row : QueryRows(path, QStringLiteral("SELECT Key, Value FROM SettingsTable"), &error))
+            settings.insert(row[0], row[1]);
+        return error.isEmpty();
     }
 };
 
