@@ -124,6 +124,14 @@ QStringList DecodeArguments(int argc, char** argv)
     return args;
 }
 
+QString InvalidArgumentEncoding(int argc, char** argv)
+{
+    QByteArrayList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QByteArray(argv[i]);
+    return InvalidArgumentEncoding(rawArgs);
+}
+
 QString InvalidArgumentEncoding(const QByteArrayList& rawArgs)
 {
     QStringList args;

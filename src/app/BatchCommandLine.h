@@ -20,6 +20,8 @@ QStringList DecodeArguments(int argc, char** argv);
 // from Qt's file names (not valid UTF-8), with the bad bytes shown as \xHH;
 // empty when every argument is fine. rawArgs are without the program path.
 QString InvalidArgumentEncoding(const QByteArrayList& rawArgs);
+// The same for the program's own arguments (argv[1] on).
+QString InvalidArgumentEncoding(int argc, char** argv);
 
 // An absolute path for a path given on the command line: a relative one starts at
 // workingDir. "." components and doubled "/" go; ".." goes with the component

@@ -31,9 +31,6 @@ int RunBatch(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // From argv itself: these are the bytes the user gave, whatever Qt takes for itself.
     const QStringList args = DecodeArguments(argc, argv);
-    QByteArrayList rawArgs;
-    for (int i = 1; i < argc; ++i)
-        rawArgs << QByteArray(argv[i]);
 
     ConversionSettings settings;
     // The generator comes from the stored settings or is found on this machine;
@@ -56,7 +53,7 @@ int RunBatch(int argc, char** argv)
     };
 
     // Refused before anything is opened for writing.
-    if (const QString bad = InvalidArgumentEncoding(rawArgs); !bad.isEmpty()) {
+    if (const QString bad = InvalidArgumentEncoding(argc, argv); !bad.isEmpty()) {
         host.ReportError(bad, true);
         return finish(1);
     }

@@ -124,9 +124,6 @@ int RunShelfBatch(int argc, char** argv)
     TerminationSignals::install();
     QCoreApplication app(argc, argv);
     const QStringList args = DecodeArguments(argc, argv);
-    QByteArrayList rawArgs;
-    for (int i = 1; i < argc; ++i)
-        rawArgs << QByteArray(argv[i]);
 
     const ConsoleOutput console = PlainConsole();
     ShelfLog log(console.fd);
@@ -139,7 +136,7 @@ int RunShelfBatch(int argc, char** argv)
             ::close(console.fd);
         return log.writeFailed() ? 1 : status;
     };
-    if (const QString bad = InvalidArgumentEncoding(rawArgs); !bad.isEmpty()) {
+    if (const QString bad = InvalidArgumentEncoding(argc, argv); !bad.isEmpty()) {
         log.line(bad);
         return finish(1);
     }
