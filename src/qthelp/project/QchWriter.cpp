@@ -12,8 +12,11 @@
 #include <QVariant>
 
 #include <atomic>
+#include <limits>
+#include <stdexcept>
 #include <set>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace tarvel {
@@ -50,11 +53,39 @@ constexpr int kAttributeSetId = 1;
 // Pages read in part for their title when they are never whole in memory.
 constexpr qsizetype kStreamedTitleBytes = 1024 * 1024;
 
+// zlib's default level, which Z_DEFAULT_COMPRESSION stands for.
+constexpr int kDefaultLevel = 6;
+
 } // namespace
 
 QByteArray CompressQchFileData(const QByteArray& bytes)
 {
-    return qCompress(bytes);
+    // qCompress stores nothing but the zero length for empty data.
+    if (bytes.isEmpty())
+        return QByteArray(4, '\0');
+    if (bytes.size() > std::numeric_limits<quint32>::max())
+        throw std::length_error("a file of 4 GiB or more cannot be stored compressed");
+    // A compressor holds about a megabyte of tables: one per thread, made once.
+    struct Compressor {
+        libdeflate_compressor* state = libdeflate_alloc_compressor(kDefaultLevel);
+        ~Compressor() { libdeflate_free_compressor(state); }
+    };
+    thread_local const Compressor compressor;
+    if (!compressor.state)
+        throw std::bad_alloc();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.state, size_t(bytes.size()));
+    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    const size_t written =
+        libdeflate_zlib_compress(compressor.state, bytes.constData(), size_t(bytes.size()), out.data() + 4, bound);
+    if (written == 0)
+        throw std::runtime_error("the compressor did not finish the file");
+    out.truncate(qsizetype(4 + written));
+    const quint32 n = static_cast<quint32>(bytes.size());
+    out[0] = char(n >> 24);
+    out[1] = char(n >> 16);
+    out[2] = char(n >> 8);
+    out[3] = char(n);
+    return out;
 }
 
 QString QchFileTitle(const QString& name, const QByteArray& bytes)

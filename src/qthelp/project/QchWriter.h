@@ -20,8 +20,11 @@ class QSqlQuery;
 
 namespace tarvel {
 
-// A file's bytes as the database stores them: compressed as qCompress does it
-// (their length in four bytes, big-endian, then a zlib stream).
+// A file's bytes as the database stores them, in qCompress's layout: their
+// length in four bytes, big-endian, then a zlib stream at zlib's default level.
+// Any zlib stream reads back the same; the stream comes from libdeflate, which
+// packs as tightly as zlib at that level in well under half the time. Safe on
+// any thread.
 QByteArray CompressQchFileData(const QByteArray& bytes);
 
 // The title the help generator gives a file: for a name ending in ".html" or
@@ -29,8 +32,8 @@ QByteArray CompressQchFileData(const QByteArray& bytes);
 // declares, else as UTF-8), for any other file its name without folders.
 QString QchFileTitle(const QString& name, const QByteArray& bytes);
 
-// Compresses a file that is never whole in memory, piece by piece, into the
-// same bytes as CompressQchFileData of the whole.
+// Compresses a file that is never whole in memory, piece by piece, in the
+// layout of CompressQchFileData (with zlib itself, which takes pieces).
 class QchStreamCompressor {
 public:
     QchStreamCompressor();
