@@ -165,12 +165,18 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
 void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
 {
     const std::vector<PlannedFile>& files = m_plan.files;
+    // One lock over the state below; each kind of thread waits on a signal of
+    // its own and is woken only when there is something for it, so a file
+    // costs a few wake-ups, not one of every thread per change.
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable roomToRead; // to the reader: a file left the pipeline
+    std::condition_variable workToDo;   // to the workers: a file was read
+    std::condition_variable fileReady;  // to the taker: the file it waits for is done
     // Read, waiting for a worker: the plan index and the bytes.
     std::deque<std::pair<size_t, QByteArray>> work;
     // Ready for take, by plan index.
     std::map<size_t, PipelineFile> ready;
+    size_t next = 0; // the file the taker waits for
     qint64 bytesInFlight = 0;
     int filesInFlight = 0;
     bool readingDone = false;
@@ -179,7 +185,8 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
     const auto finish = [&](size_t index, PipelineFile&& file) {
         const std::lock_guard guard(lock);
         ready.emplace(index, std::move(file));
-        changed.notify_all();
+        if (index == next)
+            fileReady.notify_one();
     };
 
     std::vector<std::jthread> threads;
@@ -189,7 +196,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
             {
                 std::unique_lock guard(lock);
                 // At least one file is always let through, however large.
-                changed.wait(guard, [&] {
+                roomToRead.wait(guard, [&] {
                     return stop || filesInFlight == 0
                            || (filesInFlight < m_options.maxFilesInFlight
                                && bytesInFlight < m_options.maxBytesInFlight);
@@ -221,11 +228,11 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
             }
             const std::lock_guard guard(lock);
             work.emplace_back(i, std::move(bytes));
-            changed.notify_all();
+            workToDo.notify_one();
         }
         const std::lock_guard guard(lock);
         readingDone = true;
-        changed.notify_all();
+        workToDo.notify_all();
     });
     for (int w = 0; w < std::max(1, m_options.workers); ++w) {
         threads.emplace_back([&] {
@@ -233,7 +240,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
                 std::pair<size_t, QByteArray> job;
                 {
                     std::unique_lock guard(lock);
-                    changed.wait(guard, [&] { return stop || !work.empty() || readingDone; });
+                    workToDo.wait(guard, [&] { return stop || !work.empty() || readingDone; });
                     if (stop || work.empty())
                         return;
                     job = std::move(work.front());
@@ -244,17 +251,18 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
         });
     }
 
-    for (size_t next = 0; next < files.size(); ++next) {
+    for (; next < files.size();) {
         PipelineFile file;
         {
             std::unique_lock guard(lock);
-            changed.wait(guard, [&] { return ready.count(next) > 0; });
+            fileReady.wait(guard, [&] { return ready.count(next) > 0; });
             auto it = ready.find(next);
             file = std::move(it->second);
             ready.erase(it);
             --filesInFlight;
             bytesInFlight -= std::min(files[next].size, m_options.maxFileInMemory);
-            changed.notify_all();
+            ++next;
+            roomToRead.notify_one();
         }
         if (!take(std::move(file)))
             break;
@@ -262,7 +270,8 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
     {
         const std::lock_guard guard(lock);
         stop = true;
-        changed.notify_all();
+        roomToRead.notify_all();
+        workToDo.notify_all();
     }
     // The threads end here: the reader after the file it reads, the workers
     // after the page they convert.
