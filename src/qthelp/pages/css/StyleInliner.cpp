@@ -94,32 +94,41 @@ void applyAttributeHints(const PageElement& e, TBaseElementStyle& style)
 
 // Selectors by the most telling part of their last compound, so that an element is
 // matched only against selectors that can apply to it.
+// The selectors that may match an element, found by the last compound's most
+// telling part: its first id, else its first class, else its tag. The lists are
+// sorted and searched by halving: names are short, and a hash of a short string
+// costs more than the few comparisons; no crafted sheet makes a search slow.
 struct SelectorIndex {
+    using Entry = std::pair<QString, int>; // a name, a selector that needs it
     std::vector<int> universal;
-    QHash<QString, std::vector<int>> byId, byClass, byTag;
+    std::vector<Entry> byId, byClass, byTag;
 
     explicit SelectorIndex(const std::vector<CssSelector>& selectors)
     {
         for (int k = 0; k < int(selectors.size()); ++k) {
             const CssCompound& last = selectors[k].compounds.back();
             if (!last.ids.isEmpty())
-                byId[last.ids.first()].push_back(k);
+                byId.emplace_back(last.ids.first(), k);
             else if (!last.classes.isEmpty())
-                byClass[last.classes.first()].push_back(k);
+                byClass.emplace_back(last.classes.first(), k);
             else if (!last.tag.isEmpty())
-                byTag[last.tag].push_back(k);
+                byTag.emplace_back(last.tag, k);
             else
                 universal.push_back(k);
         }
+        for (std::vector<Entry>* list : {&byId, &byClass, &byTag})
+            std::sort(list->begin(), list->end());
     }
 
-    std::vector<int> candidates(const PageElement& e, const CssElementKeys& keys) const
+    // Into out, in the order of the selectors.
+    void candidates(const PageElement& e, const CssElementKeys& keys, std::vector<int>& out) const
     {
-        std::vector<int> out = universal;
-        auto add = [&out](const QHash<QString, std::vector<int>>& map, const QString& key) {
-            const auto it = map.constFind(key);
-            if (it != map.constEnd())
-                out.insert(out.end(), it->begin(), it->end());
+        out = universal;
+        auto add = [&out](const std::vector<Entry>& list, const QString& key) {
+            auto it = std::lower_bound(list.begin(), list.end(), key,
+                                       [](const Entry& entry, const QString& name) { return entry.first < name; });
+            for (; it != list.end() && it->first == key; ++it)
+                out.push_back(it->second);
         };
         add(byTag, e.tag);
         if (!keys.id.isEmpty())
@@ -128,7 +137,6 @@ struct SelectorIndex {
             add(byClass, c);
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
     }
 };
 
@@ -223,6 +231,7 @@ private:
     const TCSSStyleSheet& m_sheet;
     std::vector<CssElementKeys> m_keys;
     SelectorIndex m_index;
+    std::vector<int> m_candidates; // of the element being styled
     CssMatcher m_matcher;
     QStringList m_pageFolder;
 
@@ -247,7 +256,8 @@ private:
     // weight: importance, then specificity, then order of creation of the selector.
     void GetElementSelectors(int element, std::vector<WeightEntry>& list)
     {
-        for (const int s : m_index.candidates(m_page.elements[element], m_keys[element])) {
+        m_index.candidates(m_page.elements[element], m_keys[element], m_candidates);
+        for (const int s : m_candidates) {
             const CssSelector& selector = m_sheet.selectors()[s];
             if (!m_matcher.matches(selector, element))
                 continue;
