@@ -2,6 +2,8 @@
 
 #include "util/StringList.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace tarvel {
@@ -184,6 +186,84 @@ Parsed parse(const QStringList& base, QStringView ref)
     return p;
 }
 
+// Most references are plain: no scheme, no escape, no "\\". Such a reference
+// is repaired here without copying its levels: its resolved path, levels joined
+// by "/", goes into `joined`, and `levels` says where each resolved level lies
+// in it and where it is written in the reference (-1: a level of the base).
+// False for any other reference, which the general path below takes.
+struct PlainLevel {
+    qsizetype joinedAt;
+    qsizetype size;
+    qsizetype writtenAt;
+};
+
+bool resolvePlain(const QStringList& base, QStringView ref, QString& joined, QVarLengthArray<PlainLevel, 16>& levels)
+{
+    qsizetype b = 0;
+    qsizetype e = ref.size();
+    while (b < e && isBlank(ref[b]))
+        ++b;
+    while (e > b && isBlank(ref[e - 1]))
+        --e;
+    if (b == e || hasScheme(ref.mid(b, e - b)))
+        return false;
+    qsizetype pathEnd = b;
+    while (pathEnd < e && ref[pathEnd] != u'?' && ref[pathEnd] != u'#') {
+        if (ref[pathEnd] == u'%' || ref[pathEnd] == u'\\')
+            return false;
+        ++pathEnd;
+    }
+    if (pathEnd == b)
+        return false;
+    // Each level as a view: into the base, or into the reference.
+    QVarLengthArray<std::pair<QStringView, qsizetype>, 16> views;
+    if (ref[b] != u'/')
+        for (const QString& level : base)
+            views.append({level, -1});
+    qsizetype start = b;
+    for (qsizetype i = b; i <= pathEnd; ++i) {
+        if (i < pathEnd && ref[i] != u'/')
+            continue;
+        const QStringView level = ref.mid(start, i - start);
+        if (level == u"..") {
+            if (!views.isEmpty())
+                views.removeLast();
+        } else if (!level.isEmpty() && level != u".") {
+            views.append({level, start});
+        }
+        start = i + 1;
+    }
+    if (views.isEmpty())
+        return false;
+    qsizetype size = views.size() - 1;
+    for (const auto& [level, at] : views)
+        size += level.size();
+    joined.clear();
+    joined.reserve(size);
+    levels.clear();
+    for (const auto& [level, at] : views) {
+        if (!joined.isEmpty())
+            joined += u'/';
+        levels.append({joined.size(), level.size(), at});
+        joined += level;
+    }
+    return true;
+}
+
+// `stored` equals `joined` but for the case of ASCII letters.
+bool sameButAsciiCase(const QString& stored, const QString& joined)
+{
+    if (stored.size() != joined.size())
+        return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const char16_t a = stored[i].unicode();
+        const char16_t b = joined[i].unicode();
+        if (a != b && !((a | 0x20) == (b | 0x20) && (a | 0x20) >= u'a' && (a | 0x20) <= u'z'))
+            return false;
+    }
+    return true;
+}
+
 // A written level with the spelling of `target`, which equals its decoded text
 // but for the case of ASCII letters.
 QString respell(QStringView ref, qsizetype from, qsizetype to, const QString& target)
@@ -246,14 +326,35 @@ QString ResolveReference(const QStringList& base, QStringView reference)
     return levels.join(u'\\');
 }
 
-QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference, bool* namesStored)
+namespace {
+
+// RepairReference's result, null when the reference stays as written.
+QString repairedOrNull(const HelpNames& names, const QStringList& base, QStringView reference, bool* namesStored)
 {
-    const Parsed p = parse(base, reference);
     if (namesStored)
         *namesStored = true; // a reference without a path (an anchor, an address) leads nowhere else
-    if (!p.usable)
-        return reference.toString();
     QString joined;
+    QVarLengthArray<PlainLevel, 16> plainLevels;
+    if (resolvePlain(base, reference, joined, plainLevels)) {
+        const QString stored = names.listedFile(joined);
+        if (namesStored)
+            *namesStored = !stored.isEmpty();
+        // Most links name their file as it is stored: nothing to respell.
+        if (stored.isEmpty() || stored == joined)
+            return QString();
+        if (sameButAsciiCase(stored, joined)) {
+            QString out = reference.toString();
+            for (const PlainLevel& level : plainLevels)
+                if (level.writtenAt >= 0)
+                    for (qsizetype k = 0; k < level.size; ++k)
+                        out[level.writtenAt + k] = stored[level.joinedAt + k];
+            return out;
+        }
+    }
+    const Parsed p = parse(base, reference);
+    if (!p.usable)
+        return QString();
+    joined.clear();
     for (const Level& l : p.resolved) {
         if (!joined.isEmpty())
             joined += u'/';
@@ -263,16 +364,15 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
     if (namesStored)
         *namesStored = !stored.isEmpty();
     if (stored.isEmpty())
-        return reference.toString();
-    // Most links name their file as it is stored: nothing to respell.
+        return QString();
     if (p.plain && stored == joined)
-        return reference.toString();
+        return QString();
     QStringList levels;
     for (const Level& l : p.resolved)
         levels << l.decoded;
     const QStringList storedLevels = stored.split(u'/');
     if (storedLevels.size() != levels.size())
-        return reference.toString();
+        return QString();
 
     std::vector<QString> spelling(p.written.size());
     for (size_t k = 0; k < p.resolved.size(); ++k)
@@ -288,7 +388,15 @@ QString RepairReference(const HelpNames& names, const QStringList& base, QString
             out += u'/';
     }
     out += reference.mid(p.pathEnd);
-    return out;
+    return out == reference ? QString() : out;
+}
+
+} // namespace
+
+QString RepairReference(const HelpNames& names, const QStringList& base, QStringView reference, bool* namesStored)
+{
+    QString out = repairedOrNull(names, base, reference, namesStored);
+    return out.isNull() ? reference.toString() : out;
 }
 
 std::vector<PageTextEdit> RepairStyleReferences(const HelpNames& names, const QStringList& base, QStringView css,
@@ -425,6 +533,9 @@ HelpAddress ParseHelpAddress(QStringView reference)
 {
     HelpAddress a;
     QStringView ref = reference.trimmed();
+    // Every scheme below starts with "m" or "i": most references end here.
+    if (ref.isEmpty() || ((ref[0].unicode() | 0x20) != u'm' && (ref[0].unicode() | 0x20) != u'i'))
+        return a;
     static const char* const schemes[] = {"ms-its:", "mk:@msitstore:", "its:"};
     bool known = false;
     for (const char* scheme : schemes) {
@@ -510,13 +621,19 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
             continue;
         // Written with character references: repair the value they stand for.
         const bool escapedValue = raw.contains(u'&');
-        const QString value = escapedValue ? e.attributes[a].value : raw.toString();
+        const QStringView value = escapedValue ? QStringView(e.attributes[a].value) : raw;
         bool ownHelp = true;
         const QString local = repair.addresses.resolve(repair.base, value, &ownHelp);
         bool stored = true;
         // Into another help converted with this one: its names are not this help's.
-        QString repaired =
-            ownHelp ? RepairReference(repair.names, repair.base, local.isNull() ? value : local, &stored) : local;
+        // Null: the value stays as written.
+        QString repaired = local;
+        if (ownHelp) {
+            const QStringView target = local.isNull() ? value : QStringView(local);
+            const QString respelt = repairedOrNull(repair.names, repair.base, target, &stored);
+            if (!respelt.isNull())
+                repaired = respelt;
+        }
         if (ownHelp && repair.utf8Reading && !stored) {
             // Written in UTF-8 in a page of another encoding: its bytes name the file.
             const QString utf8 = repair.utf8Reading(index, a);
@@ -532,11 +649,11 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
         const bool isLink = (name == u"href"_s && (e.tag == u"a"_s || e.tag == u"area"_s))
                             || (name == u"src"_s && (e.tag == u"frame"_s || e.tag == u"iframe"_s));
         // Into a help file not converted with this one (counted by file), or to no stored file.
-        if (isLink && ownHelp && ParseHelpAddress(repaired).isAddress)
-            repair.addresses.countUnknown(repaired);
+        if (isLink && ownHelp && ParseHelpAddress(repaired.isNull() ? value : QStringView(repaired)).isAddress)
+            repair.addresses.countUnknown(repaired.isNull() ? value : QStringView(repaired));
         else if (isLink && !stored)
             ++dead;
-        if (repaired == value)
+        if (repaired.isNull() || repaired == value)
             continue;
         if (escapedValue) {
             QString escaped = repaired;
