@@ -214,6 +214,10 @@ TEST(PageReferences, StoredSpellingInBothModes)
         // A character beyond the first plane: four escaped bytes, a surrogate pair.
         {{}, "bilder/%F0%9F%98%80FACE.GIF", "Bilder/%F0%9F%98%80Face.gif", "bilder/%F0%9F%98%80face.gif"},
         {{}, " Index.htm ", " index.htm ", " index.htm "},
+        // Levels that lead nowhere keep their spelling; the ones that name the file take the stored one.
+        {{}, "SUB/../Index.HTM", "SUB/../index.htm", "SUB/../index.htm"},
+        {{"Sub"}, "../sub/PAGE.HTM", "../Sub/Page.htm", "../sub/page.htm"},
+        {{}, "sub//PAGE.HTM#A", "Sub//Page.htm#A", "sub//page.htm#A"},
         // Named files spelt right, and references that name no listed file, stay.
         {{}, "index.htm", "index.htm", "index.htm"},
         {{}, "Missing.htm", "Missing.htm", "Missing.htm"},
