@@ -417,15 +417,22 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
         ++rows;
     }
     m_keywordsWritten = rows;
-    if (!prepare(QStringLiteral("INSERT INTO IndexFilterTable (FilterAttributeId, IndexId) VALUES(?, ?)")))
-        return false;
-    for (qint64 index = 1; index <= rows; ++index) {
-        for (const qint64 attribute : std::as_const(m_attributeIds)) {
-            q.bindValue(0, attribute);
-            q.bindValue(1, index);
-            if (!exec())
-                return false;
-        }
+    // Each keyword row with each filter attribute, keyword by keyword, in one
+    // statement: a statement a row cost a third of the keywords' time.
+    if (rows > 0 && !m_attributeIds.isEmpty()) {
+        // The attributes in their order, as a table: (ord, attribute).
+        QStringList attributes;
+        for (qsizetype k = 0; k < m_attributeIds.size(); ++k)
+            attributes << (k == 0 ? QStringLiteral("SELECT %1 AS ord, %2 AS attribute")
+                                  : QStringLiteral("SELECT %1, %2"))
+                              .arg(k)
+                              .arg(m_attributeIds[k]);
+        if (!prepare(
+                QStringLiteral("INSERT INTO IndexFilterTable (FilterAttributeId, IndexId) SELECT a.attribute, i.Id "
+                               "FROM IndexTable i, (%1) a ORDER BY i.Id, a.ord")
+                    .arg(attributes.join(QStringLiteral(" UNION ALL "))))
+            || !exec())
+            return false;
     }
     q.finish();
     if (!this->exec(QStringLiteral("COMMIT"), error))
