@@ -1,5 +1,6 @@
 #include "qthelp/project/QchWriter.h"
 
+#include "qthelp/project/SqliteStatement.h"
 #include "util/XmlWriter.h"
 
 #include <QtHelp/qhelp_global.h>
@@ -184,7 +185,10 @@ QchWriter::~QchWriter()
 
 void QchWriter::close()
 {
+    // Every statement ends before the connection closes.
     m_insertData.reset();
+    m_insertFilter.reset();
+    m_insertName.reset();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -296,19 +300,14 @@ bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString
 
     // The rows of every file are written as the file comes, each table's in the
     // order of the files.
-    m_insertData = std::make_unique<QSqlQuery>(m_db);
-    m_insertFilter = std::make_unique<QSqlQuery>(m_db);
-    m_insertName = std::make_unique<QSqlQuery>(m_db);
-    for (const auto& [query, sql] : {std::pair(m_insertData.get(), "INSERT INTO FileDataTable VALUES (?, ?)"),
-                                     std::pair(m_insertFilter.get(), "INSERT INTO FileFilterTable VALUES(?, ?)"),
-                                     std::pair(m_insertName.get(), "INSERT INTO FileNameTable (FolderId, Name, "
-                                                                   "FileId, Title) VALUES (1, ?, ?, ?)")}) {
-        if (!query->prepare(QString::fromLatin1(sql))) {
-            *error = failure(*query);
-            return false;
-        }
-    }
-    return true;
+    sqlite3* handle = SqliteHandle(m_db);
+    m_insertData = std::make_unique<SqliteStatement>();
+    m_insertFilter = std::make_unique<SqliteStatement>();
+    m_insertName = std::make_unique<SqliteStatement>();
+    return m_insertData->prepare(handle, "INSERT INTO FileDataTable VALUES (?, ?)", error)
+           && m_insertFilter->prepare(handle, "INSERT INTO FileFilterTable VALUES(?, ?)", error)
+           && m_insertName->prepare(
+               handle, "INSERT INTO FileNameTable (FolderId, Name, FileId, Title) VALUES (1, ?, ?, ?)", error);
 }
 
 bool QchWriter::addFile(const QString& name, const QByteArray& compressed, const QString& title, QString* error)
@@ -317,26 +316,20 @@ bool QchWriter::addFile(const QString& name, const QByteArray& compressed, const
     if (m_fileIds.contains(clean))
         return true;
     const int id = kNotFoundFileId + 1 + int(m_fileIds.size());
-    const auto exec = [&](QSqlQuery& query) {
-        if (query.exec())
-            return true;
-        *error = failure(query);
-        return false;
-    };
-    m_insertData->bindValue(0, id);
-    m_insertData->bindValue(1, compressed);
-    if (!exec(*m_insertData))
+    m_insertData->bind(0, id);
+    m_insertData->bind(1, compressed);
+    if (!m_insertData->run(error))
         return false;
     for (const qint64 attribute : m_attributeSet) {
-        m_insertFilter->bindValue(0, attribute);
-        m_insertFilter->bindValue(1, id);
-        if (!exec(*m_insertFilter))
+        m_insertFilter->bind(0, attribute);
+        m_insertFilter->bind(1, id);
+        if (!m_insertFilter->run(error))
             return false;
     }
-    m_insertName->bindValue(0, clean);
-    m_insertName->bindValue(1, id);
-    m_insertName->bindValue(2, title);
-    if (!exec(*m_insertName))
+    m_insertName->bind(0, clean);
+    m_insertName->bind(1, id);
+    m_insertName->bind(2, title);
+    if (!m_insertName->run(error))
         return false;
     m_fileIds.insert(clean, id);
     return true;
@@ -389,8 +382,10 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
 
     // The keywords. One without a target, or without both a name and an
     // identifier, is left out, and so is an identifier given before.
-    if (!prepare(QStringLiteral(
-            "INSERT INTO IndexTable (Name, Identifier, NamespaceId, FileId, Anchor) VALUES(?, ?, ?, ?, ?)")))
+    SqliteStatement insertKeyword;
+    if (!insertKeyword.prepare(
+            SqliteHandle(m_db),
+            "INSERT INTO IndexTable (Name, Identifier, NamespaceId, FileId, Anchor) VALUES(?, ?, ?, ?, ?)", error))
         return false;
     QSet<QString> identifiers;
     qint64 rows = 0;
@@ -407,12 +402,12 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
             identifiers.insert(id);
         const qsizetype hash = ref.indexOf(u'#');
         const QString anchor = hash < 0 ? QString() : ref.mid(hash + 1);
-        q.bindValue(0, name);
-        q.bindValue(1, id);
-        q.bindValue(2, kNamespaceId);
-        q.bindValue(3, m_fileIds.value(QDir::cleanPath(ref.left(hash)), kNotFoundFileId));
-        q.bindValue(4, anchor);
-        if (!exec())
+        insertKeyword.bind(0, name);
+        insertKeyword.bind(1, id);
+        insertKeyword.bind(2, kNamespaceId);
+        insertKeyword.bind(3, m_fileIds.value(QDir::cleanPath(ref.left(hash)), kNotFoundFileId));
+        insertKeyword.bind(4, anchor);
+        if (!insertKeyword.run(error))
             return false;
         ++rows;
     }

@@ -20,6 +20,8 @@ class QSqlQuery;
 
 namespace tarvel {
 
+class SqliteStatement;
+
 // A file's bytes as the database stores them, in qCompress's layout: their
 // length in four bytes, big-endian, then a zlib stream at zlib's default level.
 // Any zlib stream reads back the same; the stream comes from libdeflate, which
@@ -86,9 +88,9 @@ private:
 
     QString m_connection;
     QSqlDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_insertData;
-    std::unique_ptr<QSqlQuery> m_insertFilter;
-    std::unique_ptr<QSqlQuery> m_insertName;
+    std::unique_ptr<SqliteStatement> m_insertData;
+    std::unique_ptr<SqliteStatement> m_insertFilter;
+    std::unique_ptr<SqliteStatement> m_insertName;
     QtHelpProjectHead m_head;
     // The filter section's attribute ids (repeats kept), and as a set.
     QList<qint64> m_attributeIds;
