@@ -210,6 +210,30 @@ TEST(FrontDoor, ALogOnAFullDiskSaysSoOnTheConsole)
     EXPECT_TRUE(shell.tmpEntries().isEmpty());
 }
 
+TEST(FrontDoor, AQtHelpFileOnAFullDiskFailsAndLeavesNothing)
+{
+    if (!QFile::exists(sampleChm()))
+        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
+    Shell shell;
+    const QString disk = shell.work() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const QString output = disk + QStringLiteral("/o.qch");
+    // Room for the log and the first tables, not for the help's files.
+    const auto r = RunInSmallFileSystem(disk, 32, false, QStringLiteral("/usr/bin/env"),
+                                        {QStringLiteral("XDG_CONFIG_HOME=") + shell.config(),
+                                         QStringLiteral("TMPDIR=") + shell.tmp(), tarvelExe(), sampleChm(),
+                                         QStringLiteral("-o"), output, QStringLiteral("-stdout")});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 1);
+    EXPECT_TRUE(r->output.contains(QStringLiteral("Cannot write the Qt help file \"%1\"").arg(output).toUtf8()))
+        << r->output.constData();
+    EXPECT_TRUE(r->output.contains("disk is full")) << r->output.constData();
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(shell.tmpEntries().isEmpty());
+}
+
 TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)
 {
     Shell shell;
