@@ -32,7 +32,7 @@ esac
 # chmcmd. qhelpgenerator needs Qt's SQLite driver to write a .qch.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev libmimalloc-dev
   qt6-documentation-tools libqt6sql6-sqlite
   fp-utils
 )
