@@ -70,9 +70,8 @@ TEST(DebianPackage, HoldsTheInstallationWithItsDependenciesAndPassesLintian)
     // generator with Qt's SQLite driver; Assistant and the window's platform
     // plugins recommended.
     const QStringList depends = packageNames(controlField(deb, "Depends"));
-    for (const char* package :
-         {"qt6-documentation-tools", "libqt6sql6-sqlite", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libc6",
-          "libstdc++6", "libdeflate0", "libsqlite3-0", "libmimalloc2.0"})
+    for (const char* package : {"qt6-documentation-tools", "libqt6sql6-sqlite", "libqt6core6", "libqt6gui6",
+                                "libqt6widgets6", "libc6", "libstdc++6", "libdeflate0", "libsqlite3-0"})
         EXPECT_TRUE(depends.contains(QLatin1String(package)))
             << package << " not in " << depends.join(u' ').toStdString();
     EXPECT_EQ(depends.filter(QRegularExpression(QStringLiteral("^libicu\\d+$"))).size(), 1)

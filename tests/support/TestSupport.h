@@ -59,6 +59,18 @@ inline QString u8(const char* s)
     return QString::fromUtf8(s);
 }
 
+// Whether a test process may start the generator and then run the file
+// pipeline again. Qt starts a program with vfork semantics: the child runs in
+// this process's memory until it executes the program, which ThreadSanitizer
+// cannot follow; afterwards it misses the locks of later runs and reports races
+// on them. Under it, in-process runs use Tarvel's writer alone; the ordinary
+// build runs them with both.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kGeneratorRunsInProcess = false;
+#else
+inline constexpr bool kGeneratorRunsInProcess = true;
+#endif
+
 // The extra batch arguments of each way to write a .qch: Tarvel's own writer
 // (none) and Qt's qhelpgenerator. End-to-end tests of conversions run once each.
 inline const QList<QStringList> kWriterArguments = {QStringList{}, QStringList{QStringLiteral("-qhelpgenerator")}};

@@ -72,7 +72,7 @@ struct Outcome {
 // Converts chmBytes with a stand-in generator, keeping the temporary folder for a
 // look at what was extracted; with Tarvel's writer (generator false) the .qch
 // is written too, as help.qch in the folder outputFolder (when given).
-void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool generator = true,
+void convert(const QByteArray& chmBytes, Outcome& r, bool rewrite = false, bool generator = kGeneratorRunsInProcess,
              const QString& outputFolder = QString())
 {
     QTemporaryDir work;
@@ -187,7 +187,7 @@ TEST(ConversionRunLimits, LargeFilesAreCopiedAndAnOversizedPageIsWrittenAsItIs)
     EXPECT_TRUE(r.log.hasLine(
         QStringLiteral("Page \"huge.htm\" is larger than 16 MiB: written as it is, not converted to UTF-8")))
         << r.log.transcript();
-    EXPECT_TRUE(r.generatorRan);
+    EXPECT_EQ(r.generatorRan, kGeneratorRunsInProcess);
     const QDir out(r.tempFolder);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("big1.bin"))).size(), frames * kFrame);
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("big2.bin"))).size(), frames * kFrame);

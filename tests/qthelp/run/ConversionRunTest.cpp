@@ -99,19 +99,9 @@ struct Writer {
     bool generator;
     RunStage stage; // of the files
 };
-// Qt starts the generator with vfork semantics: the child runs in this
-// process's memory until it executes the program, which ThreadSanitizer cannot
-// follow; afterwards it misses the locks of later runs and reports races on
-// them. Under it the runs here use Tarvel's writer alone; the ordinary build
-// runs them with both.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kGeneratorRuns = false;
-#else
-constexpr bool kGeneratorRuns = true;
-#endif
 std::vector<Writer> Writers()
 {
-    if (!kGeneratorRuns)
+    if (!kGeneratorRunsInProcess)
         return {{false, RunStage::Writing}};
     return {{false, RunStage::Writing}, {true, RunStage::Extracting}};
 }
@@ -191,7 +181,7 @@ TEST_F(ConversionRunTest, TheHostFollowsTheFilesByCountAndBytes)
 
 TEST_F(ConversionRunTest, ARunningGeneratorStopsWhenTheHostSaysNo)
 {
-    if (!kGeneratorRuns)
+    if (!kGeneratorRunsInProcess)
         GTEST_SKIP() << "the generator runs in the ordinary build";
     // The generator would run for a minute and then write its output.
     useGenerator("echo started\nsleep 60\n: > \"$3\"\n");
@@ -309,7 +299,7 @@ TEST_F(ConversionRunTest, HelpControlsResolveThroughTheHelpsKeywords)
 // project file never takes the name of a file of the help.
 TEST_F(ConversionRunTest, TheGeneratorFindsEveryListedFile)
 {
-    if (!kGeneratorRuns)
+    if (!kGeneratorRunsInProcess)
         GTEST_SKIP() << "the generator runs in the ordinary build";
     QList<ChmWriterFile> manyPages = {{"#SYSTEM", "s"}, {"help.qhp", "a page named like the project", true}};
     for (int i = 0; i < 450; ++i)
