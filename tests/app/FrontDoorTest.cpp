@@ -69,6 +69,19 @@ public:
         return m_tarvel.runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, tarvelExe()});
     }
 
+    // Runs tarvel on the sample with args after it, with the folder "disk" of the
+    // work folder a file system of sizeKiB (full: filled up before tarvel starts).
+    std::optional<SmallFileSystemRun> runOnSmallDisk(int sizeKiB, bool full, const QStringList& args) const
+    {
+        if (!QDir().mkpath(disk()))
+            return std::nullopt;
+        return RunInSmallFileSystem(disk(), sizeKiB, full, QStringLiteral("/usr/bin/env"),
+                                    QStringList{QStringLiteral("XDG_CONFIG_HOME=") + config(),
+                                                QStringLiteral("TMPDIR=") + tmp(), tarvelExe(), sampleChm()}
+                                        + args);
+    }
+    QString disk() const { return work() + QStringLiteral("/disk"); }
+
     QStringList workEntries() const { return FolderEntries(work()); }
     QStringList tmpEntries() const { return FolderEntries(tmp()); }
 
@@ -190,17 +203,12 @@ TEST(FrontDoor, ALogThatIsNotARegularFileIsRefusedWithoutWaiting)
 
 TEST(FrontDoor, ALogOnAFullDiskSaysSoOnTheConsole)
 {
-    if (!QFile::exists(sampleChm()))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED_SAMPLE();
     TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
     Shell shell;
-    const QString disk = shell.work() + QStringLiteral("/disk");
-    ASSERT_TRUE(QDir().mkdir(disk));
-    const QString log = disk + QStringLiteral("/run.log");
-    const auto r = RunInSmallFileSystem(
-        disk, 64, true, QStringLiteral("/usr/bin/env"),
-        {QStringLiteral("XDG_CONFIG_HOME=") + shell.config(), QStringLiteral("TMPDIR=") + shell.tmp(), tarvelExe(),
-         sampleChm(), QStringLiteral("-o"), shell.work() + QStringLiteral("/o.qch"), QStringLiteral("-log"), log});
+    const QString log = shell.disk() + QStringLiteral("/run.log");
+    const auto r = shell.runOnSmallDisk(
+        64, true, {QStringLiteral("-o"), shell.work() + QStringLiteral("/o.qch"), QStringLiteral("-log"), log});
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->exitCode, 1) << "a lost log line fails the run";
     EXPECT_TRUE(r->output.contains(
@@ -212,25 +220,19 @@ TEST(FrontDoor, ALogOnAFullDiskSaysSoOnTheConsole)
 
 TEST(FrontDoor, AQtHelpFileOnAFullDiskFailsAndLeavesNothing)
 {
-    if (!QFile::exists(sampleChm()))
-        GTEST_SKIP() << "the sample was not built";
+    TARVEL_NEED_SAMPLE();
     TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
     Shell shell;
-    const QString disk = shell.work() + QStringLiteral("/disk");
-    ASSERT_TRUE(QDir().mkdir(disk));
-    const QString output = disk + QStringLiteral("/o.qch");
+    const QString output = shell.disk() + QStringLiteral("/o.qch");
     // Room for the log and the first tables, not for the help's files.
-    const auto r = RunInSmallFileSystem(disk, 32, false, QStringLiteral("/usr/bin/env"),
-                                        {QStringLiteral("XDG_CONFIG_HOME=") + shell.config(),
-                                         QStringLiteral("TMPDIR=") + shell.tmp(), tarvelExe(), sampleChm(),
-                                         QStringLiteral("-o"), output, QStringLiteral("-stdout")});
+    const auto r = shell.runOnSmallDisk(32, false, {QStringLiteral("-o"), output, QStringLiteral("-stdout")});
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->exitCode, 1);
     EXPECT_TRUE(r->output.contains(QStringLiteral("Cannot write the Qt help file \"%1\"").arg(output).toUtf8()))
         << r->output.constData();
     EXPECT_TRUE(r->output.contains("disk is full")) << r->output.constData();
     EXPECT_FALSE(QFile::exists(output));
-    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(FolderEntries(shell.disk()), QStringList());
     EXPECT_TRUE(shell.tmpEntries().isEmpty());
 }
 

@@ -144,15 +144,22 @@ struct Parsed {
     bool plain = false; // the path holds no escape and no "\\": each level is written as it reads
 };
 
-Parsed parse(const QStringList& base, QStringView ref)
+// Where ref lies without the blanks around it: [first, end).
+std::pair<qsizetype, qsizetype> withoutBlanks(QStringView ref)
 {
-    Parsed p;
     qsizetype b = 0;
     qsizetype e = ref.size();
     while (b < e && isBlank(ref[b]))
         ++b;
     while (e > b && isBlank(ref[e - 1]))
         --e;
+    return {b, e};
+}
+
+Parsed parse(const QStringList& base, QStringView ref)
+{
+    Parsed p;
+    const auto [b, e] = withoutBlanks(ref);
     const QStringView core = ref.mid(b, e - b);
     if (core.isEmpty() || hasScheme(core))
         return p;
@@ -199,12 +206,7 @@ struct PlainLevel {
 
 bool resolvePlain(const QStringList& base, QStringView ref, QString& joined, QVarLengthArray<PlainLevel, 16>& levels)
 {
-    qsizetype b = 0;
-    qsizetype e = ref.size();
-    while (b < e && isBlank(ref[b]))
-        ++b;
-    while (e > b && isBlank(ref[e - 1]))
-        --e;
+    const auto [b, e] = withoutBlanks(ref);
     if (b == e || hasScheme(ref.mid(b, e - b)))
         return false;
     qsizetype pathEnd = b;
