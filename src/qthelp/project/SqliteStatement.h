@@ -13,7 +13,9 @@ class QSqlDatabase;
 namespace tarvel {
 
 // The SQLite connection under an open Qt database of the SQLite driver; null
-// for any other.
+// for any other. The statements run it with the SQLite library this program
+// links, which is the driver's own: Debian builds Qt's driver on the system's
+// SQLite. A Qt that carries its own copy of SQLite could not share the handle.
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 
 class SqliteStatement {
