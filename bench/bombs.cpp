@@ -390,27 +390,12 @@ QString mergeAliases(const QString& chm, const QTemporaryDir& work)
                WriteChm({{"o.hhc", items + "</ul></body></html>"}, {"o.htm", "<html><body>O</body></html>"}}));
     for (int i = 0; i < 12; ++i)
         QFile::link(QStringLiteral("other.chm"), folder.filePath(QStringLiteral("work/alias%1.chm").arg(i)));
-    QElapsedTimer timer;
-    timer.start();
-    QString result;
-    {
-        TCHMReader reader;
-        if (!reader.OpenFile(master))
-            return QStringLiteral("does not open: ") + reader.ErrorMessage();
+    return readThenConvert(master, work, [](TCHMReader& reader) {
         const ContentsEntries entries = reader.GetContents(QStringLiteral("m.hhc"), true);
         const qint64 merged = std::count_if(entries.begin(), entries.end(),
                                             [](const ContentsEntry& e) { return e.name.startsWith(u"Merged "); });
-        const QStringList notes = reader.TakeNotes();
-        result = QStringLiteral("reader: %1 entries, %2 of them merged, in %3 s, peak RSS %4 MiB; %5 lines, the "
-                                "first: %6\n  ")
-                     .arg(entries.size())
-                     .arg(merged)
-                     .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
-                     .arg(peakRssMiB(), 0, 'f', 1)
-                     .arg(notes.size())
-                     .arg(notes.value(0));
-    }
-    return result + QStringLiteral("conversion: ") + convert(master, work);
+        return QStringLiteral("%1 entries, %2 of them merged").arg(entries.size()).arg(merged);
+    });
 }
 
 // Two entries whose lengths run 2^40 and 2^50 bytes past their sections.

@@ -65,10 +65,7 @@ TEST_P(MergedHelpsEndToEnd, TheMergedHelpsGoIntoOneQtHelpFileWithTheirContentsIn
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
-    QStringList files;
-    for (const QchFile::File& f : qch.files)
-        files << f.name;
-    files.sort();
+    const QStringList files = qch.sortedFileNames();
     // The master's own folder "Tutorial" keeps its name; the merged tutorial takes the next.
     EXPECT_EQ(files, (QStringList{"intro.htm", "lessons/lesson1.htm", "reference/api/func.htm", "tutorial-2/start.htm",
                                   "tutorial/notes.htm"}));
@@ -149,10 +146,7 @@ TEST_P(MergedHelpsEndToEnd, WithoutMergingTheMasterConvertsAlone)
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
-    QStringList files;
-    for (const QchFile::File& f : qch.files)
-        files << f.name;
-    files.sort();
+    const QStringList files = qch.sortedFileNames();
     EXPECT_EQ(files, (QStringList{"intro.htm", "tutorial/notes.htm"}));
     // The merged helps' entries are left out, each help with a line; the entry
     // that points into one by address stays, as any into another help file.

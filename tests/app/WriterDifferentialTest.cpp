@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tarvel;
 using namespace tarvel::test;
 
@@ -247,6 +249,37 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
     EXPECT_EQ(compared, int(helps.size()) * 2);
 }
 
+namespace {
+
+// The SHA-256 of the .qch that settings give with 1, 2 and 8 workers, and 8
+// again; check looks at each run's log (the log is kept only then). A failed
+// run fails the test and ends the list.
+QStringList hashesByWorkers(ConversionSettings settings, const QTemporaryDir& work,
+                            const std::function<void(const RecordingHost&)>& check = {})
+{
+    QStringList hashes;
+    for (const int workers : {1, 2, 8, 8}) {
+        SCOPED_TRACE(workers);
+        settings.EdQCH = work.filePath(QStringLiteral("out-%1.qch").arg(hashes.size()));
+        RecordingHost host;
+        host.quiet = !check;
+        ConversionRun run(settings, host);
+        run.Workers = workers;
+        run.run();
+        if (run.resultCode() != 0) {
+            ADD_FAILURE() << host.transcript();
+            break;
+        }
+        if (check)
+            check(host);
+        hashes << QString::fromLatin1(
+            QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
+    }
+    return hashes;
+}
+
+} // namespace
+
 // The pages are converted on every core, yet the .qch is the same bytes
 // whatever the number of workers, and from run to run.
 TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkers)
@@ -267,19 +300,8 @@ TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkers)
     writeFile(settings.edCHM, WriteChm(files));
     settings.edNamespace = QStringLiteral("org.example.many");
     settings.edVirtualFolder = QStringLiteral("doc");
-    QStringList hashes;
-    for (const int workers : {1, 2, 8, 8}) {
-        SCOPED_TRACE(workers);
-        settings.EdQCH = work.filePath(QStringLiteral("out-%1.qch").arg(hashes.size()));
-        RecordingHost host;
-        host.quiet = true;
-        ConversionRun run(settings, host);
-        run.Workers = workers;
-        run.run();
-        ASSERT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-        hashes << QString::fromLatin1(
-            QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
-    }
+    const QStringList hashes = hashesByWorkers(settings, work);
+    ASSERT_EQ(hashes.size(), 4);
     EXPECT_EQ(hashes.count(hashes.first()), hashes.size()) << hashes.join(u' ').toStdString();
 }
 
@@ -296,21 +318,12 @@ TEST(WriterDifferential, TheSameBytesWhateverTheNumberOfWorkersWithMergedHelps)
     ASSERT_FALSE(settings.edCHM.isEmpty());
     settings.edNamespace = QStringLiteral("org.example.merged");
     settings.edVirtualFolder = QStringLiteral("doc");
-    QStringList hashes;
-    for (const int workers : {1, 2, 8, 8}) {
-        SCOPED_TRACE(workers);
-        settings.EdQCH = work.filePath(QStringLiteral("out-%1.qch").arg(hashes.size()));
-        RecordingHost host;
-        ConversionRun run(settings, host);
-        run.Workers = workers;
-        run.run();
-        ASSERT_EQ(run.resultCode(), 0) << host.transcript();
-        ASSERT_TRUE(host.hasLine(QStringLiteral("Merged help file \"%1\" is converted with it, into the folder "
+    const QStringList hashes = hashesByWorkers(settings, work, [&](const RecordingHost& host) {
+        EXPECT_TRUE(host.hasLine(QStringLiteral("Merged help file \"%1\" is converted with it, into the folder "
                                                 "\"reference\"")
                                      .arg(work.filePath(QStringLiteral("reference.chm")))))
             << host.transcript();
-        hashes << QString::fromLatin1(
-            QCryptographicHash::hash(readFile(settings.EdQCH), QCryptographicHash::Sha256).toHex());
-    }
+    });
+    ASSERT_EQ(hashes.size(), 4);
     EXPECT_EQ(hashes.count(hashes.first()), hashes.size()) << hashes.join(u' ').toStdString();
 }

@@ -132,6 +132,15 @@ const QchFile::File* QchFile::findFile(const QString& name) const
     return nullptr;
 }
 
+QStringList QchFile::sortedFileNames() const
+{
+    QStringList names;
+    for (const File& f : files)
+        names << f.name;
+    names.sort();
+    return names;
+}
+
 bool QchFile::refNamesFile(const QString& ref) const
 {
     const qsizetype hash = ref.indexOf(u'#');

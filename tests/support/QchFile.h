@@ -46,6 +46,8 @@ public:
     std::vector<Keyword> keywords;            // in document order
 
     const File* findFile(const QString& name) const;
+    // The names of the stored files, sorted.
+    QStringList sortedFileNames() const;
     // The part of ref before "#" names a stored file (as the viewer looks it up:
     // exactly, after removing "." and ".." levels).
     bool refNamesFile(const QString& ref) const;
