@@ -124,8 +124,15 @@ QString copyEveryFile(const QString& chm, const QTemporaryDir& work)
 
 QString notesOf(TCHMReader& reader)
 {
+    // A bomb may bring hundreds of equal lines: the first few stand for them.
+    constexpr qsizetype kShown = 4;
     const QStringList notes = reader.TakeNotes();
-    return notes.isEmpty() ? QStringLiteral("no notes") : notes.join(QStringLiteral("\n    "));
+    if (notes.isEmpty())
+        return QStringLiteral("no notes");
+    QString shown = notes.mid(0, kShown).join(QStringLiteral("\n    "));
+    if (notes.size() > kShown)
+        shown += QStringLiteral("\n    (%1 lines in all)").arg(notes.size());
+    return shown;
 }
 
 // Reads the help with the reader (what read says of it, with its time, the peak
