@@ -651,11 +651,12 @@ void repairElement(const ReferenceRepair& repair, QStringView text, size_t index
         const bool isLink = (name == u"href"_s && (e.tag == u"a"_s || e.tag == u"area"_s))
                             || (name == u"src"_s && (e.tag == u"frame"_s || e.tag == u"iframe"_s));
         // Into a help file not converted with this one (counted by file), or to no stored file.
-        if (isLink && ownHelp && ParseHelpAddress(repaired.isNull() ? value : QStringView(repaired)).isAddress)
-            repair.addresses.countUnknown(repaired.isNull() ? value : QStringView(repaired));
+        const QStringView result = repaired.isNull() ? value : QStringView(repaired);
+        if (isLink && ownHelp && ParseHelpAddress(result).isAddress)
+            repair.addresses.countUnknown(result);
         else if (isLink && !stored)
             ++dead;
-        if (repaired.isNull() || repaired == value)
+        if (result == value)
             continue;
         if (escapedValue) {
             QString escaped = repaired;

@@ -251,7 +251,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
         });
     }
 
-    for (; next < files.size();) {
+    while (next < files.size()) {
         PipelineFile file;
         {
             std::unique_lock guard(lock);

@@ -92,8 +92,6 @@ void applyAttributeHints(const PageElement& e, TBaseElementStyle& style)
     }
 }
 
-// Selectors by the most telling part of their last compound, so that an element is
-// matched only against selectors that can apply to it.
 // The selectors that may match an element, found by the last compound's most
 // telling part: its first id, else its first class, else its tag. The lists are
 // sorted and searched by halving: names are short, and a hash of a short string
