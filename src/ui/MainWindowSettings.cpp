@@ -29,7 +29,8 @@ const char* const kAboutText =
     "<p style=\"font-size:14pt\"><b>Tarvel %1</b></p>"
     "<p style=\"font-size:11pt\">Brought to you by the makers of <b>Quennet</b>, an authoring tool for "
     "help files, user manuals and technical documentation.</p>"
-    "<p style=\"font-size:11pt\">%2</p>"
+    "<p style=\"font-size:11pt\">%2<br>Free software under the GNU General Public License, version 3 or "
+    "later.</p>"
     "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%4</a></p>";
 
 bool sameFields(const RememberedHelpFields& a, const RememberedHelpFields& b)

@@ -93,6 +93,16 @@ TEST(DebianPackage, HoldsTheInstallationWithItsDependenciesAndPassesLintian)
     files.sort();
     EXPECT_EQ(files, expected);
 
+    // The copyright file names the licence and points to Debian's copy of its text.
+    QTemporaryDir unpacked;
+    ASSERT_EQ(
+        TarvelRunner().runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()}).exitCode,
+        0);
+    const QString copyright =
+        QString::fromUtf8(readFile(unpacked.path() + QStringLiteral("/usr/share/doc/tarvel/copyright")));
+    EXPECT_TRUE(copyright.contains(QStringLiteral("Licence (SPDX): GPL-3.0-or-later"))) << copyright.toStdString();
+    EXPECT_TRUE(copyright.contains(QStringLiteral("\"/usr/share/common-licenses/GPL-3\""))) << copyright.toStdString();
+
     // The changelog's newest entry is this version, of the day the build names.
     const QString changelog = QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/packaging/debian/changelog")));
     EXPECT_TRUE(changelog.startsWith(QStringLiteral("tarvel (" TARVEL_VERSION ") "))) << changelog.toStdString();

@@ -185,6 +185,8 @@ TEST_F(InstalledTree, DesktopEntryAndAppStreamMetadataAreValidAndAgree)
     const QMap<QString, QString> entry = desktopEntry(desktop);
     EXPECT_EQ(elementTexts(metainfo, QStringLiteral("id")), QStringList{QStringLiteral("org.tarvel.tarvel")});
     EXPECT_EQ(elementTexts(metainfo, QStringLiteral("launchable")), QStringList{QFileInfo(desktop).fileName()});
+    EXPECT_EQ(elementTexts(metainfo, QStringLiteral("project_license")),
+              QStringList{QStringLiteral("GPL-3.0-or-later")});
     EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/") + entry.value(QStringLiteral("Exec")).section(u' ', 0, 0)))
                     .isExecutable());
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/48x48/apps/")

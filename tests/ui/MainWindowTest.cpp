@@ -91,6 +91,7 @@ TEST_F(MainWindow, AboutLabelCarriesTheVersionTheCopyrightAndALink)
     EXPECT_TRUE(text.contains(u"Brought to you by the makers of <b>Quennet</b>, an authoring tool for help files, "
                               u"user manuals and technical documentation."));
     EXPECT_TRUE(text.contains(u"Copyright (C) 2026 The Tarvel developers"));
+    EXPECT_TRUE(text.contains(u"Free software under the GNU General Public License, version 3 or later."));
     EXPECT_TRUE(text.contains(u"<b>Web:</b><br><a href=\""));
     EXPECT_TRUE(w.acceptDrops());
 }
