@@ -13,8 +13,16 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 fuzz=$(scripts/setup.sh --fuzz build-fuzz)
 ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"
 
-# The threaded parts under ThreadSanitizer: a race fails the test.
+# The threaded parts under ThreadSanitizer: a race fails the test. Each program
+# the build lists as threaded must yield tests, or a misspelt name or a filter
+# that matches nothing would quietly test nothing.
 tsan=$(scripts/setup.sh --tsan build-tsan)
+for program in $(tr ';' ' ' <"$tsan/threaded-tests.txt"); do
+  count=$(ctest --test-dir "$tsan" -N -L "^threaded:$program\$" | sed -n 's/^Total Tests: //p')
+  if [ "${count:-0}" -eq 0 ]; then
+    echo "The threaded test program $program yields no test under ThreadSanitizer" >&2
+    exit 1
+  fi
+done
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" \
-  -R '^(CompressedSection|ContainerBomb|TerminationSignals|ConversionRun|WriterDifferential\.TheSameBytes)'
+  ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -L '^threaded:' --no-tests=error

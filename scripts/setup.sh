@@ -20,9 +20,6 @@ exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 
 mode=test
-# The test programs of the threaded parts, which the --tsan build builds.
-TARVEL_TSAN_TESTS=(chm_ContainerSectionTest chm_ContainerBombTest util_TerminationSignalsTest
-  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest)
 case "${1:-}" in
   --run | --test | --fuzz | --tsan) mode=${1#--}; shift ;;
   -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]"; exit 2 ;;
@@ -112,7 +109,8 @@ case $mode in
     ;;
   tsan)
     configure+=(-DTARVEL_TSAN=ON -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=OFF)
-    targets=(--target "${TARVEL_TSAN_TESTS[@]}")
+    # The test programs of the threaded parts (tests/CMakeLists.txt names them).
+    targets=(--target threaded_tests)
     ;;
 esac
 # Continuous integration fails on a compiler warning in the gcc builds; a
