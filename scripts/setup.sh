@@ -40,9 +40,9 @@ if [ "$mode" != run ]; then
   # with: the desktop entry's and AppStream validators, groff and man for the
   # manual pages, dpkg-shlibdeps for the package's dependencies, lintian.
   packages+=(
-    libgtest-dev libgmock-dev
+    libgtest-dev
     p7zip-full libchm-bin
-    assistant-qt6 libgumbo-dev
+    assistant-qt6
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   )

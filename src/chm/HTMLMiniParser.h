@@ -92,7 +92,6 @@ public:
     // The document. Items are meaningful only while it is unchanged.
     QByteArray Memory;
 
-    const TOnHTMLParseError& OnOnHTMLParseError() const { return fOnHTMLParseError; }
     void setOnOnHTMLParseError(TOnHTMLParseError callback) { fOnHTMLParseError = std::move(callback); }
     // When true (the default), a buffer without "<html", "<script" or "<body" is
     // taken as one plain text item.

@@ -2,13 +2,6 @@
 
 namespace tarvel {
 
-TZvHelpWindow TZvHelpWindow::CreateFromData(const QByteArray& data)
-{
-    TZvHelpWindow w;
-    w.Items.setText(data);
-    return w;
-}
-
 int TZvHelpWindow::integer(const char* key) const
 {
     bool ok = false;

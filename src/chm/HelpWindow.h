@@ -9,8 +9,6 @@ namespace tarvel {
 class TZvHelpWindow {
 public:
     TZvHelpWindow() = default;
-    static TZvHelpWindow CreateFromData(const QByteArray& data);
-    QByteArray GetData() const { return Items.Text(); }
 
     TAnsiStringList Items;
 
@@ -28,17 +26,6 @@ public:
     void setWidth(int v) { setInteger("Width", v); }
     int Height() const { return integer("Height"); }
     void setHeight(int v) { setInteger("Height", v); }
-    bool HLPAutosize() const { return boolean("HLPAutosize"); }
-    void setHLPAutosize(bool v) { setBoolean("HLPAutosize", v); }
-    bool HLPMaximize() const { return boolean("HLPMaximize"); }
-    void setHLPMaximize(bool v) { setBoolean("HLPMaximize", v); }
-    // The stored key is spelt "HLPKeepontop".
-    bool HLPKeepOnTop() const { return boolean("HLPKeepontop"); }
-    void setHLPKeepOnTop(bool v) { setBoolean("HLPKeepontop", v); }
-    bool HLPAbsolute() const { return boolean("HLPAbsolute"); }
-    void setHLPAbsolute(bool v) { setBoolean("HLPAbsolute", v); }
-    int HLPButtons() const { return integer("HLPButtons"); }
-    void setHLPButtons(int v) { setInteger("HLPButtons", v); }
     bool CHMHasNavigation() const { return boolean("CHMHasNavigation"); }
     void setCHMHasNavigation(bool v) { setBoolean("CHMHasNavigation", v); }
     bool CHMHasSearch() const { return boolean("CHMHasSearch"); }

@@ -36,8 +36,6 @@ public:
     // Appends a new last child and returns it; it lives as long as the document.
     XmlElement* appendChild(const QString& name);
     const std::vector<XmlElement*>& children() const { return m_children; }
-    // Takes the children out of the tree (the document still owns them).
-    void removeChildren() { m_children.clear(); }
 
 private:
     friend class XmlDocument;
