@@ -38,13 +38,16 @@ if [ "$mode" != run ]; then
   # viewer, clang with its sanitizer runtimes for the fuzz build, clang-format
   # for the layout check, and what the installation and package tests check
   # with: the desktop entry's and AppStream validators, groff and man for the
-  # manual pages, dpkg-shlibdeps for the package's dependencies, lintian.
+  # manual pages, dpkg-shlibdeps for the package's dependencies, lintian; the
+  # fonts the render fixture's pages are drawn in (its Japanese pages need a CJK
+  # font, so that tools/render-compare.sh compares glyphs, not missing ones).
   packages+=(
     libgtest-dev
     p7zip-full libchm-bin
     assistant-qt6
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+    fonts-dejavu-core fonts-noto-cjk
   )
 fi
 

@@ -3,7 +3,9 @@
 # both modes, beside the extracted original in headless Chromium at the same
 # size, and measures how far each differs from the original.
 #
-#   tools/render-compare.sh [-o FOLDER] [-n COUNT] HELP.chm [PAGE...]
+#   tools/render-compare.sh [-o FOLDER] [-n COUNT] [-b BUILD] [-s] [-fuzz PCT]
+#                           [-blur SIGMA] [-floor [PAGE=]FLOOR]... [-floors FILE]
+#                           HELP.chm [PAGE...]
 #
 # PAGE is a page's path inside the help ("html/intro.htm"); without one, COUNT
 # pages (default 8) spread over the help's file list. For each page FOLDER
@@ -11,23 +13,80 @@
 # NN-norewrite.png, NN-side.png (the three side by side) and a line in
 # figures.txt: the pixels of each Assistant picture that differ from Chromium's
 # (ImageMagick's "compare -metric AE" with a fuzz of 10%) and their share.
+# BUILD is the build folder whose tarvel and chminfo convert (default build).
 #
-# Assistant runs on a virtual display (Xvfb) with settings, caches and its copy
-# of the collection in a temporary folder, never the user's. Missing tools
-# (Xvfb, Chromium, ImageMagick, xdotool) are installed with apt-get.
+# -s, the score mode, prints one figure per page and mode instead, made to be
+# compared between pages and between builds: the share of the pixels of
+# Assistant's view of a page whose colour differs from the same pixel of
+# Chromium's picture (made at exactly the view's size) by more than a small
+# tolerance (the fuzz, default 5% of the colour range, so that a pale
+# background that is missing counts). Before they are compared, both pictures
+# are blurred (a Gaussian of SIGMA pixels, default 3; 0 compares them sharp)
+# and put one over the other at the vertical offset, within 24 pixels, at which
+# their rows' mean brightness agrees best; only the rows that both cover count.
+# The two renderers place each glyph a little differently, and Assistant's top
+# margin is not Chromium's: compared sharp and as they are, two pictures of the
+# same lines of text differ in most of their ink, and a page whose text is drawn
+# a quarter too small scores lower than a correct one. Blurred and aligned, what
+# counts is where the text, its colour and the backgrounds lie: its size, its
+# line spacing, a missing background. Its table goes to standard output and to
+# scores.txt in FOLDER:
+#
+#   page              default  -norewrite
+#   plain.htm           0.56%       0.56%
+#   ...
+#   summary: 15 pages, mean default 3.10%, mean -norewrite 3.40%; default worse
+#   than -norewrite by more than 0.1 point on 0 pages
+#
+# -floor FLOOR (score mode) names the page of the set that shows the renderers'
+# own difference (a plain page that both draw alike but for their glyphs), and
+# -floor PAGE=FLOOR a page's own floor (a page of the same kind that Assistant
+# already draws alike); -floors FILE reads "PAGE FLOOR" lines ("*" for every
+# other page, "#" starts a comment). Each page then gets its figures' excess
+# over its floor's, and the summary counts the pages more than one point above
+# their floors in each mode. The fixture help in tests/support/render-fixture
+# (built as build/tests/render-fixture.chm) holds one page per construct that
+# Assistant draws differently, and names their floors in floors.txt:
+#
+#   ninja -C build render_fixture
+#   tools/render-compare.sh -s -n 99 -floors tests/support/render-fixture/floors.txt \
+#     build/tests/render-fixture.chm
+#
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  echo "usage: tools/render-compare.sh [-o FOLDER] [-n COUNT] HELP.chm [PAGE...]" >&2
+  echo "usage: tools/render-compare.sh [-o FOLDER] [-n COUNT] [-b BUILD] [-s] [-fuzz PCT] [-blur SIGMA]" \
+    "[-floor [PAGE=]FLOOR]... [-floors FILE] HELP.chm [PAGE...]" >&2
   exit 2
 }
 out=""
 count=8
+build=$here/build
+score=0
+fuzz=""
+blur=3
+floors=() # "PAGE<tab>FLOOR" lines, PAGE "*" for every other page
 while [ $# -gt 0 ]; do
   case $1 in
     -o) [ $# -ge 2 ] || usage; out=$2; shift 2 ;;
     -n) [ $# -ge 2 ] || usage; count=$2; shift 2 ;;
+    -b) [ $# -ge 2 ] || usage; build=$(realpath -m "$2"); shift 2 ;;
+    -s) score=1; shift ;;
+    -fuzz) [ $# -ge 2 ] || usage; fuzz=$2; shift 2 ;;
+    -blur) [ $# -ge 2 ] || usage; blur=$2; shift 2 ;;
+    -floor)
+      [ $# -ge 2 ] || usage
+      if [[ $2 == *=* ]]; then floors+=("${2%%=*}"$'\t'"${2#*=}"); else floors+=("*"$'\t'"$2"); fi
+      shift 2
+      ;;
+    -floors)
+      [ $# -ge 2 ] && [ -f "$2" ] || usage
+      while read -r page_ floor_ _; do
+        [ -n "$floor_" ] && [[ $page_ != \#* ]] && floors+=("$page_"$'\t'"$floor_")
+      done <"$2"
+      shift 2
+      ;;
     -h | --help) usage ;;
     -*) usage ;;
     *) break ;;
@@ -38,6 +97,10 @@ help=$(realpath "$1")
 shift
 [ -f "$help" ] || { echo "render-compare: $help not found" >&2; exit 1; }
 [[ $count =~ ^[0-9]+$ ]] && [ "$count" -gt 0 ] || usage
+[ "$score" = 1 ] || [ ${#floors[@]} -eq 0 ] || usage
+# The tolerance: 10% for the pictures' pixel counts, 5% for the score mode.
+[ -n "$fuzz" ] || { [ "$score" = 1 ] && fuzz=5 || fuzz=10; }
+[[ $fuzz =~ ^[0-9]+(\.[0-9]+)?$ ]] && [[ $blur =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage
 name=$(basename "$help" .chm)
 out=$(realpath -m "${out:-$here/build/render-compare/$name}")
 
@@ -56,9 +119,9 @@ fi
 assistant=/usr/lib/qt6/bin/assistant
 generator=/usr/lib/qt6/libexec/qhelpgenerator
 [ -x "$assistant" ] || { echo "render-compare: $assistant not found (package assistant-qt6)" >&2; exit 1; }
-[ -x "$here/build/src/tarvel" ] && [ -x "$here/build/src/app/chminfo" ] || "$here/scripts/setup.sh" --test "$here/build"
-tarvel=$here/build/src/tarvel
-chminfo=$here/build/src/app/chminfo
+[ -x "$build/src/tarvel" ] && [ -x "$build/src/app/chminfo" ] || "$here/scripts/setup.sh" --test "$build" >/dev/null
+tarvel=$build/src/tarvel
+chminfo=$build/src/app/chminfo
 
 work=$(mktemp -d)
 pids=()
@@ -83,6 +146,11 @@ if [ ${#pages[@]} -eq 0 ]; then
   n=$((count < total ? count : total))
   for i in $(seq 0 $((n - 1))); do pages+=("${all[$((i * total / n))]}"); done
 fi
+# Every floor is drawn too, before the pages measured against it.
+for line in "${floors[@]}"; do
+  floor_=${line#*$'\t'}
+  printf '%s\n' "${pages[@]}" | grep -qxF -- "$floor_" || pages=("$floor_" "${pages[@]}")
+done
 
 # Both modes, each in a namespace of its own, and a page that marks Assistant's
 # view of a page (a magenta body) so that its pictures can be cut to the view.
@@ -114,24 +182,40 @@ export DISPLAY=:$display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # Starts Assistant on url, in a window of a fixed size, and saves the picture of
-# the whole screen once the page has settled.
+# the whole screen once the page has settled: two pictures a second apart are
+# the same (a busy machine may take many seconds to draw it). An Assistant that
+# shows no window within a minute, or ends, is started again, twice at most.
 show() {
-  "$assistant" -collectionFile "$work/compare.qhc" -showUrl "$1" -hide contents -hide index -hide bookmarks \
-    -hide search -quiet >/dev/null 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "Render compare" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.2
+  local attempt pid window signature previous
+  for attempt in 1 2 3; do
+    "$assistant" -collectionFile "$work/compare.qhc" -showUrl "$1" -hide contents -hide index -hide bookmarks \
+      -hide search -quiet >/dev/null 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    window=""
+    for _ in $(seq 300); do
+      window=$(xdotool search --onlyvisible --name "Render compare" 2>/dev/null | head -1 || true)
+      [ -n "$window" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    if [ -n "$window" ]; then
+      xdotool windowmove "$window" 0 0 windowsize "$window" 1100 850
+      previous=""
+      for _ in $(seq 30); do
+        sleep 1
+        import -window root "$2"
+        signature=$(identify -format '%#' "$2")
+        [ "$signature" = "$previous" ] && break
+        previous=$signature
+      done
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ -n "$window" ] && return 0
+    echo "render-compare: Assistant's window did not appear (attempt $attempt of 3)" >&2
   done
-  [ -n "$window" ] || { echo "render-compare: Assistant's window did not appear" >&2; exit 1; }
-  xdotool windowmove "$window" 0 0 windowsize "$window" 1100 850
-  sleep 2
-  import -window root "$2"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  exit 1
 }
 
 # Assistant's view of a page: the white area around a page that is one magenta
@@ -160,11 +244,44 @@ echo "Assistant's view of a page: ${width}x${height} pixels"
 lower() { tr 'A-Z' 'a-z' <<<"$1"; }
 share() { awk -v d="$1" -v t="$((width * height))" 'BEGIN { printf "%.1f%%", 100 * d / t }'; }
 difference() {
-  compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 + 0 }' || true
+  compare -metric AE -fuzz "$fuzz%" "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 + 0 }' || true
+}
+
+# The score: the pixels of $2 (Assistant's) that differ from $1 (Chromium's) by
+# more than the fuzz, both blurred, with $2 moved up or down by the offset
+# within 24 pixels at which the rows' mean brightness agrees best (the nearest
+# offset on a tie). Prints the differing pixels, the pixels compared and the
+# offset.
+profile() {
+  convert "$1" -colorspace gray -scale "1x$height!" -depth 16 txt:- | awk -F '[(,]' 'NR > 1 { print $3 }'
+}
+aligned_difference() {
+  convert "$1" -blur "0x$blur" "$work/blur-c.png"
+  convert "$2" -blur "0x$blur" "$work/blur-a.png"
+  profile "$work/blur-c.png" >"$work/profile-c"
+  profile "$work/blur-a.png" >"$work/profile-a"
+  local shift rows
+  shift=$(awk 'NR == FNR { c[FNR - 1] = $1; next } { a[FNR - 1] = $1; n = FNR }
+    END {
+      best = -1
+      for (k = 0; k <= 48; k++) {
+        s = k % 2 ? (k + 1) / 2 : -k / 2
+        sum = 0; m = 0
+        for (y = 0; y < n; y++) if (y + s >= 0 && y + s < n) { d = a[y + s] - c[y]; sum += d < 0 ? -d : d; m++ }
+        if (best < 0 || sum / m < best - 0.5) { best = sum / m; bests = s }
+      }
+      print bests
+    }' "$work/profile-c" "$work/profile-a")
+  rows=$((height - (shift < 0 ? -shift : shift)))
+  convert "$work/blur-c.png" -crop "${width}x${rows}+0+$((shift < 0 ? -shift : 0))" +repage "$work/cut-c.png"
+  convert "$work/blur-a.png" -crop "${width}x${rows}+0+$((shift > 0 ? shift : 0))" +repage "$work/cut-a.png"
+  echo "$(difference "$work/cut-c.png" "$work/cut-a.png") $((width * rows)) $shift"
 }
 
 figures=$out/figures.txt
-printf '%s: pixels of %dx%d that differ from Chromium (fuzz 10%%)\n' "$name" "$width" "$height" >"$figures"
+printf '%s: pixels of %dx%d that differ from Chromium (fuzz %s%%)\n' "$name" "$width" "$height" "$fuzz" >"$figures"
+[ "$score" = 0 ] || printf 'aligned: both pictures blurred by %s px first\n' "$blur" >>"$figures"
+: >"$work/scores"
 number=0
 for page in "${pages[@]}"; do
   number=$((number + 1))
@@ -192,6 +309,48 @@ for page in "${pages[@]}"; do
     -tile 3x1 -geometry +6+6 "$out/$tag-side.png"
   line=$(printf '%s %s: default %s px (%s), -norewrite %s px (%s)' "$tag" "$page" "$default" \
     "$(share "$default")" "$norewrite" "$(share "$norewrite")")
-  echo "$line" | tee -a "$figures"
+  if [ "$score" = 1 ]; then
+    read -r dpx dall dshift <<<"$(aligned_difference "$out/$tag-chromium.png" "$out/$tag-default.png")"
+    read -r npx nall nshift <<<"$(aligned_difference "$out/$tag-chromium.png" "$out/$tag-norewrite.png")"
+    printf '%s; aligned: default %s of %s px (offset %s), -norewrite %s of %s px (offset %s)\n' "$line" \
+      "$dpx" "$dall" "$dshift" "$npx" "$nall" "$nshift" >>"$figures"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$page" "$dpx" "$dall" "$npx" "$nall" >>"$work/scores"
+  else
+    echo "$line" | tee -a "$figures"
+  fi
 done
+if [ "$score" = 1 ]; then
+  # The table: per page the share of differing pixels in each mode, with its
+  # floor and the excess over the floor's figures when floors were named, and a
+  # summary line.
+  printf '%s\n' "${floors[@]}" >"$work/floors"
+  awk -F '\t' -v view="${width}x${height}" -v fuzz="$fuzz" -v blur="$blur" '
+    NR == FNR { if (NF == 2) floorOf[$1] = $2; next }
+    { page[++count] = $1; d[count] = 100 * $2 / $3; n[count] = 100 * $4 / $5; at[$1] = count }
+    END {
+      printf "Share of the pixels of the %s view that differ from Chromium by more than %s%% (blurred by %s px, aligned)\n",
+        view, fuzz, blur
+      floors = length(floorOf) > 0
+      if (floors) printf "%-20s %9s %11s  %-20s %7s %11s\n", "page", "default", "-norewrite", "floor", "over", "over"
+      else printf "%-20s %9s %11s\n", "page", "default", "-norewrite"
+      for (i = 1; i <= count; i++) {
+        md += d[i]; mn += n[i]
+        if (d[i] > n[i] + 0.1) worse = worse " " page[i]
+        if (!floors) { printf "%-20s %8.2f%% %10.2f%%\n", page[i], d[i], n[i]; continue }
+        f = page[i] in floorOf ? floorOf[page[i]] : floorOf["*"]
+        if (!(f in at)) { printf "%-20s %8.2f%% %10.2f%%  %-20s\n", page[i], d[i], n[i], "(none)"; continue }
+        od = d[i] - d[at[f]]; on = n[i] - n[at[f]]
+        printf "%-20s %8.2f%% %10.2f%%  %-20s %+7.2f %+11.2f\n", page[i], d[i], n[i], f, od, on
+        if (od > 1) aboved = aboved " " page[i]
+        if (on > 1) aboven = aboven " " page[i]
+      }
+      printf "summary: %d pages, mean default %.2f%%, mean -norewrite %.2f%%\n", count, md / count, mn / count
+      if (floors) {
+        printf "more than 1 point above their floors: default %d%s\n", split(aboved, w, " "), aboved == "" ? "" : ":" aboved
+        printf "                                      -norewrite %d%s\n", split(aboven, w, " "), aboven == "" ? "" : ":" aboven
+      }
+      printf "default worse than -norewrite by more than 0.1 point: %d%s\n", split(worse, w, " "),
+        worse == "" ? "" : ":" worse
+    }' "$work/floors" "$work/scores" | tee "$out/scores.txt"
+fi
 echo "Pictures and figures in $out"
