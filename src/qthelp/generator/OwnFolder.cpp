@@ -181,15 +181,15 @@ bool removeIfAbandoned(int parentFd, const QByteArray& name)
         return false;
     bool removed = false;
     struct stat folder = {};
-    const int marker =
-        ::fstat(dirFd, &folder) == 0 && folder.st_uid == ::geteuid()
-            ? ::openat(dirFd, OwnFolder::kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-            : -1;
+    const int marker = ::fstat(dirFd, &folder) == 0 && folder.st_uid == ::geteuid()
+                           ? ::openat(dirFd, OwnFolder::kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                           : -1;
     struct stat st = {};
     struct stat linked = {};
     // Held by a live run, or not a marker of this user: not ours to touch.
     if (marker >= 0 && ::fstat(marker, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && st.st_size <= kMaxMarkerBytes && ::flock(marker, LOCK_EX | LOCK_NB) == 0
+        && st.st_size <= kMaxMarkerBytes
+        && ::flock(marker, LOCK_EX | LOCK_NB) == 0
         // Still the folder's marker, not one that another run removed meanwhile.
         && ::fstatat(dirFd, OwnFolder::kMarkerName, &linked, AT_SYMLINK_NOFOLLOW) == 0 && linked.st_ino == st.st_ino
         && linked.st_dev == st.st_dev) {
