@@ -304,13 +304,16 @@ TEST_F(TerminationSignalTest, WhatAKilledCollectionRunLeftGoesWithTheNextOne)
     });
     ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
     ASSERT_TRUE(GroupEnds(generatorPid()));
+    EXPECT_EQ(user.tmpLeftovers().size(), 1) << "the run's folder, with the generator's runtime files";
     // The project, the marked folder and the staging file it names.
     EXPECT_EQ(FolderEntries(outFolder).size(), 4 + 2) << FolderEntries(outFolder).join(u' ').toStdString();
 
     TarvelRunner next(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf new > \"$3\"\n"));
+    next.setTmpDir(user.tmpDir());
     const TarvelRunner::Result r = next.run({"--collection", collection, qch});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(collection), "new");
+    EXPECT_TRUE(user.tmpLeftovers().isEmpty()) << user.tmpLeftovers().join(u' ').toStdString();
     EXPECT_EQ(FolderEntries(outFolder), QStringList({".c.tarvel-aaaaaa.qhc", "c.qhc", "c.qhcp", "help.qch"}));
 }
 

@@ -288,3 +288,50 @@ TEST(OwnFolder, EntriesAreNamesInTheFolder)
     folder.remove();
     EXPECT_FALSE(QFileInfo::exists(path));
 }
+
+// A marker proves a folder only when every line of it is one the run writes and
+// every name in it lies in the folder (or beside it): a marker that was tampered
+// with, cut short or bloated proves nothing, and the folder stays whole.
+TEST(OwnFolder, AMarkerThatSaysAnythingElseProvesNothing)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/base");
+    QDir().mkpath(base);
+    writeFile(dir.path() + QStringLiteral("/outside"), "outside");
+    const QString dead = killedRunFolder(base);
+    ASSERT_FALSE(dead.isEmpty());
+    const QString markerPath = dead + QStringLiteral("/.tarvel-lock");
+    const QByteArray marker = readFile(markerPath);
+    ASSERT_TRUE(marker.startsWith("Tarvel run folder\ndevice ")) << marker.toStdString();
+    QByteArray otherInode = marker;
+    const qsizetype inodeAt = otherInode.indexOf("\ninode ") + 7;
+    otherInode.insert(inodeAt, "1");
+    QByteArray otherName = marker;
+    otherName.replace("name tarvel-", "name tarvel-x");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"an entry out of the folder", marker + "entry ..%2Foutside\n"},
+        {"an entry that is the parent", marker + "entry %2E%2E\n"},
+        {"a file beside it in another folder", marker + "beside ..%2F..%2Foutside\n"},
+        {"a line the run never writes", marker + "remove /\n"},
+        {"another inode", otherInode},
+        {"another name", otherName},
+        {"no header", marker.mid(marker.indexOf('\n') + 1)},
+        {"the header alone", "Tarvel run folder\n"},
+        {"cut in its first line", marker.left(5)},
+        {"larger than any marker", marker + QByteArray("entry help\n").repeated(7000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(markerPath, c.bytes);
+        EXPECT_EQ(RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-")), 0);
+        EXPECT_EQ(readFile(dead + QStringLiteral("/help/page.htm")), "page");
+        EXPECT_EQ(readFile(dir.path() + QStringLiteral("/outside")), "outside");
+    }
+    writeFile(markerPath, marker);
+    EXPECT_EQ(RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-")), 1);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_EQ(readFile(dir.path() + QStringLiteral("/outside")), "outside");
+}
