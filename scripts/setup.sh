@@ -22,7 +22,8 @@ cd "$(dirname "$0")/.."
 mode=test
 # The test programs of the threaded parts, which the --tsan build builds.
 TARVEL_TSAN_TESTS=(chm_ContainerSectionTest chm_ContainerBombTest util_TerminationSignalsTest
-  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest)
+  qthelp_run_ConversionRunTest qthelp_run_ConversionRunLimitsTest app_WriterDifferentialTest
+  qthelp_generator_OwnFolderTest)
 case "${1:-}" in
   --run | --test | --fuzz | --tsan) mode=${1#--}; shift ;;
   -*) echo "usage: scripts/setup.sh [--run|--test|--fuzz|--tsan] [build-dir]"; exit 2 ;;

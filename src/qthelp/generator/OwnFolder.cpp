@@ -264,8 +264,11 @@ bool OwnFolder::create(const QString& parent, const QString& prefix, QString* er
             // there first, which rename replaces; never one that was there.
             if (::mkdir(target.constData(), 0700) == 0) {
                 renamed = ::rename(making.constData(), target.constData());
-                if (renamed != 0)
+                if (renamed != 0) {
+                    const int why = errno;
                     ::rmdir(target.constData());
+                    errno = why;
+                }
             }
         }
         if (renamed == 0) {
