@@ -79,8 +79,8 @@ Outcome runShelf(const QString& helps, const QStringList& names, int jobs, const
     // "N of M help files converted"
     const QRegularExpressionMatch summary =
         QRegularExpression(QStringLiteral("\n(\\d+) of (\\d+) help files converted\n")).match(r.log());
-    const int unconverted = summary.hasMatch() ? summary.captured(2).toInt() - summary.captured(1).toInt()
-                                               : int(names.size());
+    const int unconverted =
+        summary.hasMatch() ? summary.captured(2).toInt() - summary.captured(1).toInt() : int(names.size());
     countOutputs(out, names, &outcome);
     outcome.failed = std::max(outcome.failed, unconverted);
     if (r.exitCode != 0 && outcome.failed == 0)
@@ -107,10 +107,10 @@ Outcome runProcesses(const QString& helps, const QStringList& names, int process
     for (int p = 0; p < processes; ++p) {
         threads.emplace_back([&] {
             for (qsizetype i = next++; i < names.size(); i = next++) {
-                const TarvelRunner::Result r = runner.run(QStringList{helps + u'/' + names[i] + QStringLiteral(".chm"),
-                                                                      QStringLiteral("-o"),
-                                                                      out + u'/' + names[i] + QStringLiteral(".qch")}
-                                                          + writer);
+                const TarvelRunner::Result r =
+                    runner.run(QStringList{helps + u'/' + names[i] + QStringLiteral(".chm"), QStringLiteral("-o"),
+                                           out + u'/' + names[i] + QStringLiteral(".qch")}
+                               + writer);
                 if (r.exitCode != 0) {
                     ++failedRuns;
                     std::fprintf(stderr, "  %s: %s\n", names[i].toUtf8().constData(),
