@@ -220,16 +220,18 @@ TEST_F(TerminationSignalTest, ASignalAfterTheOutputWasReplacedChangesNothing)
 }
 
 // A run killed outright cannot clean up: its staging folder beside the output
-// (Tarvel's writer) or its folder of extracted files (the generator) stays. The
-// next run there removes them, and nothing else.
+// (Tarvel's writer) or its folder of extracted files (the generator) stays,
+// whether it converted one help or a shelf. The next run there removes them,
+// and nothing else.
 TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
 {
     QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
     for (int i = 0; i < 20000; ++i)
         files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
     writeFile(chm, WriteChm(files));
-    for (const QStringList& writer : kWriterArguments) {
-        SCOPED_TRACE(writer.join(u' ').toStdString());
+    for (const auto& [writer, shelf] : {std::pair{kWriterArguments[0], false}, std::pair{kWriterArguments[1], false},
+                                        std::pair{kWriterArguments[0], true}, std::pair{kWriterArguments[1], true}}) {
+        SCOPED_TRACE(writer.join(u' ').toStdString() + (shelf ? " a shelf" : " a conversion"));
         TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "sleep 60\n"));
         // A user's folders of the same kind of names stay: one of hours ago, one
         // with a lock file Tarvel never wrote, one beside the output.
@@ -244,8 +246,10 @@ TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
         QDir().mkpath(outFolder + QStringLiteral("/.tarvel-config"));
         writeFile(outFolder + QStringLiteral("/.tarvel-config/settings"), "mine");
         const QStringList users = FolderEntries(user.tmpDir());
-        const TarvelRunner::Result killed =
-            user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
+        const TarvelRunner::Result killed = user.run(
+            (shelf ? QStringList{chm, "-d", outFolder} : QStringList{chm, "-o", qch})
+                + QStringList{"-namespace", "org.example"} + writer,
+            [&](qint64 pid) {
                 // Killed once the run's folder is in place, marked and locked.
                 const auto placed = [&](const QString& parent, const QString& prefix) {
                     for (const QString& entry : FolderEntries(parent))
