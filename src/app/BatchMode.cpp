@@ -40,9 +40,12 @@ int RunBatch(int argc, char** argv)
     const ConsoleOutput console = AttachConsole(args);
     BatchHost host(console.fd);
     // A run that succeeded has replaced the output as its last act: a signal that
-    // came after that changes nothing, and the run ends as it succeeded.
+    // came after that changes nothing, and the run ends as it succeeded. A signal
+    // at any moment before it (during start-up too, before the run began) ends
+    // the process by that signal, however far the run got.
+    bool committed = false;
     const auto finish = [&](int status) {
-        const int signal = status == 0 ? 0 : TerminationSignals::received();
+        const int signal = committed ? 0 : TerminationSignals::received();
         if (signal)
             host.ReportError(QStringLiteral("Stopped by %1").arg(TerminationSignals::name(signal)), true);
         if (console.ownsFd)
@@ -82,6 +85,7 @@ int RunBatch(int argc, char** argv)
     ConversionRun run(settings, host, std::move(help));
     if (!TerminationSignals::received())
         run.run();
+    committed = run.outputCommitted();
     return finish(run.resultCode());
 }
 

@@ -168,8 +168,11 @@ int RunCollectionBatch(int argc, char** argv)
         status = run.resultCode();
     }
 
-    if (const int signal = TerminationSignals::received()) {
-        host.ReportError(QStringLiteral("Stopped by signal %1").arg(signal), true);
+    // The new collection replaced the old one as the run's last act: a signal
+    // after that changes nothing; one before it, also before the run began,
+    // ends the process by that signal.
+    if (const int signal = status == 0 ? 0 : TerminationSignals::received()) {
+        host.ReportError(QStringLiteral("Stopped by %1").arg(TerminationSignals::name(signal)), true);
         TerminationSignals::endBySignal(signal);
     }
     return host.writeFailed() ? 1 : status;

@@ -18,11 +18,26 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarvel::test;
 
 namespace {
+
+// Two hours old, as a user's folder that no run has touched for long.
+void TouchOld(const QString& path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 7200, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+const char* SignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
 
 class TerminationSignalTest : public ::testing::Test {
 protected:
@@ -92,10 +107,7 @@ TEST_F(TerminationSignalTest, WhileTheGeneratorRunsTheRunCleansUpAndEndsByTheSig
         });
         EXPECT_EQ(r.signal, c.signal) << r.describe();
         EXPECT_TRUE(r.log().contains(QStringLiteral("\nStart fake-qhelpgenerator\n")));
-        EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Stopped by %1")
-                                                   .arg(c.signal == SIGINT    ? "SIGINT"
-                                                        : c.signal == SIGTERM ? "SIGTERM"
-                                                                              : "SIGHUP")))
+        EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Stopped by %1").arg(SignalName(c.signal))))
             << r.describe();
         ASSERT_GT(generator, 0);
         EXPECT_TRUE(GroupEnds(generator)) << "the generator and its child are gone";
@@ -208,33 +220,47 @@ TEST_F(TerminationSignalTest, ASignalAfterTheOutputWasReplacedChangesNothing)
 }
 
 // A run killed outright cannot clean up: its staging folder beside the output
-// (Tarvel's writer) or its folder of extracted files (the generator) stays. The
-// next run there removes them, and nothing else.
+// (Tarvel's writer) or its folder of extracted files (the generator) stays,
+// whether it converted one help or a shelf. The next run there removes them,
+// and nothing else.
 TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
 {
     QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
     for (int i = 0; i < 20000; ++i)
         files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
     writeFile(chm, WriteChm(files));
-    for (const QStringList& writer : kWriterArguments) {
-        SCOPED_TRACE(writer.join(u' ').toStdString());
+    for (const auto& [writer, shelf] : {std::pair{kWriterArguments[0], false}, std::pair{kWriterArguments[1], false},
+                                        std::pair{kWriterArguments[0], true}, std::pair{kWriterArguments[1], true}}) {
+        SCOPED_TRACE(writer.join(u' ').toStdString() + (shelf ? " a shelf" : " a conversion"));
         TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "sleep 60\n"));
-        // Another program's folder of the same kind of name stays.
-        QDir().mkpath(user.tmpDir() + QStringLiteral("/tarvel-notarun"));
-        QDir().mkpath(outFolder + QStringLiteral("/.tarvel-notarun"));
-        const TarvelRunner::Result killed =
-            user.run(QStringList{chm, "-o", qch, "-namespace", "org.example"} + writer, [&](qint64 pid) {
-                // Killed once the run's folder holds its lock file.
-                const auto locked = [](const QString& parent, const QString& prefix) {
+        // A user's folders of the same kind of names stay: one of hours ago, one
+        // with a lock file Tarvel never wrote, one beside the output.
+        QDir().mkpath(user.tmpDir() + QStringLiteral("/tarvel-src"));
+        writeFile(user.tmpDir() + QStringLiteral("/tarvel-src/main.c"), "int main;");
+        TouchOld(user.tmpDir() + QStringLiteral("/tarvel-src"));
+        QDir().mkpath(user.tmpDir() + QStringLiteral("/tarvel-notes"));
+        writeFile(user.tmpDir() + QStringLiteral("/tarvel-notes/.tarvel-lock"), "");
+        QDir().mkpath(user.tmpDir() + QStringLiteral("/tarvel-Notes1"));
+        writeFile(user.tmpDir() + QStringLiteral("/tarvel-Notes1/.tarvel-lock"), "");
+        TouchOld(user.tmpDir() + QStringLiteral("/tarvel-Notes1"));
+        QDir().mkpath(outFolder + QStringLiteral("/.tarvel-config"));
+        writeFile(outFolder + QStringLiteral("/.tarvel-config/settings"), "mine");
+        const QStringList users = FolderEntries(user.tmpDir());
+        const TarvelRunner::Result killed = user.run(
+            (shelf ? QStringList{chm, "-d", outFolder} : QStringList{chm, "-o", qch})
+                + QStringList{"-namespace", "org.example"} + writer,
+            [&](qint64 pid) {
+                // Killed once the run's folder is in place, marked and locked.
+                const auto placed = [&](const QString& parent, const QString& prefix) {
                     for (const QString& entry : FolderEntries(parent))
-                        if (entry.startsWith(prefix)
+                        if (entry.startsWith(prefix) && entry.size() == prefix.size() + 6 && !users.contains(entry)
                             && QFile::exists(parent + u'/' + entry + QStringLiteral("/.tarvel-lock")))
                             return true;
                     return false;
                 };
                 for (;;) {
-                    const bool started = writer.isEmpty() ? locked(outFolder, QStringLiteral(".tarvel-"))
-                                                          : locked(user.tmpDir(), QStringLiteral("tarvel-"));
+                    const bool started = writer.isEmpty() ? placed(outFolder, QStringLiteral(".tarvel-"))
+                                                          : placed(user.tmpDir(), QStringLiteral("tarvel-"));
                     if (started || !ProcessIsLive(static_cast<pid_t>(pid)))
                         break;
                     QThread::usleep(200);
@@ -244,7 +270,7 @@ TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
         ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
         // Beside the output and the other program's folder, the run's own.
         const QStringList left = writer.isEmpty() ? FolderEntries(outFolder) : FolderEntries(user.tmpDir());
-        ASSERT_EQ(left.size(), writer.isEmpty() ? 3 : 2) << left.join(u' ').toStdString();
+        ASSERT_EQ(left.size(), writer.isEmpty() ? 3 : users.size() + 1) << left.join(u' ').toStdString();
 
         // The next run (a quick one of a small help) removes what was left.
         const QString small = path("small.chm");
@@ -253,10 +279,85 @@ TEST_F(TerminationSignalTest, WhatAKilledRunLeftGoesWithTheNextRun)
         next.setTmpDir(user.tmpDir());
         const TarvelRunner::Result r = next.run(QStringList{small, "-o", qch, "-namespace", "org.example"} + writer);
         ASSERT_EQ(r.exitCode, 0) << r.describe();
-        EXPECT_EQ(FolderEntries(outFolder), QStringList({".tarvel-notarun", "help.qch"}));
-        EXPECT_EQ(FolderEntries(user.tmpDir()), QStringList({"tarvel-notarun"}));
-        QDir(outFolder + QStringLiteral("/.tarvel-notarun")).removeRecursively();
-        QDir(user.tmpDir() + QStringLiteral("/tarvel-notarun")).removeRecursively();
+        EXPECT_EQ(FolderEntries(outFolder), QStringList({".tarvel-config", "help.qch"}));
+        EXPECT_EQ(FolderEntries(user.tmpDir()), users);
+        EXPECT_EQ(readFile(user.tmpDir() + QStringLiteral("/tarvel-src/main.c")), "int main;");
+        EXPECT_EQ(readFile(outFolder + QStringLiteral("/.tarvel-config/settings")), "mine");
+        QDir(outFolder + QStringLiteral("/.tarvel-config")).removeRecursively();
+        for (const QString& entry : users)
+            QDir(user.tmpDir() + u'/' + entry).removeRecursively();
         writeFile(qch, "the good old output");
+    }
+}
+
+// A collection run killed while its generator writes leaves its staging file
+// beside the collection and the marked folder that names it; the next collection
+// run there removes both, and a user's files of the same kind of names stay.
+TEST_F(TerminationSignalTest, WhatAKilledCollectionRunLeftGoesWithTheNextOne)
+{
+    const QString collection = outFolder + QStringLiteral("/c.qhc");
+    writeFile(collection, "the good old collection");
+    writeFile(outFolder + QStringLiteral("/.c.tarvel-aaaaaa.qhc"), "mine");
+    TouchOld(outFolder + QStringLiteral("/.c.tarvel-aaaaaa.qhc"));
+    TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf partial > \"$3\"\necho $$ > '"
+                                                                          + path("generator.pid").toUtf8()
+                                                                          + "'\nexec sleep 60\n"));
+    const TarvelRunner::Result killed = user.run({"--collection", collection, qch}, [&](qint64 pid) {
+        ASSERT_TRUE(WaitForFile(path("generator.pid"), static_cast<pid_t>(pid)));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+    ASSERT_TRUE(GroupEnds(generatorPid()));
+    EXPECT_EQ(user.tmpLeftovers().size(), 1) << "the run's folder, with the generator's runtime files";
+    // The project, the marked folder and the staging file it names.
+    EXPECT_EQ(FolderEntries(outFolder).size(), 4 + 2) << FolderEntries(outFolder).join(u' ').toStdString();
+
+    TarvelRunner next(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf new > \"$3\"\n"));
+    next.setTmpDir(user.tmpDir());
+    const TarvelRunner::Result r = next.run({"--collection", collection, qch});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_EQ(readFile(collection), "new");
+    EXPECT_TRUE(user.tmpLeftovers().isEmpty()) << user.tmpLeftovers().join(u' ').toStdString();
+    EXPECT_EQ(FolderEntries(outFolder), QStringList({".c.tarvel-aaaaaa.qhc", "c.qhc", "c.qhcp", "help.qch"}));
+}
+
+// A signal at any moment before the new output replaced the old one ends the
+// process by that signal, also one that comes during start-up, before the run
+// begins its work (here as soon as tarvel handles the signal), whichever door:
+// nothing is written and the output is as it was.
+TEST_F(TerminationSignalTest, ASignalDuringStartUpEndsTheRunByIt)
+{
+    const QString collectionFolder = path("collection");
+    const QString collection = collectionFolder + QStringLiteral("/c.qhc");
+    QDir().mkpath(collectionFolder);
+    writeFile(collection, "the good old collection");
+    const struct Door {
+        const char* name;
+        QStringList args;
+    } doors[] = {
+        {"Tarvel's writer", {chm, "-o", qch, "-namespace", "org.example"}},
+        {"qhelpgenerator", {chm, "-o", qch, "-namespace", "org.example", "-qhelpgenerator"}},
+        {"shelf", {chm, "-d", outFolder, "-namespace", "org.example"}},
+        {"collection", {"--collection", collection, qch}},
+    };
+    for (const Door& door : doors) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(::testing::Message() << door.name << " signal " << signal);
+            TarvelRunner user(WriteFakeGenerator(path("fake-qhelpgenerator"), "printf new > \"$3\"\n"));
+            const TarvelRunner::Result r = user.run(door.args, [&](qint64 pid) {
+                ASSERT_TRUE(WaitForSignalHandler(static_cast<pid_t>(pid), signal));
+                ::kill(static_cast<pid_t>(pid), signal);
+            });
+            EXPECT_EQ(r.signal, signal) << r.describe();
+            EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Stopped by %1").arg(SignalName(signal))))
+                << r.describe();
+            expectNothingChanged(user);
+            // The collection's project, which a failed run leaves too, may have
+            // been written before the signal came; nothing else is.
+            QStringList besideCollection = FolderEntries(collectionFolder);
+            besideCollection.removeOne(QStringLiteral("c.qhcp"));
+            EXPECT_EQ(besideCollection, QStringList({"c.qhc"}));
+            EXPECT_EQ(readFile(collection), "the good old collection");
+        }
     }
 }

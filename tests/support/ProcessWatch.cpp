@@ -50,6 +50,23 @@ pid_t ProcessGroupOf(pid_t pid)
     return fields.size() > 2 ? fields[2].toInt() : 0;
 }
 
+bool WaitForSignalHandler(pid_t process, int signal)
+{
+    const quint64 bit = quint64(1) << (signal - 1);
+    for (;;) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0)
+                return true;
+        }
+        if (!ProcessIsLive(process))
+            return false;
+        QThread::usleep(50);
+    }
+}
+
 bool WaitForFile(const QString& path, pid_t process)
 {
     while (QFileInfo(path).size() == 0) {

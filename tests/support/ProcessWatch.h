@@ -19,6 +19,10 @@ bool ProcessIsLive(pid_t pid);
 // The process group of a process; 0 when it is gone.
 pid_t ProcessGroupOf(pid_t pid);
 
+// Waits until the process has a handler of its own for the signal (it catches
+// it), or until it has ended; true when it catches it.
+bool WaitForSignalHandler(pid_t process, int signal);
+
 // Waits until path exists and is not empty, or until the process has ended;
 // true when the file came.
 bool WaitForFile(const QString& path, pid_t process);

@@ -1,14 +1,11 @@
 #include "qthelp/generator/OutputFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,39 +29,16 @@ void syncPath(const QByteArray& path, int flags)
     }
 }
 
-// SQLite, which the generator writes with, keeps these beside a database while it
-// writes; a generator that was stopped leaves them behind.
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+// The prefix of the private folder beside the output.
+constexpr char kFolderPrefix[] = ".tarvel-";
 
-// A new, empty file in folder with a name of its own: ".<base>.tarvel-XXXXXX<ext>".
-// Made with O_EXCL, so it is never an existing file or a link planted there, and
-// with the permissions any new file of the user gets (umask), which the output
-// keeps after the rename.
-bool createTemporaryBeside(const QString& output, QString* created, int* error)
+// The staging file and what SQLite, which writes it, keeps beside a database
+// while it writes: a writer that was stopped leaves them behind.
+constexpr const char* kStagingSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+QString markerError()
 {
-    const QFileInfo info(output);
-    const QString ext = info.fileName().contains(u'.') ? u'.' + info.suffix() : QString();
-    const QString base = info.fileName().left(info.fileName().size() - ext.size());
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString tag;
-        for (int i = 0; i < 6; ++i)
-            tag += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        const QString path = info.absolutePath() + QStringLiteral("/.") + base + QStringLiteral(".tarvel-") + tag + ext;
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            *created = path;
-            return true;
-        }
-        if (errno != EEXIST) {
-            *error = errno;
-            return false;
-        }
-    }
-    *error = EEXIST;
-    return false;
+    return systemError(errno ? errno : EIO);
 }
 
 } // namespace
@@ -87,38 +61,56 @@ bool OutputFile::canReplace() const
 bool OutputFile::prepare(QString* error)
 {
     discard();
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (m_staging == Staging::BesideOutput) {
-        const QFileInfo info(m_path);
-        const QString ext = info.fileName().contains(u'.') ? u'.' + info.suffix() : QString();
-        RemoveAbandonedRunFolders(
-            folder, u'.' + info.fileName().left(info.fileName().size() - ext.size()) + QStringLiteral(".tarvel-"),
-            true);
-        int why = 0;
-        if (!createTemporaryBeside(m_path, &m_file, &why)) {
-            *error = systemError(why);
-            return false;
+    const QFileInfo info(m_path);
+    const QString folder = info.absolutePath();
+    RemoveAbandonedRunFolders(folder, QLatin1String(kFolderPrefix));
+    if (!m_folder.create(folder, QLatin1String(kFolderPrefix), error))
+        return false;
+    if (m_staging == Staging::PrivateFolder) {
+        // The output's own name, unless that is the marker's.
+        QString name = info.fileName();
+        if (name == QLatin1String(OwnFolder::kMarkerName))
+            name = QStringLiteral("staging") + name;
+        for (const char* suffix : kStagingSuffixes) {
+            if (!m_folder.addEntry(name + QLatin1String(suffix))) {
+                *error = markerError();
+                discard();
+                return false;
+            }
         }
-        m_lock.holdFile(m_file);
+        m_file = m_folder.path() + u'/' + name;
         return true;
     }
-    RemoveAbandonedRunFolders(folder, QStringLiteral(".tarvel-"));
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.tarvel-XXXXXX"));
-    // mkdtemp makes a new folder only its owner may enter.
-    if (::mkdtemp(name.data()) == nullptr) {
+    // ".<base>.tarvel-XXXXXX<ext>" with the folder's XXXXXX, named in its marker
+    // before it is made. Made with O_EXCL, so it is never an existing file or a
+    // link planted there, and with the permissions any new file of the user gets
+    // (umask), which the output keeps after the rename.
+    const QString ext = info.fileName().contains(u'.') ? u'.' + info.suffix() : QString();
+    const QString base = info.fileName().left(info.fileName().size() - ext.size());
+    const QString name = u'.' + base + QStringLiteral(".tarvel-") + m_folder.tag() + ext;
+    for (const char* suffix : kStagingSuffixes) {
+        if (!m_folder.addBeside(name + QLatin1String(suffix))) {
+            *error = markerError();
+            discard();
+            return false;
+        }
+    }
+    const QString path = folder + u'/' + name;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
         *error = systemError(errno);
+        discard();
         return false;
     }
-    m_folder = QFile::decodeName(name);
-    m_lock.holdFolder(m_folder);
+    ::close(fd);
+    m_file = path;
     return true;
 }
 
 QString OutputFile::temporaryPath() const
 {
-    if (m_staging == Staging::BesideOutput)
-        return m_file;
-    return m_folder.isEmpty() ? QString() : m_folder + u'/' + QFileInfo(m_path).fileName();
+    return m_file;
 }
 
 bool OutputFile::commit(QString* error)
@@ -146,30 +138,17 @@ bool OutputFile::commit(QString* error)
         return false;
     }
     syncPath(QFile::encodeName(QFileInfo(m_path).absolutePath()), O_DIRECTORY);
-    if (m_staging == Staging::BesideOutput) {
-        // The name is the output's now; only left-over journals remain to go.
-        const QString renamed = m_file;
-        m_file.clear();
-        for (const char* suffix : kJournalSuffixes)
-            ::unlink(QFile::encodeName(renamed + QLatin1String(suffix)).constData());
-    }
+    // The name is the output's now; the folder, and any journals the marker
+    // names, remain to go.
+    m_file.clear();
     discard();
     return true;
 }
 
 void OutputFile::discard()
 {
-    m_lock.release();
-    if (!m_file.isEmpty()) {
-        ::unlink(QFile::encodeName(m_file).constData());
-        for (const char* suffix : kJournalSuffixes)
-            ::unlink(QFile::encodeName(m_file + QLatin1String(suffix)).constData());
-        m_file.clear();
-    }
-    if (m_folder.isEmpty())
-        return;
-    QDir(m_folder).removeRecursively();
-    m_folder.clear();
+    m_file.clear();
+    m_folder.remove();
 }
 
 } // namespace tarvel

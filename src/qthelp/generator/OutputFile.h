@@ -5,8 +5,17 @@
 // output. Until then, and after any failure, the output path holds what it held
 // before, and the temporary file or folder goes away with this object (or with
 // the next run beside the output, when this one was killed).
+//
+// What proves that a staging file is this run's: either way there is a private
+// folder ".tarvel-XXXXXX" beside the output, marked and locked (OwnFolder). With
+// a private staging folder the file lies in it, under the output's own name; a
+// staging file beside the output (".<name>.tarvel-XXXXXX.<ext>", the same
+// XXXXXX as its folder's) and its journals are named in that folder's marker
+// before they are made. A later run removes a staging file only through a
+// folder whose marker names it and that no live run holds; files of the same
+// kind of name without one are never touched.
 
-#include "qthelp/generator/RunLock.h"
+#include "qthelp/generator/OwnFolder.h"
 
 #include <QString>
 
@@ -59,9 +68,8 @@ public:
 private:
     QString m_path;
     Staging m_staging;
-    QString m_folder; // the private folder while there is one
-    QString m_file;   // the temporary file beside the output while there is one
-    RunLock m_lock;   // on the folder or file while it is this run's
+    OwnFolder m_folder; // the private folder, marked and locked while it is this run's
+    QString m_file;     // the file the generator writes while there is one
 };
 
 } // namespace tarvel

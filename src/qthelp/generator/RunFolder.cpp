@@ -4,52 +4,69 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace tarvel {
 
-RunFolder::~RunFolder()
-{
-    remove();
-}
+namespace {
+
+constexpr char kPrefix[] = "tarvel-";
+
+} // namespace
 
 bool RunFolder::create(const QString& base, const QString& helpName, QString* error)
 {
-    RemoveAbandonedRunFolders(base, QStringLiteral("tarvel-"));
-    const QString folderTemplate = base + QStringLiteral("/tarvel-XXXXXX");
-    QTemporaryDir folder(folderTemplate);
-    folder.setAutoRemove(false);
-    if (!folder.isValid()) {
-        *error = QStringLiteral("Cannot create temp dir \"%1\": %2").arg(folderTemplate, folder.errorString());
+    remove();
+    RemoveAbandonedRunFolders(base, QLatin1String(kPrefix));
+    QString why;
+    if (!m_folder.create(base, QLatin1String(kPrefix), &why)) {
+        *error = QStringLiteral("Cannot create temp dir \"%1/%2XXXXXX\": %3").arg(base, QLatin1String(kPrefix), why);
         return false;
     }
-    m_path = folder.path();
-    m_lock.holdFolder(m_path);
-    // Never "", "." or "..", which would put the files into the run folder's parent.
-    const QString files = m_path + u'/' + SafeFileName(helpName, QStringLiteral("help"));
-    if (!QDir().mkdir(files)) {
-        *error = QStringLiteral("Cannot create temp dir \"%1\"").arg(files);
+    // Never "", "." or "..", which would put the files into the run folder's
+    // parent, nor the marker's name.
+    QString name = SafeFileName(helpName, QStringLiteral("help"));
+    if (name == QLatin1String(OwnFolder::kMarkerName))
+        name = QStringLiteral("help");
+    if (!makeFolder(name)) {
+        *error = QStringLiteral("Cannot create temp dir \"%1\"").arg(m_folder.path() + u'/' + name);
         remove();
         return false;
     }
-    m_files = files;
+    m_files = m_folder.path() + u'/' + name;
     return true;
 }
 
-void RunFolder::keep()
+QString RunFolder::runtimeFolder()
 {
-    m_kept = true;
-    m_lock.release();
-    QFile::remove(m_path + u'/' + QLatin1String(RunLock::kLockFileName));
+    if (!m_runtime.isEmpty() || !exists())
+        return m_runtime;
+    // A name of its own beside the files' folder, whatever the help is called.
+    const QString filesName = QFileInfo(m_files).fileName();
+    for (int i = 0; i < 3; ++i) {
+        const QString name = i == 0 ? QStringLiteral(".runtime") : QStringLiteral(".runtime-%1").arg(i);
+        if (name != filesName && makeFolder(name)) {
+            m_runtime = m_folder.path() + u'/' + name;
+            break;
+        }
+    }
+    return m_runtime;
+}
+
+bool RunFolder::makeFolder(const QString& name)
+{
+    return m_folder.addEntry(name) && ::mkdir(QFile::encodeName(m_folder.path() + u'/' + name).constData(), 0700) == 0;
 }
 
 void RunFolder::remove()
 {
-    if (m_path.isEmpty() || m_kept)
-        return;
-    QDir(m_path).removeRecursively();
-    m_path.clear();
-    m_files.clear();
+    m_folder.remove();
+    if (!m_folder.exists()) {
+        m_files.clear();
+        m_runtime.clear();
+    }
 }
 
 } // namespace tarvel

@@ -4,6 +4,8 @@
 #include "qthelp/collection/CollectionProject.h"
 #include "qthelp/generator/GeneratorRunner.h"
 #include "qthelp/generator/OutputFile.h"
+#include "qthelp/generator/RunFolder.h"
+#include "qthelp/generator/TemporaryPlace.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
 
@@ -144,7 +146,15 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, why));
         return false;
     }
+    // The generator's runtime files go into a run folder of its own, which the
+    // next run removes should this one be killed (without it, into the
+    // temporary folder, where nothing would remove them).
+    RunFolder runFolder;
+    QString runtime;
+    if (runFolder.create(ChooseTemporaryBase(0), QStringLiteral("collection"), &why))
+        runtime = runFolder.runtimeFolder();
     GeneratorRunner runner;
+    runner.setRuntimeParent(runtime);
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };

@@ -50,6 +50,7 @@ void ConversionRun::run()
 {
     resetState();
     m_tempFolder.clear();
+    m_committed = false;
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
@@ -544,7 +545,7 @@ void ConversionRun::runGenerator(const QString& projectFile)
     closeHelps();
     m_host.progress(RunStage::Generating, 0, 0, 0, 0);
     GeneratorRunner runner;
-    runner.setRuntimeParent(m_runFolder->path());
+    runner.setRuntimeParent(m_runFolder->runtimeFolder());
     runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
     runner.OnError = [this](const QString& message) { ConsoleError(message); };
     runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
@@ -560,7 +561,9 @@ void ConversionRun::commitOutput()
     if (m_resultCode != 0 || m_errorReported || !mayGoOn(stage))
         return;
     QString why;
-    if (!m_output->commit(&why))
+    if (m_output->commit(&why))
+        m_committed = true;
+    else
         error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(m_settings.EdQCH, why));
 }
 

@@ -51,6 +51,9 @@ public:
     // Where the run extracted the help file (kept with cbKeepTemp).
     QString tempFolder() const { return m_tempFolder; }
 
+    // The new .qch has replaced the output: from then on a signal changes nothing.
+    bool outputCommitted() const { return m_committed; }
+
     // What the .qch holds, once the run succeeded.
     qint64 filesWritten() const { return m_filesWritten; }
     qint64 contentsWritten() const { return m_contentsWritten; }
@@ -121,6 +124,7 @@ private:
     qint64 m_filesWritten = 0;
     qint64 m_contentsWritten = 0;
     qint64 m_keywordsWritten = 0;
+    bool m_committed = false;
 };
 
 } // namespace tarvel
