@@ -304,6 +304,15 @@ std::pair<qint64, qint64> TCHMReader::StoragePosition(const QString& aFile) cons
     }
 }
 
+qint64 TCHMReader::StatedLength(const QString& aFile) const
+{
+    try {
+        return FindEntry(aFile).length;
+    } catch (const ECHMFileError&) {
+        return -1;
+    }
+}
+
 void TCHMReader::SetSpillFolder(const QString& folder)
 {
     m_spillFolder = folder;

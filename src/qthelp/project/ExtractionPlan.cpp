@@ -69,7 +69,12 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
                 levels << planned.file.folder;
 
             const QString& target = planned.file.fileText;
-            if (targets.contains(target) || folders.contains(target))
+            const qint64 stated = help.statedLength ? help.statedLength(planned.chmPath) : planned.size;
+            if (std::max(stated, planned.size) >= kMaxQtHelpFileLength)
+                planned.refused = QStringLiteral("its entry states a length of %1 bytes: a Qt help file holds files "
+                                                 "of less than 4 GiB")
+                                      .arg(std::max(stated, planned.size));
+            else if (targets.contains(target) || folders.contains(target))
                 planned.refused = QStringLiteral("another file or folder of the help has that name");
             for (const QString& level : std::as_const(levels))
                 if (planned.refused.isEmpty() && targets.contains(level))
