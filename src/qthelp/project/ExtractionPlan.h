@@ -25,7 +25,8 @@ struct PlannedFile {
     int help = 0;        // which help file of the conversion holds it (0: the one converted)
     qsizetype index = 0; // in that help's file list
     QString chmPath;     // internal path there, "\" between folders
-    ProjectFile file;    // name and folder in the Qt help
+    ProjectFile file;    // its fileText and folder in the Qt help (name, extension and
+                         // referenceText are left empty)
     PlannedKind kind = PlannedKind::Other;
     qint64 size = 0; // as the help lists it, never negative
     // Not written: the log line's reason ("another file or folder of the help
