@@ -136,6 +136,7 @@ void TCHMReader::CloseFile()
     fStrings.clear();
     fWindows.Clear();
     fFileList.Clear();
+    m_textFiles.clear();
     fFilename.clear();
     m_tree.reset();
     m_container.reset();

@@ -251,6 +251,13 @@ void ConversionRun::work()
             otherHelps[name] += count;
     }
     reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    // The pages are written and counted: their steps' lookups of every stored
+    // name go before the project file or the Qt help file is made, and so do
+    // the open helps (nothing of them is read again).
+    pageSteps.clear();
+    files.clear();
+    helpNames.clear();
+    closeHelps();
 
     QString projectFile;
     if (folderSink) {
@@ -269,8 +276,6 @@ void ConversionRun::work()
         runGenerator(projectFile);
         return;
     }
-    // Nothing of the helps is read again.
-    closeHelps();
     if (finishWithWriter(project))
         commitOutput();
 }
