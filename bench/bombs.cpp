@@ -7,7 +7,9 @@
 //                         large-entry, backwards-reads, large-pages, string-pools,
 //                         merge-aliases, overlong-entries, overlapping-stored,
 //                         long-name, log-pipe, large-contents, large-index,
-//                         distinct-contents, distinct-index, control-lists)
+//                         distinct-contents, distinct-index, control-lists,
+//                         merge-lookups, merged-indexes, page-4gib, many-files,
+//                         many-helps)
 //   bombs --write DIR     writes small versions of the crafted files (the fuzz seeds)
 //
 // The temporary files go below TMPDIR (or /tmp); a run's temporary folder too.
@@ -20,6 +22,7 @@
 #include "support/CraftedChm.h"
 #include "support/FakeGenerator.h"
 #include "support/RecordingHost.h"
+#include "support/TarvelRunner.h"
 #include "util/FreeSpace.h"
 #include "util/LogQuote.h"
 
@@ -512,6 +515,146 @@ QString controlLists(const QString& chm, const QTemporaryDir& work)
         .arg(convert(chm, work), convert(chm, work, true));
 }
 
+// A master whose contents name "SUB.CHM::/toc.hhc" 100,000 times (the file is
+// sub.chm) beside 5,000 other files: the folder is listed once, the help read
+// once, and a stop is acted on at the next entry.
+QByteArray mergeLookupsFile()
+{
+    QByteArray merges = kSitemapHead + kContentsItem;
+    for (int i = 0; i < 100000; ++i)
+        merges += "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"SUB.CHM::/toc.hhc\"></object>\n";
+    return WriteChm({{"m.hhc", merges + "</ul></body></html>"}, {"a.htm", "<html><body><p>Master.</p></body></html>"}});
+}
+QString mergeLookups(const QString& chm, const QTemporaryDir& work)
+{
+    const QDir folder(work.path());
+    folder.mkdir(QStringLiteral("set"));
+    const QString master = folder.filePath(QStringLiteral("set/master.chm"));
+    QFile::copy(chm, master);
+    writeBytes(folder.filePath(QStringLiteral("set/sub.chm")),
+               WriteChm({{"toc.hhc", kSitemapHead + kContentsItem + "</ul></body></html>"},
+                         {"a.htm", "<html><body>Sub</body></html>"}}));
+    for (int i = 0; i < 5000; ++i)
+        writeBytes(folder.filePath(QStringLiteral("set/other%1.txt").arg(i)), QByteArray());
+    // Stopped at the thousandth question, while the contents are read.
+    ConversionSettings s;
+    s.edCHM = master;
+    s.EdQCH = work.filePath(QStringLiteral("stopped.qch"));
+    s.edNamespace = QStringLiteral("org.tarvel.bench");
+    s.edVirtualFolder = QStringLiteral("doc");
+    RecordingHost host;
+    host.quiet = true;
+    host.allowedFiles = 1000;
+    QElapsedTimer timer;
+    timer.start();
+    ConversionRun stopped(s, host);
+    stopped.run();
+    const QString stop = QStringLiteral("stopped at the 1,001st question after %1 s, output %2; ")
+                             .arg(timer.elapsed() / 1000.0, 0, 'f', 2)
+                             .arg(QFile::exists(s.EdQCH) ? QStringLiteral("written") : QStringLiteral("not written"));
+    return stop + readThenConvert(master, work, [](TCHMReader& reader) {
+               const ContentsEntries entries = reader.GetContents(QStringLiteral("m.hhc"), true);
+               return QStringLiteral("%1 entries").arg(entries.size());
+           });
+}
+
+// A master and the 64 helps it merges, each with an index of 200,000 keywords of
+// its own (12 MB stored): one bound on keywords holds for them together.
+QByteArray indexHelp(const QByteArray& merges)
+{
+    QByteArray index = kSitemapHead;
+    index.reserve(13 * 1000 * 1000);
+    for (int i = 0; i < 200000; ++i)
+        index +=
+            "<object><param name=Name value=k" + QByteArray::number(i) + "><param name=Local value=a.htm></object>\n";
+    return WriteChm({{"c.hhc", kSitemapHead + kContentsItem + merges + "</ul></body></html>"},
+                     {"i.hhk", index + "</ul></body></html>"},
+                     {"a.htm", "<html><body><p>A page.</p></body></html>"}});
+}
+QByteArray mergedIndexesFile()
+{
+    QByteArray merges;
+    for (int i = 0; i < 64; ++i)
+        merges += "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"s" + QByteArray::number(i)
+                  + ".chm::/c.hhc\"></object>\n";
+    return indexHelp(merges);
+}
+QString mergedIndexes(const QString& chm, const QTemporaryDir& work)
+{
+    const QByteArray merged = indexHelp(QByteArray());
+    for (int i = 0; i < 64; ++i)
+        writeBytes(QFileInfo(chm).dir().filePath(QStringLiteral("s%1.chm").arg(i)), merged);
+    return QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A page whose entry states 4 GiB + 64 KiB, which its section (4.4 MB) decodes
+// to: refused before a byte of it is decoded, in either writer.
+QByteArray page4GiBFile()
+{
+    const qint64 frames = ((qint64(1) << 32) + 64 * 1024) / kFrame;
+    return WriteRepeatedByteChm(
+        {{QStringLiteral("a.htm"), {}, true, 0, 1000}, {QStringLiteral("huge.htm"), {}, true, 0, frames * kFrame}},
+        frames, 1024);
+}
+QString page4GiB(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("conversion: ") + convert(chm, work);
+}
+
+// A help of 200,000 tiny files, and 2,000 tiny helps converted by the tarvel
+// program at -j 64: what each file and each help costs.
+QByteArray manyFilesFile()
+{
+    QList<ChmWriterFile> files;
+    for (int i = 0; i < 200000; ++i)
+        files.append({QStringLiteral("f/p%1.htm").arg(i), "<p>" + QByteArray::number(i) + "</p>"});
+    // Chunks large enough that one index chunk lists them all.
+    ChmWriterOptions options;
+    options.chunkSize = 65536;
+    return WriteChm(files, options);
+}
+QString manyFiles(const QString& chm, const QTemporaryDir& work)
+{
+    return QStringLiteral("conversion: ") + convert(chm, work);
+}
+QByteArray manyHelpsFile()
+{
+    return WriteChm({{"c.hhc", kSitemapHead + kContentsItem + "</ul></body></html>"},
+                     {"a.htm", "<html><head><title>A</title></head><body><p>A page.</p></body></html>"}});
+}
+QString manyHelps(const QString& chm, const QTemporaryDir& work)
+{
+    const QDir folder(work.path());
+    folder.mkdir(QStringLiteral("in"));
+    QStringList helps;
+    for (int i = 0; i < 2000; ++i) {
+        helps << folder.filePath(QStringLiteral("in/h%1.chm").arg(i, 4, 10, QLatin1Char('0')));
+        QFile::copy(chm, helps.last());
+    }
+    QStringList outcomes;
+    for (const bool generator : {false, true}) {
+        const QString generatorPath =
+            WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
+        TarvelRunner runner(generatorPath);
+        QStringList args = helps;
+        args << QStringLiteral("-d") << work.filePath(QStringLiteral("out")) << QStringLiteral("-j")
+             << QStringLiteral("64");
+        if (generator)
+            args << QStringLiteral("-qhelpgenerator");
+        const TarvelRunner::Result r = runner.run(args);
+        const QString summary =
+            r.log().split(u'\n', Qt::SkipEmptyParts).filter(QLatin1String(" help files converted")).value(0);
+        outcomes << QStringLiteral("%1: exit %2, %3, %4 s, peak RSS %5 MiB")
+                        .arg(generator ? QStringLiteral("with qhelpgenerator") : QStringLiteral("own writer"))
+                        .arg(r.exitCode)
+                        .arg(summary)
+                        .arg(r.seconds, 0, 'f', 2)
+                        .arg(r.peakKiB / 1024.0, 0, 'f', 1);
+        QDir(work.filePath(QStringLiteral("out"))).removeRecursively();
+    }
+    return QStringLiteral("2,000 helps at -j 64 by the tarvel program: ") + outcomes.join(QStringLiteral("; "));
+}
+
 struct Case {
     const char* name;
     const char* title;
@@ -536,6 +679,12 @@ const Case kCases[] = {
     {"distinct-contents", "a contents sitemap of 200 MB, every entry its own", distinctContentsFile, largeContents},
     {"distinct-index", "an index sitemap of 200 MB, every keyword its own", distinctIndexFile, largeIndex},
     {"control-lists", "help controls of thousands of topics on thousands of pages", controlListsFile, controlLists},
+    {"merge-lookups", "100,000 merge entries naming one help in another case beside 5,000 files", mergeLookupsFile,
+     mergeLookups},
+    {"merged-indexes", "64 merged helps of 200,000 index keywords each", mergedIndexesFile, mergedIndexes},
+    {"page-4gib", "a page of 4 GiB + 64 KiB (4.4 MB)", page4GiBFile, page4GiB},
+    {"many-files", "a help of 200,000 tiny files", manyFilesFile, manyFiles},
+    {"many-helps", "2,000 tiny helps at -j 64", manyHelpsFile, manyHelps},
 };
 
 int runCase(const Case& c, const QString& chm)
@@ -588,6 +737,18 @@ int writeSeeds(const QString& dir)
     const QList<ChmWriterFile> longTag{{QStringLiteral("contents.hhc"), {}, true, 0, 2 * kMiB}};
     seeds.emplace_back("bounds-long-tag.chm", WritePeriodicTextChm(longTag, longTagHead, "n", 2 * kMiB));
     seeds.emplace_back("bounds-merges.chm", WriteChm({{"contents.hhc", merges + "</ul></body></html>"}}));
+    // One merged help named again and again in other case, one not there, one
+    // outside the folder; and an entry that claims 4 GiB + 64 KiB.
+    QByteArray repeats = kSitemapHead + kContentsItem;
+    for (int i = 0; i < 40; ++i)
+        for (const char* name : {"HELP.CHM", "gone.chm", "../out.chm"})
+            repeats += QByteArray("<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"") + name
+                       + "::/contents.hhc\"></object>\n";
+    seeds.emplace_back("bounds-merge-repeats.chm", WriteChm({{"contents.hhc", repeats + "</ul></body></html>"}}));
+    seeds.emplace_back("bounds-claims-4gib.chm",
+                       WriteRepeatedByteChm({{QStringLiteral("a.htm"), {}, true, 0, 1000},
+                                             {QStringLiteral("huge.htm"), {}, true, 0, (qint64(1) << 32) + 65536}},
+                                            4, 4));
     const QList<ChmWriterFile> controlNames{{"a\rb.htm", "<p>CR</p>"},
                                             {"t\tab\x01.htm", "<a href=\"a%0Db.htm\">x</a>"},
                                             {"contents.hhc", controls + "</ul></body></html>"}};

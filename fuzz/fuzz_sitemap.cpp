@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.includeMerged = (data[0] & 2) != 0;
     context.codec = state.codec;
     context.loadMerged = makeLoader(state, 0);
+    // The third bit: the run says no after as many entries as the byte's upper bits.
+    if (data[0] & 4)
+        context.mayGoOn = [asked = 0, allowed = int(data[0] >> 3)]() mutable { return ++asked <= allowed; };
     ContentsEntries entries;
     ParseContents(state.sitemap, entries, context);
     checkIndent(entries);

@@ -9,6 +9,7 @@
 #include "app/ShelfPlan.h"
 #include "app/Usage.h"
 #include "qthelp/collection/CollectionFileList.h"
+#include "qthelp/collection/CollectionProject.h"
 #include "qthelp/run/CollectionRun.h"
 #include "qthelp/run/ConversionRun.h"
 #include "util/FileSystem.h"
@@ -146,12 +147,17 @@ int RunShelfBatch(int argc, char** argv)
         WriteAll(STDERR_FILENO, text.constData(), text.size());
         return 2;
     }
-    // The log file takes every help's lines; it must be none of them.
-    for (const QString& help : commandLine.helps) {
-        if (!commandLine.logFile.isEmpty() && SameFile(commandLine.logFile, help)) {
-            log.line(QStringLiteral("The log file \"%1\" is the help file %2").arg(commandLine.logFile, help));
-            return finish(1);
-        }
+    // The log file takes every help's lines; it must be none of them, and none
+    // of the files the batch writes: a Qt help file, the collection and its
+    // project.
+    QStringList outputs;
+    for (const QString& help : commandLine.helps)
+        outputs << ShelfOutputPath(commandLine, help);
+    if (!commandLine.collection.isEmpty())
+        outputs << commandLine.collection << CollectionProjectPath(commandLine.collection);
+    if (const QString problem = LogFileProblem(commandLine.logFile, commandLine.helps, outputs); !problem.isEmpty()) {
+        log.line(problem);
+        return finish(1);
     }
     if (!commandLine.logFile.isEmpty())
         log.openLogFile(commandLine.logFile);

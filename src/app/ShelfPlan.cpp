@@ -10,6 +10,11 @@
 
 namespace tarvel {
 
+QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help)
+{
+    return QDir(commandLine.outputFolder).filePath(ExtractFileBaseName(help) + QStringLiteral(".qch"));
+}
+
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator)
 {
     ShelfPlan plan;
@@ -18,7 +23,7 @@ ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generato
         member.name = ExtractFileName(help);
         ConversionSettings& s = member.settings;
         s.edCHM = help;
-        s.EdQCH = QDir(commandLine.outputFolder).filePath(ExtractFileBaseName(help) + QStringLiteral(".qch"));
+        s.EdQCH = ShelfOutputPath(commandLine, help);
         s.EdQtHelpGenerator = generator;
         s.cbCreateInlineCSS = commandLine.rewrite;
         s.cbUseQhelpgenerator = commandLine.generator;

@@ -34,6 +34,10 @@ struct ShelfPlan {
     std::vector<ShelfHelp> linksFor(size_t index) const;
 };
 
+// Where the shelf writes the Qt help file of help: in the output folder, named
+// after the help file.
+QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help);
+
 // Opens each help once for its settings (qthelp.config.txt, else its title and
 // name) and its file list; generator: the qhelpgenerator path each run gets.
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator);

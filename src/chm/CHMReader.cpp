@@ -136,6 +136,7 @@ void TCHMReader::CloseFile()
     fStrings.clear();
     fWindows.Clear();
     fFileList.Clear();
+    m_textFiles.clear();
     fFilename.clear();
     m_tree.reset();
     m_container.reset();
@@ -301,6 +302,15 @@ std::pair<qint64, qint64> TCHMReader::StoragePosition(const QString& aFile) cons
         return {entry.section, entry.offset};
     } catch (const ECHMFileError&) {
         return {kLast, kLast};
+    }
+}
+
+qint64 TCHMReader::StatedLength(const QString& aFile) const
+{
+    try {
+        return FindEntry(aFile).length;
+    } catch (const ECHMFileError&) {
+        return -1;
     }
 }
 

@@ -103,6 +103,10 @@ public:
     // compressed section once, in order, and keeps none waiting. A file that is
     // not listed sorts last.
     std::pair<qint64, qint64> StoragePosition(const QString& aFile) const;
+    // The length an internal file's directory entry states, which may be more
+    // than its section holds (the file list counts what can be read); -1 for a
+    // file that is not listed.
+    qint64 StatedLength(const QString& aFile) const;
     const TWindowList& Windows() const { return fWindows; }
     const TTextPopupList& TextPopups() const { return fTextPopups; }
     const QByteArray& MainWindow() const { return fMainWindow; }
@@ -148,11 +152,12 @@ public:
     // Keyword lines "keyword TAB path" (with Reverse "path TAB keyword") of the
     // index and the associative keyword trees, appended and sorted.
     void GetKeywords(TStringList& aStrings, bool Reverse);
-    void GetAKeywords(TStringList& aStrings, bool Reverse);
+    // maxPairs: at most so many pairs (see ReadKeywordTreeEntries).
+    void GetAKeywords(TStringList& aStrings, bool Reverse, qint64 maxPairs = kMaxKeywordTreePairs);
     // The pairs of the index and the associative keyword trees in tree order, with
     // their levels; empty when a lookup file cannot be read.
-    std::vector<KeywordTreeEntry> GetKeywordEntries();
-    std::vector<KeywordTreeEntry> GetAKeywordEntries();
+    std::vector<KeywordTreeEntry> GetKeywordEntries(qint64 maxPairs = kMaxKeywordTreePairs);
+    std::vector<KeywordTreeEntry> GetAKeywordEntries(qint64 maxPairs = kMaxKeywordTreePairs);
     // Topic paths with their numeric help context identifiers attached.
     void GetContextMap(TStringList& aStrings);
 
@@ -171,20 +176,27 @@ public:
 
     // The entries of the contents sitemap aHHC, read as it is decoded, whatever
     // its size; merged help files are read in place when IncludeMerged is true:
-    // only those that lie in the help file's folder or below it and are regular
-    // files, each once (by device and inode), at most 16 deep and 64 in all, none
+    // only those whose path, links resolved, lies in the folder the help file
+    // was opened from (itself resolved) or below it and are regular files, each once (by device and inode), at most 16 deep and 64 in all, none
     // that merges a help file merging it (a cycle); a missing or refused one gives
     // a merge line, and a line (TakeNotes). Empty when the sitemap cannot be read.
     // merged, when given, takes the merged helps that were read, open, in the
     // order the contents meet them.
-    ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged = nullptr);
+    // A refused merged help's line comes once, with the number of merge entries
+    // that named it. mayGoOn, when given, is asked before each entry; false ends
+    // the reading there.
+    ContentsEntries GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged = nullptr,
+                                const std::function<bool()>& mayGoOn = {});
     // The same as entry lines in the help file's code page (leading TABs for the
     // level, then Name, Local, ImageNumber and Type separated by TAB).
     TAnsiStringList GetHHC(const QByteArray& aHHC, bool IncludeMerged);
     // The index sitemap aHHK, or every index file of the help when it is empty, as
     // targets with their keywords; each read as it is decoded, whatever its size,
-    // up to kMaxIndexKeywords.
-    TIndexList GetHHK(const QByteArray& aHHK);
+    // up to maxKeywords (at most kMaxIndexKeywords).
+    TIndexList GetHHK(const QByteArray& aHHK, qint64 maxKeywords = kMaxIndexKeywords);
+    // The line for keywords left out past maxKeywords: past kMaxIndexKeywords, or
+    // past what the helps converted together left of it.
+    static QString IndexLeftOutLine(qint64 maxKeywords, qint64 leftOut);
     // The bytes of the sitemaps GetHHK reads, in its order; one that cannot be read
     // is left out, and so is one larger than kMaxFileInMemory (with a line,
     // TakeNotes), which only GetHHK reads. ParseIndex makes them the same list,
@@ -213,8 +225,9 @@ private:
     // Collects the popup topics of one listed ".txt" file.
     void ReadTextPopups(const QString& path);
     // Keyword lines of one B-tree (GetKeywords, GetAKeywords).
-    void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse);
-    std::vector<KeywordTreeEntry> ReadKeywordEntries(const QString& aTable);
+    void ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse,
+                            qint64 maxPairs = kMaxKeywordTreePairs);
+    std::vector<KeywordTreeEntry> ReadKeywordEntries(const QString& aTable, qint64 maxPairs);
     // "#URLSTR", "#URLTBL" and "#TOPICS"; raises ECHMFileError when one is listed
     // but cannot be read.
     KeywordLookupFiles ReadKeywordLookupFiles();

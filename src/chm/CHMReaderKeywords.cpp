@@ -19,19 +19,19 @@ void TCHMReader::GetKeywords(TStringList& aStrings, bool Reverse)
     ReadBinaryKeywords(QStringLiteral("$WWKeywordLinks\\BTree"), aStrings, Reverse);
 }
 
-void TCHMReader::GetAKeywords(TStringList& aStrings, bool Reverse)
+void TCHMReader::GetAKeywords(TStringList& aStrings, bool Reverse, qint64 maxPairs)
 {
-    ReadBinaryKeywords(QStringLiteral("$WWAssociativeLinks\\BTree"), aStrings, Reverse);
+    ReadBinaryKeywords(QStringLiteral("$WWAssociativeLinks\\BTree"), aStrings, Reverse, maxPairs);
 }
 
-std::vector<KeywordTreeEntry> TCHMReader::GetKeywordEntries()
+std::vector<KeywordTreeEntry> TCHMReader::GetKeywordEntries(qint64 maxPairs)
 {
-    return ReadKeywordEntries(QStringLiteral("$WWKeywordLinks\\BTree"));
+    return ReadKeywordEntries(QStringLiteral("$WWKeywordLinks\\BTree"), maxPairs);
 }
 
-std::vector<KeywordTreeEntry> TCHMReader::GetAKeywordEntries()
+std::vector<KeywordTreeEntry> TCHMReader::GetAKeywordEntries(qint64 maxPairs)
 {
-    return ReadKeywordEntries(QStringLiteral("$WWAssociativeLinks\\BTree"));
+    return ReadKeywordEntries(QStringLiteral("$WWAssociativeLinks\\BTree"), maxPairs);
 }
 
 KeywordLookupFiles TCHMReader::ReadKeywordLookupFiles()
@@ -43,7 +43,7 @@ KeywordLookupFiles TCHMReader::ReadKeywordLookupFiles()
     return lookup;
 }
 
-std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTable)
+std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTable, qint64 maxPairs)
 {
     std::vector<KeywordTreeEntry> entries;
     KeywordLookupFiles lookup;
@@ -53,11 +53,11 @@ std::vector<KeywordTreeEntry> TCHMReader::ReadKeywordEntries(const QString& aTab
         return entries;
     }
     const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
-    ReadKeywordTreeEntries(btree, lookup, Codec(), entries, aTable, &m_notes);
+    ReadKeywordTreeEntries(btree, lookup, Codec(), entries, aTable, &m_notes, maxPairs);
     return entries;
 }
 
-void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse)
+void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings, bool Reverse, qint64 maxPairs)
 {
     KeywordLookupFiles lookup;
     try {
@@ -70,7 +70,7 @@ void TCHMReader::ReadBinaryKeywords(const QString& aTable, TStringList& aStrings
         throw;
     }
     const QByteArray btree = ReadIfListed(aTable).value_or(QByteArray());
-    ReadKeywordTree(btree, lookup, Reverse, Codec(), aStrings, aTable, &m_notes);
+    ReadKeywordTree(btree, lookup, Reverse, Codec(), aStrings, aTable, &m_notes, maxPairs);
 }
 
 void TCHMReader::GetContextMap(TStringList& aStrings)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <set>
@@ -27,16 +28,21 @@ constexpr int kMaxMergeDepth = 16;
 constexpr int kMaxMergedHelps = 64;
 
 // Help files written on Windows name merged files without regard to case; on
-// Linux the name on disk may differ in case from the reference.
-QString resolveOnDisk(const QString& path)
+// Linux the name on disk may differ in case from the reference. A folder is
+// listed once per contents: thousands of merge entries naming one file in
+// another case must not list a folder of thousands of files each time.
+QString resolveOnDisk(const QString& path, QHash<QString, QStringList>& listings)
 {
     const QFileInfo info(path);
     if (info.exists())
         return QDir::cleanPath(info.absoluteFilePath());
     const QDir dir = info.absoluteDir();
-    if (!dir.exists())
-        return QString();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    const QString folder = dir.absolutePath();
+    auto listed = listings.find(folder);
+    if (listed == listings.end())
+        listed = listings.insert(folder, dir.exists() ? dir.entryList(QDir::Files | QDir::Hidden | QDir::System)
+                                                      : QStringList());
+    for (const QString& name : std::as_const(*listed))
         if (QString::compare(name, info.fileName(), Qt::CaseInsensitive) == 0)
             return QDir::cleanPath(dir.absoluteFilePath(name));
     return QString();
@@ -47,8 +53,12 @@ QString resolveOnDisk(const QString& path)
 using FileIdentity = std::pair<dev_t, ino_t>;
 
 struct TCHMReader::MergeChain {
-    QString masterFolder; // merged help files lie in this folder or below it
-    QStringList files;    // the help files being read, outermost first
+    // Merged help files lie in the master's folder or below it, by the path
+    // that names them and with their links resolved: the folder of the path the
+    // master was opened by, as given and itself resolved.
+    QString masterFolder;
+    QString realMasterFolder;
+    QStringList files; // the help files being read, outermost first
     // Device and inode of the help files being read (as files), and of every help
     // file read so far: each is read once, under whatever name (a link,
     // /proc/self/fd/N) it is referred to, and one that merges a help file it is
@@ -59,17 +69,29 @@ struct TCHMReader::MergeChain {
     qint64 leftOutEntries = 0; // past kMaxContentsEntries
     QStringList* notes = nullptr;
     MergedHelpFiles* keep = nullptr; // takes the merged helps' readers, open
+    std::function<bool()> mayGoOn;   // the run's question; empty: always on
+    // Each merge reference as met, and where it was found on disk (empty: not
+    // found); the folders listed for references in another case.
+    QHash<QString, QString> onDisk;
+    QHash<QString, QStringList> listings;
+    // The lines of merged help files left out, each once, in the order first
+    // met, with how many merge entries gave it.
+    std::vector<std::pair<QString, qint64>> leftOut;
+    QHash<QString, size_t> leftOutAt;
 };
 
-ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged)
+ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged, MergedHelpFiles* merged,
+                                        const std::function<bool()>& mayGoOn)
 {
     ContentsEntries result;
     MergeChain chain;
     const QString master = QFileInfo(fFilename).absoluteFilePath();
     chain.masterFolder = QDir::cleanPath(QFileInfo(master).absolutePath());
+    chain.realMasterFolder = QFileInfo(chain.masterFolder).canonicalFilePath();
     chain.files << master;
     chain.notes = &m_notes;
     chain.keep = merged;
+    chain.mayGoOn = mayGoOn;
     struct stat st = {};
     if (::stat(QFile::encodeName(master).constData(), &st) == 0) {
         chain.read.insert({st.st_dev, st.st_ino});
@@ -78,6 +100,8 @@ ContentsEntries TCHMReader::GetContents(const QString& aHHC, bool IncludeMerged,
         chain.open.push_back({0, 0});
     }
     LoadContents(aHHC, result, IncludeMerged, 0, QString(), chain);
+    for (const auto& [line, count] : chain.leftOut)
+        m_notes << (count == 1 ? line : QStringLiteral("%1 (%2 merge entries)").arg(line).arg(count));
     if (chain.leftOutEntries > 0)
         m_notes << QStringLiteral("The contents \"%1\" have more than %2 entries, merged help files included: %3 "
                                   "entries are left out")
@@ -135,6 +159,7 @@ void TCHMReader::LoadContents(const QString& File, ContentsEntries& List, bool I
     context.prefix = Prefix;
     context.codec = Codec();
     context.maxEntries = kMaxContentsEntries;
+    context.mayGoOn = chain.mayGoOn;
     context.loadMerged = [&chain, IncludeMerged](const QString& chmPath, const QByteArray& innerPath, int level,
                                                  ContentsEntries& list) {
         return LoadMergedContents(chmPath, innerPath, level, list, IncludeMerged, chain);
@@ -147,9 +172,19 @@ void TCHMReader::LoadContents(const QString& File, ContentsEntries& List, bool I
 bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& innerPath, int level,
                                     ContentsEntries& list, bool IncludeMerged, MergeChain& chain)
 {
-    const QString onDisk = resolveOnDisk(chmPath);
+    auto known = chain.onDisk.constFind(chmPath);
+    if (known == chain.onDisk.cend())
+        known = chain.onDisk.insert(chmPath, resolveOnDisk(chmPath, chain.listings));
+    const QString onDisk = *known;
     const auto leftOut = [&](const QString& why) {
-        chain.notes->append(QStringLiteral("Merged help file \"%1\" is left out: %2").arg(QuoteForLog(chmPath), why));
+        const QString line = QStringLiteral("Merged help file \"%1\" is left out: %2").arg(QuoteForLog(chmPath), why);
+        const auto at = chain.leftOutAt.constFind(line);
+        if (at != chain.leftOutAt.cend()) {
+            ++chain.leftOut[*at].second;
+        } else {
+            chain.leftOutAt.insert(line, chain.leftOut.size());
+            chain.leftOut.emplace_back(line, 1);
+        }
         return false;
     };
     // Missing on disk: a merge line, as before, which costs the merged help's
@@ -157,11 +192,16 @@ bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& in
     if (onDisk.isEmpty())
         return leftOut(QStringLiteral("it is not found"));
     // Help files merge their neighbours; a name that leads elsewhere (an absolute
-    // path, "..", /proc/self/fd/N) reads files the help's author does not own.
-    if (!onDisk.startsWith(chain.masterFolder + u'/') && chain.masterFolder != u"/")
+    // path, "..", /proc/self/fd/N), or a link or a linked folder that does, reads
+    // files the help's author does not own.
+    const auto inside = [](const QString& path, const QString& folder) {
+        return !folder.isEmpty() && (path.startsWith(folder + u'/') || folder == u"/");
+    };
+    const QString real = QFileInfo(onDisk).canonicalFilePath();
+    if (!inside(onDisk, chain.masterFolder) || !inside(real, chain.realMasterFolder))
         return leftOut(QStringLiteral("it lies outside the folder of %1").arg(QuoteForLog(chain.files.first())));
     struct stat st = {};
-    if (::stat(QFile::encodeName(onDisk).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return leftOut(QStringLiteral("it is not a regular file"));
     const FileIdentity identity{st.st_dev, st.st_ino};
     if (std::find(chain.open.cbegin(), chain.open.cend(), identity) != chain.open.cend())
@@ -196,8 +236,9 @@ bool TCHMReader::LoadMergedContents(const QString& chmPath, const QByteArray& in
     return true;
 }
 
-TIndexList TCHMReader::GetHHK(const QByteArray& aHHK)
+TIndexList TCHMReader::GetHHK(const QByteArray& aHHK, qint64 maxKeywords)
 {
+    maxKeywords = std::clamp<qint64>(maxKeywords, 0, kMaxIndexKeywords);
     TIndexList result;
     const HelpCodec codec = Codec();
     qint64 filed = 0;
@@ -206,7 +247,7 @@ TIndexList TCHMReader::GetHHK(const QByteArray& aHHK)
         const int listed = fFileList.IndexOf(name);
         const qint64 size = listed >= 0 ? fFileList.Objects(listed) : 0;
         const SitemapReading reading = ReadSitemap(name, [&](const SitemapSource& source) {
-            return ParseIndex(source, result, codec, size, kMaxIndexKeywords - filed);
+            return ParseIndex(source, result, codec, size, maxKeywords - filed);
         });
         leftOut += reading.leftOutEntries;
         filed = 0;
@@ -214,10 +255,20 @@ TIndexList TCHMReader::GetHHK(const QByteArray& aHHK)
             filed += target.object.Count();
     }
     if (leftOut > 0)
-        m_notes << QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
-                       .arg(kMaxIndexKeywords)
-                       .arg(leftOut);
+        m_notes << IndexLeftOutLine(maxKeywords, leftOut);
     return result;
+}
+
+QString TCHMReader::IndexLeftOutLine(qint64 maxKeywords, qint64 leftOut)
+{
+    if (maxKeywords >= kMaxIndexKeywords)
+        return QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
+            .arg(kMaxIndexKeywords)
+            .arg(leftOut);
+    return QStringLiteral("The index is cut where the help files converted together reach %1 keywords: %2 "
+                          "keywords are left out")
+        .arg(kMaxIndexKeywords)
+        .arg(leftOut);
 }
 
 QStringList TCHMReader::IndexSitemapNames(const QByteArray& aHHK) const

@@ -58,12 +58,16 @@ private:
 enum class Topic { Resolved, Unknown, Broken };
 
 // What one reading of a tree has taken so far: the paths' strings and the text
-// of its pairs against one budget, and the pairs against kMaxKeywordTreePairs.
+// of its pairs against one budget, and the pairs against maxPairs.
 struct Reading {
-    explicit Reading(const KeywordLookupFiles& files) : lookup(files), paths(files.urlstr) {}
+    Reading(const KeywordLookupFiles& files, qint64 bound)
+        : lookup(files), paths(files.urlstr), maxPairs(std::clamp<qint64>(bound, 0, kMaxKeywordTreePairs))
+    {
+    }
 
     const KeywordLookupFiles& lookup;
     PoolStrings paths;
+    qint64 maxPairs;   // kMaxKeywordTreePairs, or what a conversion has left of it
     qint64 pairs = 0;  // kept so far
     bool full = false; // a bound was reached: the rest of the tree is left out
 };
@@ -136,7 +140,7 @@ bool readEntries(BlockReader& block, quint16 count, Reading& reading, const Help
                 if (topic == Topic::Unknown)
                     continue;
                 // Each pair becomes a line of its keyword and its path somewhere.
-                if (reading.paths.spent() || reading.pairs >= kMaxKeywordTreePairs
+                if (reading.paths.spent() || reading.pairs >= reading.maxPairs
                     || !reading.paths.spend(keyword.size())) {
                     reading.full = true;
                     return true;
@@ -189,7 +193,13 @@ void noteReading(const Reading& reading, const QString& treeName, QStringList* n
                       .arg(reading.paths.cutStrings())
                       .arg(treeName)
                       .arg(kMaxPoolString / 1024);
-    if (reading.full)
+    if (reading.full && reading.maxPairs < kMaxKeywordTreePairs && reading.pairs == reading.maxPairs)
+        *notes << QStringLiteral("The keyword tree \"%1\" is cut where the help files converted together reach %2 "
+                                 "keyword/topic pairs: the pairs after its first %3 are left out")
+                      .arg(treeName)
+                      .arg(kMaxKeywordTreePairs)
+                      .arg(reading.pairs);
+    else if (reading.full)
         *notes << QStringLiteral("The keyword tree \"%1\" leads to more than %2 keyword/topic pairs or %3 MiB of "
                                  "text: the pairs after the first %4 are left out")
                       .arg(treeName)
@@ -201,9 +211,10 @@ void noteReading(const Reading& reading, const QString& treeName, QStringList* n
 } // namespace
 
 bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
-                            std::vector<KeywordTreeEntry>& out, const QString& treeName, QStringList* notes)
+                            std::vector<KeywordTreeEntry>& out, const QString& treeName, QStringList* notes,
+                            qint64 maxPairs)
 {
-    Reading reading(lookup);
+    Reading reading(lookup, maxPairs);
     const bool complete =
         walkListingBlocks(btree, reading, codec, [&out](KeywordTreeEntry&& e) { out.push_back(std::move(e)); });
     noteReading(reading, treeName, notes);
@@ -211,11 +222,11 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
 }
 
 bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
-                     TStringList& aStrings, const QString& treeName, QStringList* notes)
+                     TStringList& aStrings, const QString& treeName, QStringList* notes, qint64 maxPairs)
 {
     aStrings.setNameValueSeparator(u'\t');
     const QChar tab(u'\t');
-    Reading reading(lookup);
+    Reading reading(lookup, maxPairs);
     // Each pair becomes its line at once: the pairs themselves are never held.
     const bool complete = walkListingBlocks(btree, reading, codec, [&](KeywordTreeEntry&& e) {
         aStrings.Add(Reverse ? e.path + tab + e.keyword : e.keyword + tab + e.path);

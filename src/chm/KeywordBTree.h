@@ -42,10 +42,11 @@ inline constexpr qint64 kMaxKeywordTreePairs = 300000;
 // Appends the pairs of the tree to out; false when the tree or a lookup record
 // breaks off (the pairs read before stay). Paths cut at kMaxPoolString, and pairs
 // left out past the bounds, are one line each in notes (may be null), which name
-// the tree by treeName.
+// the tree by treeName. maxPairs (at most kMaxKeywordTreePairs) takes the place
+// of that bound: what a conversion of several helps has left of it.
 bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& lookup, const HelpCodec& codec,
                             std::vector<KeywordTreeEntry>& out, const QString& treeName = QString(),
-                            QStringList* notes = nullptr);
+                            QStringList* notes = nullptr, qint64 maxPairs = kMaxKeywordTreePairs);
 
 // Appends one line per resolved keyword/topic pair to aStrings: keyword, TAB, path,
 // or path, TAB, keyword when Reverse is true. The list is not cleared first; its
@@ -53,7 +54,9 @@ bool ReadKeywordTreeEntries(const QByteArray& btree, const KeywordLookupFiles& l
 // when the tree breaks off. codec turns the cleaned path bytes into text.
 // Returns false when the tree or a lookup record breaks off (the lines read before
 // the break remain); a missing or one-byte tree is no fault and gives no lines.
+// maxPairs as for ReadKeywordTreeEntries.
 bool ReadKeywordTree(const QByteArray& btree, const KeywordLookupFiles& lookup, bool Reverse, const HelpCodec& codec,
-                     TStringList& aStrings, const QString& treeName = QString(), QStringList* notes = nullptr);
+                     TStringList& aStrings, const QString& treeName = QString(), QStringList* notes = nullptr,
+                     qint64 maxPairs = kMaxKeywordTreePairs);
 
 } // namespace tarvel

@@ -59,8 +59,9 @@ SitemapTag classify(const THTMLTag& tag)
 
 // Runs the tag scanner over a sitemap as its pieces come and calls visit for
 // every tag. Item by item: neither the sitemap nor its items are ever held whole.
+// stopped, when given, ends the reading at the next piece once it is true.
 template <typename Visit>
-SitemapReading forEachSitemapTag(const SitemapSource& sitemap, Visit visit)
+SitemapReading forEachSitemapTag(const SitemapSource& sitemap, Visit visit, const bool* stopped = nullptr)
 {
     THTMLParser scanner;
     const std::function<void(const THTMLParsedItem&)> each = [&visit](const THTMLParsedItem& item) {
@@ -71,7 +72,7 @@ SitemapReading forEachSitemapTag(const SitemapSource& sitemap, Visit visit)
     reading.readWhole = sitemap([&](const char* data, qint64 size) {
         // Pieces are a frame or a few hundred KiB: they fit a qsizetype.
         scanner.Feed(data, qsizetype(size), each);
-        return true;
+        return !(stopped && *stopped);
     });
     scanner.Finish(each);
     reading.leftOutMarkup = scanner.LeftOutMarkup();
@@ -128,9 +129,12 @@ public:
     }
 
     qint64 leftOut() const { return m_leftOut; }
+    const bool* stopped() const { return &m_stopped; }
 
     void visit(const SitemapTag& tag)
     {
+        if (m_stopped)
+            return;
         switch (tag.kind) {
         case TagKind::List:
             ++m_depth;
@@ -205,6 +209,10 @@ private:
     {
         if (m_merge.isEmpty() && m_name.isEmpty())
             return;
+        if (m_context.mayGoOn && !m_context.mayGoOn()) {
+            m_stopped = true;
+            return;
+        }
         // Past the bound nothing more is made, and no merged help file is opened.
         if (m_context.maxEntries >= 0 && qint64(m_list.size()) >= m_context.maxEntries) {
             ++m_leftOut;
@@ -300,6 +308,7 @@ private:
     // Parameters seen before the first OBJECT also make an entry.
     bool m_pending = true;
     qint64 m_leftOut = 0;
+    bool m_stopped = false; // the run may not go on: the rest is not read
 };
 
 class IndexReader {
@@ -504,7 +513,8 @@ SitemapReading ParseContents(const SitemapSource& sitemap, ContentsEntries& list
     SitemapReading reading;
     try {
         ContentsReader reader(list, context);
-        reading = forEachSitemapTag(sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); });
+        reading = forEachSitemapTag(
+            sitemap, [&reader](const SitemapTag& tag) { reader.visit(tag); }, reader.stopped());
         reading.leftOutEntries = reader.leftOut();
     } catch (const std::exception&) {
         // The lines made so far stay.

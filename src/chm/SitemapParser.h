@@ -56,6 +56,9 @@ struct ContentsContext {
     QString prefix; // merged file's path, put before its type "1" targets with "::\"
     HelpCodec codec;
     MergedContentsLoader loadMerged;
+    // Asked before each entry (the run's "may I go on"); false ends the reading
+    // there, and no merged help file is opened after it. Empty: always on.
+    std::function<bool()> mayGoOn;
 };
 
 // Contents entries are nested at most this many levels deep. Real tables of contents are

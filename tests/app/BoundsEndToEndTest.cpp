@@ -111,17 +111,58 @@ TEST_P(BoundsEndToEnd, MergedHelpFilesAreReadOnceWhateverTheirNames)
 
 TEST_P(BoundsEndToEnd, EntriesPastTheirSectionAreLeftOutWithALine)
 {
-    const TarvelRunner::Result r = convert(write(OverlongEntriesChm()));
+    // Entries that claim 2^40 and 2^50 bytes are refused by that length; one that
+    // claims 3 GiB of a small stored section is read as far as the section goes.
+    const QByteArray page = "<html><head><title>A</title></head><body><p>A page.</p></body></html>";
+    const QString chm =
+        write(WriteRepeatedByteChm({{QStringLiteral("a.htm"), page},
+                                    {QStringLiteral("contents.hhc"), sitemap(sitemapItem("A", "a.htm"))},
+                                    {QStringLiteral("short-stored.htm"), {}, false, 0, qint64(3) << 30},
+                                    {QStringLiteral("long-stored.htm"), {}, false, 0, qint64(1) << 40},
+                                    {QStringLiteral("long-compressed.htm"), {}, true, 100, qint64(1) << 50}},
+                                   4, 4));
+    const TarvelRunner::Result r = convert(chm);
     ASSERT_EQ(r.exitCode, 0) << r.describe();
-    for (const char* name : {"long-stored.htm", "long-compressed.htm"})
-        EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot extract \"%1\": ").arg(QLatin1String(name))))
-            << r.describe();
+    EXPECT_TRUE(r.log().contains(QLatin1String("Cannot extract \"short-stored.htm\": ")));
     EXPECT_TRUE(r.log().contains(QLatin1String("it runs past the end of its section"))) << r.describe();
+    for (const auto& [name, length] :
+         {std::pair("long-stored.htm", qint64(1) << 40), std::pair("long-compressed.htm", qint64(1) << 50)})
+        EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot extract \"%1\": its entry states a length of %2 bytes")
+                                         .arg(QLatin1String(name))
+                                         .arg(length)))
+            << r.describe();
     EXPECT_FALSE(r.log().contains(QLatin1String("free space"))) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
     EXPECT_NE(qch.findFile(QStringLiteral("a.htm")), nullptr);
     EXPECT_EQ(qch.findFile(QStringLiteral("long-stored.htm")), nullptr);
+}
+
+TEST_P(BoundsEndToEnd, APageOf4GiBOrMoreIsRefusedBeforeItIsRead)
+{
+    // A page whose entry claims 4 GiB + 64 KiB of a compressed section of four
+    // frames: the claim, not what the section holds, refuses it, in either
+    // writer, before a byte is read. Decoding a real page of that size:
+    // bench/bombs.
+    const qint64 claimed = (qint64(1) << 32) + 65536;
+    const QByteArray page = "<html><head><title>A</title></head><body><p>A page.</p></body></html>";
+    const QString chm =
+        write(WriteRepeatedByteChm({{QStringLiteral("a.htm"), page},
+                                    {QStringLiteral("contents.hhc"), sitemap(sitemapItem("A", "a.htm"))},
+                                    {QStringLiteral("huge.htm"), {}, true, 0, claimed},
+                                    {QStringLiteral("small.htm"), {}, true, 0, 1000}},
+                                   4, 4));
+    const TarvelRunner::Result r = convert(chm);
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot extract \"huge.htm\": its entry states a length of %1 bytes: "
+                                                "a Qt help file holds files of less than 4 GiB")
+                                     .arg(claimed)))
+        << r.describe();
+    QchFile qch;
+    ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();
+    EXPECT_NE(qch.findFile(QStringLiteral("small.htm")), nullptr);
+    EXPECT_EQ(qch.findFile(QStringLiteral("huge.htm")), nullptr);
+    EXPECT_TRUE(m_user->tmpLeftovers().isEmpty());
 }
 
 TEST_P(BoundsEndToEnd, AContentsLargerThanMemoryConvertsWhole)

@@ -156,6 +156,36 @@ TEST_P(ShelfBatch, HelpsWhoseNamesCollideAreRefusedBeforeAnythingIsWritten)
     }
 }
 
+TEST_P(ShelfBatch, ALogThatIsAFileTheBatchWritesIsRefusedBeforeAnythingIsWritten)
+{
+    // An existing output of the batch, a link to another, and the collection
+    // with its project: a log there would overwrite one or lose itself.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
+    const QString beta = out(QStringLiteral("beta.qch"));
+    writeFile(beta, "the user's Qt help file");
+    ASSERT_TRUE(QFile::link(out(QStringLiteral("alpha.qch")), m_dir.filePath(QStringLiteral("alpha-link.log"))));
+    const struct {
+        QStringList more;
+        QString line;
+    } cases[] = {
+        {{"-log", "out/beta.qch"}, QStringLiteral("The log file \"%1\" is the output file %1").arg(beta)},
+        {{"-log", "alpha-link.log"},
+         QStringLiteral("The log file \"%1\" is the output file %2")
+             .arg(m_dir.filePath(QStringLiteral("alpha-link.log")), out(QStringLiteral("alpha.qch")))},
+        {{"-log", "out/c.qhc", "--collection", "out/c.qhc"},
+         QStringLiteral("The log file \"%1\" is the output file %1").arg(out(QStringLiteral("c.qhc")))},
+        {{"-log", "out/c.qhcp", "--collection", "out/c.qhc"},
+         QStringLiteral("The log file \"%1\" is the output file %1").arg(out(QStringLiteral("c.qhcp")))},
+    };
+    for (const auto& c : cases) {
+        const TarvelRunner::Result r = convert(m_helps.mid(0, 2), c.more);
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.log().contains(c.line)) << c.line.toStdString() << r.describe();
+        EXPECT_EQ(FolderEntries(out()), QStringList{QStringLiteral("beta.qch")}) << r.describe();
+        EXPECT_EQ(readFile(beta), QByteArray("the user's Qt help file"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, ShelfBatch, ::testing::ValuesIn(kWriterArguments));
 
 // Command lines the shelf refuses with the usage and exit status 2, before it

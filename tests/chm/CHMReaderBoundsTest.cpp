@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -423,4 +424,102 @@ TEST_F(ReaderBounds, MergedHelpsAreHandedOverAndCyclesMissingOnesAndTheSixtyFift
                                        "one contents"),
                         true))
         << shown(manyNotes);
+}
+
+// A merged help is read when its path, links resolved, lies in the master's
+// folder (the folder of the path the master was opened by, itself resolved) or
+// below it: a link or a linked folder that leads outside is refused, a link to a
+// help inside is read, also when the master is opened through a linked folder.
+TEST_F(ReaderBounds, MergedHelpsLieInTheMastersFolderWithTheirLinksResolved)
+{
+    QDir dir(m_dir.path());
+    for (const char* folder : {"m", "m/sub", "outside"})
+        ASSERT_TRUE(dir.mkpath(QLatin1String(folder)));
+    writeFile(dir.filePath(QStringLiteral("outside/o.chm")),
+              WriteChm({{"o.hhc", sitemap(sitemapItem("Outside", "o.htm"))}, {"o.htm", "<p>o</p>"}}));
+    writeFile(dir.filePath(QStringLiteral("m/sub/in.chm")),
+              WriteChm({{"i.hhc", sitemap(sitemapItem("Inside", "i.htm"))}, {"i.htm", "<p>i</p>"}}));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside/o.chm"), dir.filePath(QStringLiteral("m/link.chm"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), dir.filePath(QStringLiteral("m/dirlink"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/in.chm"), dir.filePath(QStringLiteral("m/inlink.chm"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("m"), dir.filePath(QStringLiteral("mlink"))));
+    writeFile(dir.filePath(QStringLiteral("m/master.chm")),
+              WriteChm({{"m.hhc", sitemap(sitemapItem("Master", "m.htm") + mergeItem("link.chm::/o.hhc")
+                                          + mergeItem("dirlink/o.chm::/o.hhc") + mergeItem("inlink.chm::/i.hhc"))},
+                        {"m.htm", "<p>m</p>"}}));
+    for (const char* folder : {"m", "mlink"}) {
+        const QString master = dir.filePath(QLatin1String(folder)) + QStringLiteral("/master.chm");
+        TCHMReader r;
+        ASSERT_TRUE(r.OpenFile(master)) << r.ErrorMessage().toStdString();
+        QStringList read;
+        for (const ContentsEntry& e : r.GetContents(QStringLiteral("m.hhc"), true))
+            if (e.type != kContentsMergedHelp)
+                read << e.name;
+        EXPECT_EQ(read, (QStringList{QStringLiteral("Master"), QStringLiteral("Inside")})) << folder;
+        const QString outsideOf = QStringLiteral(" is left out: it lies outside the folder of %1").arg(master);
+        const QStringList notes = r.TakeNotes();
+        EXPECT_EQ(
+            notes,
+            (QStringList{QStringLiteral("Merged help file \"%1/link.chm\"").arg(QFileInfo(master).path()) + outsideOf,
+                         QStringLiteral("Merged help file \"%1/dirlink/o.chm\"").arg(QFileInfo(master).path())
+                             + outsideOf}))
+            << shown(notes);
+    }
+}
+
+// Thousands of merge entries naming one help in another case, one that is not
+// there and one outside: the folder is listed once, each help read once, and
+// each refusal is one line with its count. The run's question is asked before
+// every entry, and a no ends the reading there.
+TEST_F(ReaderBounds, RepeatedMergeEntriesCostOneLookUpAndOneLineAndTheRunMayStopThem)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("help")));
+    const QString dir = m_dir.filePath(QStringLiteral("help"));
+    writeFile(dir + QStringLiteral("/sub.chm"),
+              WriteChm({{"s.hhc", sitemap(sitemapItem("Sub", "s.htm"))}, {"s.htm", "<p>s</p>"}}));
+    writeFile(m_dir.filePath(QStringLiteral("out.chm")),
+              WriteChm({{"o.hhc", sitemap(sitemapItem("Out", "o.htm"))}, {"o.htm", "<p>o</p>"}}));
+    QByteArray items = sitemapItem("Master", "m.htm");
+    for (int i = 0; i < 3000; ++i)
+        items += mergeItem("SUB.CHM::/s.hhc") + mergeItem("gone.chm::/g.hhc") + mergeItem("../out.chm::/o.hhc");
+    const QString master = dir + QStringLiteral("/master.chm");
+    writeFile(master, WriteChm({{"m.hhc", sitemap(items)}, {"m.htm", "<p>m</p>"}}));
+    {
+        TCHMReader r;
+        ASSERT_TRUE(r.OpenFile(master)) << r.ErrorMessage().toStdString();
+        qint64 asked = 0;
+        QStringList read;
+        qint64 mergeLines = 0;
+        for (const ContentsEntry& e :
+             r.GetContents(QStringLiteral("m.hhc"), true, nullptr, [&asked] { return ++asked > 0; })) {
+            if (e.type != kContentsMergedHelp)
+                read << e.name;
+            else
+                ++mergeLines;
+        }
+        EXPECT_EQ(read, (QStringList{QStringLiteral("Master"), QStringLiteral("Sub")}));
+        EXPECT_EQ(mergeLines, 9000 - 1);
+        // Each entry once, the merged help's own too.
+        EXPECT_EQ(asked, 1 + 9000 + 1);
+        const QStringList notes = r.TakeNotes();
+        EXPECT_EQ(notes,
+                  (QStringList{QStringLiteral("Merged help file \"%1/gone.chm\" is left out: it is not found (3000 "
+                                              "merge entries)")
+                                   .arg(dir),
+                               QStringLiteral("Merged help file \"%1/out.chm\" is left out: it lies outside the "
+                                              "folder of %2 (3000 merge entries)")
+                                   .arg(m_dir.path(), master)}))
+            << shown(notes);
+    }
+    {
+        // A no at the hundred-and-first question: the master's entry, the
+        // merged help's, 97 merge lines, and nothing after.
+        TCHMReader r;
+        ASSERT_TRUE(r.OpenFile(master)) << r.ErrorMessage().toStdString();
+        qint64 asked = 0;
+        const ContentsEntries entries =
+            r.GetContents(QStringLiteral("m.hhc"), true, nullptr, [&asked] { return ++asked <= 100; });
+        EXPECT_EQ(asked, 101);
+        EXPECT_EQ(entries.size(), 99u);
+    }
 }

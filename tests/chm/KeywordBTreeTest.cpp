@@ -234,3 +234,39 @@ TEST(KeywordBTree, EntriesCarryDepthAndLastLevel)
         EXPECT_EQ(entries[i].lastLevelAt, 0) << i;
     }
 }
+
+// What a conversion of several helps has left of the pair bound cuts a tree
+// there, with a line that says so; the whole bound, or more, reads it all.
+TEST(KeywordBTree, ABoundLeftBySeveralHelpsCutsTheTreeWithALine)
+{
+    const QByteArray btree = tree({{{QStringLiteral("one"), {0, 1}}, {QStringLiteral("two"), {2}}}});
+    const struct {
+        qint64 maxPairs;
+        int pairs;
+        const char* note; // empty: none
+    } cases[] = {
+        {kMaxKeywordTreePairs, 3, ""},
+        {kMaxKeywordTreePairs * 2, 3, ""},
+        {3, 3, ""},
+        {2, 2,
+         "The keyword tree \"tree\" is cut where the help files converted together reach 300000 keyword/topic "
+         "pairs: the pairs after its first 2 are left out"},
+        {0, 0,
+         "The keyword tree \"tree\" is cut where the help files converted together reach 300000 keyword/topic "
+         "pairs: the pairs after its first 0 are left out"},
+    };
+    for (const auto& c : cases) {
+        std::vector<KeywordTreeEntry> entries;
+        QStringList notes;
+        EXPECT_TRUE(ReadKeywordTreeEntries(btree, kPages, latin1, entries, QStringLiteral("tree"), &notes, c.maxPairs));
+        EXPECT_EQ(int(entries.size()), c.pairs) << c.maxPairs;
+        TStringList list;
+        QStringList lineNotes;
+        EXPECT_TRUE(
+            ReadKeywordTree(btree, kPages, false, latin1, list, QStringLiteral("tree"), &lineNotes, c.maxPairs));
+        EXPECT_EQ(list.Count(), c.pairs) << c.maxPairs;
+        const QStringList expected = *c.note ? QStringList{QString::fromUtf8(c.note)} : QStringList();
+        EXPECT_EQ(notes, expected) << c.maxPairs;
+        EXPECT_EQ(lineNotes, expected) << c.maxPairs;
+    }
+}

@@ -43,12 +43,13 @@ PVirtualNode newNode(TZvVTree& tree, PVirtualNode parent)
     return node;
 }
 
-void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName, MergedHelps* merged, QStringList* leftOut)
+void loadFromSitemap(TZvVTree& tree, TCHMReader& chm, const QString& hhcName, MergedHelps* merged, QStringList* leftOut,
+                     const std::function<bool()>& mayGoOn)
 {
     const QString ownPrefix = LowerAscii(ExtractFileName(chm.Filename())) + QStringLiteral("::");
     MergedHelpFiles found;
     const bool readMerged = merged || !leftOut;
-    const ContentsEntries entries = chm.GetContents(hhcName, readMerged, merged ? &found : nullptr);
+    const ContentsEntries entries = chm.GetContents(hhcName, readMerged, merged ? &found : nullptr, mayGoOn);
     if (merged)
         merged->take(std::move(found), chm.Files());
 
@@ -150,7 +151,8 @@ QString GetHHCName(const TCHMReader& chm)
     return QString();
 }
 
-void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged, QStringList* leftOut)
+void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged, QStringList* leftOut,
+                 const std::function<bool()>& mayGoOn)
 {
     const QString hhcName = GetHHCName(chm);
     if (hhcName.isEmpty()) {
@@ -158,7 +160,7 @@ void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged, QStringLi
         return;
     }
     try {
-        loadFromSitemap(tree, chm, hhcName, merged, leftOut);
+        loadFromSitemap(tree, chm, hhcName, merged, leftOut, mayGoOn);
         prune(tree);
     } catch (const std::exception&) {
         // A broken sitemap keeps the entries read so far.

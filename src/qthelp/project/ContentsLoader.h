@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tarvel {
 
 class MergedHelps;
@@ -24,7 +26,10 @@ QString GetHHCName(const TCHMReader& chm);
 // takes them to convert them with this one, and their entries, and entries that
 // point into them by address, point into their folders. leftOut, when given
 // without merged, leaves them out: they are not read, and the files their merge
-// entries name are listed there.
-void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged = nullptr, QStringList* leftOut = nullptr);
+// entries name are listed there. mayGoOn, when given, is the run's question,
+// asked while the sitemap is read: false ends the reading (the caller, which
+// asked, then ends too).
+void LoadTOCTree(TZvVTree& tree, TCHMReader& chm, MergedHelps* merged = nullptr, QStringList* leftOut = nullptr,
+                 const std::function<bool()>& mayGoOn = {});
 
 } // namespace tarvel

@@ -45,6 +45,14 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
     QSet<QString> folders;
     // Where each file's bytes lie: its help, its section, its offset there.
     std::vector<std::tuple<int, qint64, qint64>> positions;
+    size_t listed = 0;
+    for (const PlannedHelp& help : helps)
+        listed += help.files->entries().size();
+    plan.files.reserve(listed);
+    positions.reserve(listed);
+    // Files of one folder share its name's text: a help of 200,000 files in a
+    // few folders holds a few copies, not 200,000.
+    QString lastFolder;
     for (size_t h = 0; h < helps.size(); ++h) {
         const PlannedHelp& help = helps[h];
         const auto& entries = help.files->entries();
@@ -54,6 +62,15 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
             planned.file = names.fileRule(prefix + entries[i].text);
             if (!planned.file.listed)
                 continue;
+            // The run needs the file's text and folder; the rest of the rule
+            // would cost three strings a file for nothing.
+            planned.file.name.clear();
+            planned.file.extension.clear();
+            planned.file.referenceText.clear();
+            if (planned.file.folder == lastFolder)
+                planned.file.folder = lastFolder;
+            else
+                lastFolder = planned.file.folder;
             planned.help = int(h);
             planned.index = static_cast<qsizetype>(i);
             planned.chmPath = entries[i].text;
@@ -69,7 +86,12 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
                 levels << planned.file.folder;
 
             const QString& target = planned.file.fileText;
-            if (targets.contains(target) || folders.contains(target))
+            const qint64 stated = help.statedLength ? help.statedLength(planned.chmPath) : planned.size;
+            if (std::max(stated, planned.size) >= kMaxQtHelpFileLength)
+                planned.refused = QStringLiteral("its entry states a length of %1 bytes: a Qt help file holds files "
+                                                 "of less than 4 GiB")
+                                      .arg(std::max(stated, planned.size));
+            else if (targets.contains(target) || folders.contains(target))
                 planned.refused = QStringLiteral("another file or folder of the help has that name");
             for (const QString& level : std::as_const(levels))
                 if (planned.refused.isEmpty() && targets.contains(level))
@@ -91,11 +113,23 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return positions[a] < positions[b]; });
-    std::vector<PlannedFile> sorted;
-    sorted.reserve(order.size());
-    for (const size_t i : order)
-        sorted.push_back(std::move(plan.files[i]));
-    plan.files = std::move(sorted);
+    // Place i takes the file at order[i], moved along each cycle of the
+    // permutation in place: a second list of every file would double the
+    // plan's memory on a help of many files.
+    std::vector<bool> placed(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        PlannedFile held = std::move(plan.files[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            plan.files[at] = std::move(plan.files[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        plan.files[at] = std::move(held);
+        placed[at] = true;
+    }
     return plan;
 }
 

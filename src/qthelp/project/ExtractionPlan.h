@@ -25,7 +25,8 @@ struct PlannedFile {
     int help = 0;        // which help file of the conversion holds it (0: the one converted)
     qsizetype index = 0; // in that help's file list
     QString chmPath;     // internal path there, "\" between folders
-    ProjectFile file;    // name and folder in the Qt help
+    ProjectFile file;    // its fileText and folder in the Qt help (name, extension and
+                         // referenceText are left empty)
     PlannedKind kind = PlannedKind::Other;
     qint64 size = 0; // as the help lists it, never negative
     // Not written: the log line's reason ("another file or folder of the help
@@ -45,11 +46,17 @@ struct ExtractionPlan {
 // Where a file's bytes lie in the container (section, offset); see
 // TCHMReader::StoragePosition.
 using StoragePositionOf = std::function<std::pair<qint64, qint64>(const QString& chmPath)>;
+// The length a file's directory entry states (see TCHMReader::StatedLength).
+using StatedLengthOf = std::function<qint64(const QString& chmPath)>;
+
+// A Qt help file stores a file's length in 32 bits: a file whose directory entry
+// states this length or more is refused, before a byte of it is read.
+inline constexpr qint64 kMaxQtHelpFileLength = qint64(1) << 32;
 
 // The plan for a help's file list (sizes attached to its entries). Of two files
 // that would land on one name, or a file where another one needs a folder, the
 // one earlier in the list is written and the other refused, whatever order they
-// are read in.
+// are read in. A file of kMaxQtHelpFileLength or more is refused too.
 ExtractionPlan PlanExtraction(const TStringList& files, const HelpNames& names, const StoragePositionOf& position);
 
 // One help file of a conversion that writes several into one Qt help file (a
@@ -59,6 +66,7 @@ struct PlannedHelp {
     const TStringList* files = nullptr;
     QString folder;
     StoragePositionOf position;
+    StatedLengthOf statedLength; // empty: the listed sizes alone
 };
 
 // The plan for several: the files of each help in the order of their bytes, the

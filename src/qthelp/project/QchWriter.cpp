@@ -164,6 +164,10 @@ QByteArray QchStreamCompressor::finish()
         status = deflate(&s.stream, Z_FINISH);
         s.out.resize(s.out.size() - s.stream.avail_out);
     } while (status == Z_OK);
+    // The run refuses such files before it reads them; a stream that grew past
+    // what the length field holds must still not be stored with a wrong length.
+    if (s.total > std::numeric_limits<quint32>::max())
+        throw std::length_error("a file of 4 GiB or more cannot be stored compressed");
     const quint32 n = static_cast<quint32>(s.total);
     s.out[0] = char(n >> 24);
     s.out[1] = char(n >> 16);

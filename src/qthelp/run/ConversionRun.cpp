@@ -25,6 +25,7 @@
 
 #include <map>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <new>
@@ -52,6 +53,8 @@ void ConversionRun::run()
     m_tempFolder.clear();
     m_committed = false;
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
+    m_keywordsLeft = TCHMReader::kMaxIndexKeywords;
+    m_keywordPairsLeft = m_identifierPairsLeft = kMaxKeywordTreePairs;
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
     // Every check looks and touches nothing, so that nothing is written before
@@ -126,13 +129,19 @@ void ConversionRun::work()
 
     // The contents first: they name the help files merged into this one, which
     // are converted with it. The help's own index is parsed meanwhile.
-    IndexReading ownIndex = startIndex(*CHM);
+    IndexReading ownIndex = startIndex(*CHM, m_keywordsLeft);
     TZvVTree tree;
     QStringList notMerged;
+    // A contents of many entries (or many merge entries) takes a while: the run
+    // asks whether it may go on before each.
+    const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Extracting : RunStage::Writing;
+    const auto goOn = [this, stage] { return mayGoOn(stage); };
     if (m_settings.cbMergeHelpFiles)
-        LoadTOCTree(tree, *CHM, &m_merged);
+        LoadTOCTree(tree, *CHM, &m_merged, nullptr, goOn);
     else
-        LoadTOCTree(tree, *CHM, nullptr, &notMerged);
+        LoadTOCTree(tree, *CHM, nullptr, &notMerged, goOn);
+    if (!mayGoOn(stage))
+        return;
     reportNotes();
     for (const QString& file : std::as_const(notMerged))
         report(QStringLiteral("Merged help file \"%1\" is left out: merged help files are not converted with it")
@@ -158,10 +167,11 @@ void ConversionRun::work()
     std::vector<PlannedHelp> plannedHelps;
     for (int h = 0; h < helpCount(); ++h) {
         TCHMReader& help = helpReader(h);
-        keywords.push_back(readIndex(project, help, h == 0 ? std::move(ownIndex) : startIndex(help),
+        keywords.push_back(readIndex(project, help, h == 0 ? std::move(ownIndex) : startIndex(help, m_keywordsLeft),
                                      m_merged.isEmpty() ? TargetPlacer() : m_merged.placer(h, masterName)));
         plannedHelps.push_back({&help.Files(), h == 0 ? QString() : m_merged.at(h - 1).folder,
-                                [&help](const QString& path) { return help.StoragePosition(path); }});
+                                [&help](const QString& path) { return help.StoragePosition(path); },
+                                [&help](const QString& path) { return help.StatedLength(path); }});
     }
     if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
@@ -242,6 +252,13 @@ void ConversionRun::work()
             otherHelps[name] += count;
     }
     reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    // The pages are written and counted: their steps' lookups of every stored
+    // name go before the project file or the Qt help file is made, and so do
+    // the open helps (nothing of them is read again).
+    pageSteps.clear();
+    files.clear();
+    helpNames.clear();
+    closeHelps();
 
     QString projectFile;
     if (folderSink) {
@@ -260,8 +277,6 @@ void ConversionRun::work()
         runGenerator(projectFile);
         return;
     }
-    // Nothing of the helps is read again.
-    closeHelps();
     if (finishWithWriter(project))
         commitOutput();
 }
@@ -303,34 +318,43 @@ void ConversionRun::closeHelps()
             m_merged.at(i).reader->CloseFile();
 }
 
-ConversionRun::IndexReading ConversionRun::startIndex(TCHMReader& help)
+ConversionRun::IndexReading ConversionRun::startIndex(TCHMReader& help, qint64 maxKeywords)
 {
     // For a help of many keywords, parsing the index is the longest step before
     // the first file: it runs on a thread of its own while the contents and the
     // keyword trees are read.
     IndexReading reading;
+    reading.maxKeywords = maxKeywords;
     const HelpCodec codec = help.Codec();
     const QByteArray hhk = help.BaseHHK();
+    // The helps converted before it took every keyword the bound allows: its
+    // index is not read at all.
+    reading.skipped = maxKeywords <= 0 && !help.IndexSitemapNames(hhk).isEmpty();
+    if (reading.skipped) {
+        std::promise<IndexReading::Parsed> nothing;
+        nothing.set_value({});
+        reading.parsed = nothing.get_future();
+        return reading;
+    }
     // An index file too large to hold is read as it is decoded, after the contents.
     for (const QString& name : help.IndexSitemapNames(hhk)) {
         const int listed = help.Files().IndexOf(name);
         reading.streamed =
             reading.streamed || (listed >= 0 && help.Files().Objects(listed) > TCHMReader::kMaxFileInMemory);
     }
-    reading.parsed =
-        std::async(std::launch::async,
-                   [sitemaps = reading.streamed ? std::vector<QByteArray>() : help.GetIndexSitemaps(hhk), codec] {
-                       IndexReading::Parsed parsed;
-                       for (const QByteArray& sitemap : sitemaps) {
-                           qint64 filed = 0;
-                           for (const auto& target : parsed.list.entries())
-                               filed += target.object.Count();
-                           parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(),
-                                                        TCHMReader::kMaxIndexKeywords - filed)
-                                                 .leftOutEntries;
-                       }
-                       return parsed;
-                   });
+    reading.parsed = std::async(std::launch::async, [sitemaps = reading.streamed ? std::vector<QByteArray>()
+                                                                                 : help.GetIndexSitemaps(hhk),
+                                                     codec, maxKeywords] {
+        IndexReading::Parsed parsed;
+        for (const QByteArray& sitemap : sitemaps) {
+            qint64 filed = 0;
+            for (const auto& target : parsed.list.entries())
+                filed += target.object.Count();
+            parsed.leftOut += ParseIndex(SitemapBytes(sitemap), parsed.list, codec, sitemap.size(), maxKeywords - filed)
+                                  .leftOutEntries;
+        }
+        return parsed;
+    });
     return reading;
 }
 
@@ -339,17 +363,23 @@ HelpControlKeywords ConversionRun::readIndex(HelpProject& project, TCHMReader& h
 {
     const HelpCodec codec = help.Codec();
     const QByteArray hhk = help.BaseHHK();
-    const std::vector<KeywordTreeEntry> keywordEntries = help.GetKeywordEntries();
-    const std::vector<KeywordTreeEntry> associative = help.GetAKeywordEntries();
+    const std::vector<KeywordTreeEntry> keywordEntries = help.GetKeywordEntries(m_keywordPairsLeft);
+    const std::vector<KeywordTreeEntry> associative = help.GetAKeywordEntries(m_identifierPairsLeft);
+    m_keywordPairsLeft -= qint64(keywordEntries.size());
     reportNotes(help);
     IndexReading::Parsed parsed = reading.parsed.get();
-    if (reading.streamed)
-        parsed.list = help.GetHHK(hhk);
+    if (reading.skipped)
+        report(QStringLiteral("The index is left out: the help files converted before it reach %1 keywords")
+                   .arg(TCHMReader::kMaxIndexKeywords));
+    else if (reading.streamed)
+        parsed.list = help.GetHHK(hhk, reading.maxKeywords);
     else if (parsed.leftOut > 0)
-        report(QStringLiteral("The index has more than %1 keywords: %2 keywords are left out")
-                   .arg(TCHMReader::kMaxIndexKeywords)
-                   .arg(parsed.leftOut));
+        report(TCHMReader::IndexLeftOutLine(reading.maxKeywords, parsed.leftOut));
     const TIndexList index = std::move(parsed.list);
+    // What the helps converted together have left of the bound.
+    for (const auto& target : index.entries())
+        m_keywordsLeft -= target.object.Count();
+    m_keywordsLeft = std::max<qint64>(0, m_keywordsLeft);
 
     // Keywords that only the binary keyword tree holds (placed inside pages).
     const TIndexList treeOnly = KeywordsMissingFromIndex(index, keywordEntries, codec);
@@ -361,12 +391,15 @@ HelpControlKeywords ConversionRun::readIndex(HelpProject& project, TCHMReader& h
     project.addIndexKeywords(treeOnly, HelpCodec(kCodePageUtf8), place);
     TStringList aKeywords;
     try {
-        help.GetAKeywords(aKeywords, false);
+        // The pairs of the tree GetAKeywordEntries read, under the same bound.
+        help.GetAKeywords(aKeywords, false, m_identifierPairsLeft);
     } catch (const ECHMFileError& e) {
         // A damaged lookup file costs the identifiers, not the whole help.
         aKeywords.Clear();
         report(QStringLiteral("Cannot read the help's identifiers: %1").arg(QString::fromUtf8(e.what())));
     }
+    m_identifierPairsLeft -= std::max<qint64>(qint64(associative.size()), aKeywords.Count());
+    m_identifierPairsLeft = std::max<qint64>(0, m_identifierPairsLeft);
     QHash<QString, QString> utf8Paths;
     for (const KeywordTreeEntry& entry : associative) {
         const QString utf8 = Utf8Reading(entry.pathBytes);
@@ -481,8 +514,9 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
     if (ended)
         return false;
     // Single files may be damaged; a help none of whose files could be read is
-    // not converted, whatever would be made of the rest.
-    if (plan.fileCount > 0 && !anyWritten && mayGoOn(stage)) {
+    // not converted, whatever would be made of the rest (also when every one was
+    // refused before it was read).
+    if (!plan.files.empty() && !anyWritten && mayGoOn(stage)) {
         error(QStringLiteral("Cannot extract any file of the help file %1").arg(m_settings.edCHM));
         return false;
     }

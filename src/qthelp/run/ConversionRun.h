@@ -81,8 +81,11 @@ private:
         };
         std::future<Parsed> parsed;
         bool streamed = false; // too large to hold: read as it is decoded, on the run's thread
+        qint64 maxKeywords = 0;
+        bool skipped = false; // the bound was reached before it: not read
     };
-    IndexReading startIndex(TCHMReader& help);
+    // At most maxKeywords keywords are filed.
+    IndexReading startIndex(TCHMReader& help, qint64 maxKeywords);
     // The help's index, keyword trees and identifiers into the project, its
     // targets placed where its files lie; returns the keywords for its help controls.
     HelpControlKeywords readIndex(HelpProject& project, TCHMReader& help, IndexReading reading,
@@ -125,6 +128,12 @@ private:
     qint64 m_contentsWritten = 0;
     qint64 m_keywordsWritten = 0;
     bool m_committed = false;
+    // What is left of the bounds on index keywords and on the pairs of the two
+    // keyword trees over the whole conversion: a help and the helps it merges
+    // share each bound, as one help's sitemaps and trees do.
+    qint64 m_keywordsLeft = 0;
+    qint64 m_keywordPairsLeft = 0;
+    qint64 m_identifierPairsLeft = 0;
 };
 
 } // namespace tarvel

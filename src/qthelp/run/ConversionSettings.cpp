@@ -25,12 +25,27 @@ QString HelpFileProblem(const QString& helpFile)
     return QString();
 }
 
+QString LogFileProblem(const QString& log, const QStringList& helps, const QStringList& outputs)
+{
+    if (log.isEmpty())
+        return QString();
+    for (const QString& help : helps)
+        if (SameFile(log, help))
+            return QStringLiteral("The log file \"%1\" is the help file %2").arg(log, help);
+    for (const QString& output : outputs)
+        if (SameFile(log, output))
+            return outputs.size() == 1 ? QStringLiteral("The log file \"%1\" is the output file").arg(log)
+                                       : QStringLiteral("The log file \"%1\" is the output file %2").arg(log, output);
+    return QString();
+}
+
 QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe)
 {
     const QString& chm = settings.edCHM;
     const QString& output = settings.EdQCH;
     const QString& log = settings.LogFileName;
-    *logFileSafe = log.isEmpty() || (!SameFile(log, chm) && !SameFile(log, output));
+    const QString logProblem = LogFileProblem(log, {chm}, {output});
+    *logFileSafe = logProblem.isEmpty();
 
     // Only a conversion that runs the generator needs it.
     if (settings.cbUseQhelpgenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
@@ -40,10 +55,8 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
     // The same file under another name (a link, a hard link) counts as the same.
     if (SameFile(output, chm))
         return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
-    if (!log.isEmpty() && SameFile(log, chm))
-        return QStringLiteral("The log file \"%1\" is the help file %2").arg(log, chm);
-    if (!log.isEmpty() && SameFile(log, output))
-        return QStringLiteral("The log file \"%1\" is the output file").arg(log);
+    if (!logProblem.isEmpty())
+        return logProblem;
     if (!OutputFile(output).canReplace())
         return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
     if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())

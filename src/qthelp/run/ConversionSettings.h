@@ -4,6 +4,7 @@
 // the window's controls.
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvel {
 
@@ -29,6 +30,12 @@ struct ConversionSettings {
 // Why the help file cannot be converted before it is even opened ("Help file
 // ... not found.", not a regular file); empty when it can be tried.
 QString HelpFileProblem(const QString& helpFile);
+
+// Why a log file may not be written: it is one of the help files the command
+// reads, or one of the files it writes (a link or a hard link to one counts as
+// that file); an output is named in the line when there are several. Empty when
+// it may be written.
+QString LogFileProblem(const QString& log, const QStringList& helps, const QStringList& outputs);
 
 // The first of the checks that end a conversion before anything is written,
 // as its line for the log; empty when all pass. Only looks: touches no file.

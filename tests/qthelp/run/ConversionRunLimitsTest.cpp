@@ -109,7 +109,7 @@ TEST(ConversionRunLimits, OverlappingAndOverlongEntriesWriteNothing)
     // A thousand entries of 100 MiB sharing 110 KB of compressed data: 100 GB from
     // one range, which the help does not open with. Four entries whose lengths run
     // past the end of their section (and add up past the largest 64-bit number):
-    // each counts at what the section holds and cannot be extracted.
+    // each is refused by that length before it is read.
     const qint64 entry = 100 * kMiB;
     QList<ChmWriterFile> huge;
     for (int i = 0; i < 4; ++i)
@@ -121,8 +121,7 @@ TEST(ConversionRunLimits, OverlappingAndOverlongEntriesWriteNothing)
     } cases[] = {
         {OverlappingEntriesBomb(1000, entry / kFrame), {}, QStringLiteral("Cannot open CHM file ")},
         {WriteRepeatedByteChm(huge, 16, 16),
-         {QStringLiteral("Cannot extract \"h0.bin\": Cannot read \"h0.bin\" from "),
-          QStringLiteral("Cannot extract \"h3.bin\": Cannot read \"h3.bin\" from ")},
+         {QStringLiteral("Cannot extract \"h0.bin\": "), QStringLiteral("Cannot extract \"h3.bin\": ")},
          QStringLiteral("Cannot extract any file of the help file ")},
     };
     for (const Case& c : cases) {
@@ -136,8 +135,8 @@ TEST(ConversionRunLimits, OverlappingAndOverlongEntriesWriteNothing)
             const auto found = std::find_if(r.log.lines.cbegin(), r.log.lines.cend(),
                                             [&](const RecordingHost::Line& l) { return l.text.startsWith(line); });
             ASSERT_NE(found, r.log.lines.cend()) << line.toStdString() << "\n" << log;
-            EXPECT_TRUE(found->text.endsWith(QStringLiteral(": it runs past the end of its section (524288 of its "
-                                                            "4611686018427387904 bytes are there)")))
+            EXPECT_TRUE(found->text.endsWith(QStringLiteral(": its entry states a length of 4611686018427387904 bytes: "
+                                                            "a Qt help file holds files of less than 4 GiB")))
                 << found->text.toStdString();
         }
         EXPECT_FALSE(r.generatorRan);
@@ -269,5 +268,54 @@ TEST(ConversionRunLimits, OfTwoFilesOnOneNameTheFirstListedWinsWhateverTheirByte
             << firstListedLiesLast;
         EXPECT_EQ(r.log.texts().filter(QLatin1String("another file or folder of the help has that name")).size(), 1);
         QDir(QFileInfo(r.tempFolder).path()).removeRecursively();
+    }
+}
+
+// A help and the two it merges bring 70,000 index keywords each: the bound of
+// 200,000 holds for the three together, the third help's index is cut there
+// with a line, and the rest of the conversion goes on.
+TEST(ConversionRunLimits, MergedIndexesShareOneBoundOnKeywords)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TemporaryTmpDir tmp;
+    QTemporaryDir work;
+    const auto help = [](const QByteArray& name, const QByteArray& merges) {
+        QByteArray index = "<html><body><ul>\n";
+        for (int i = 0; i < 70000; ++i)
+            index += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name + " keyword "
+                     + QByteArray::number(i) + "\"><param name=\"Local\" value=\"p.htm\"></object>\n";
+        const QByteArray contents = "<html><body><ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" value=\""
+                                    + name + "\"><param name=\"Local\" value=\"p.htm\"></object>\n" + merges
+                                    + "</ul></body></html>\n";
+        return WriteChm({{QStringLiteral("c.hhc"), contents},
+                         {QStringLiteral("i.hhk"), index + "</ul></body></html>\n"},
+                         {QStringLiteral("p.htm"), "<html><body><p>" + name + "</p></body></html>"}});
+    };
+    const QByteArray merges = "<li><object type=\"text/sitemap\"><param name=\"Merge\" value=\"a.chm::/c.hhc\">"
+                              "</object>\n<li><object type=\"text/sitemap\"><param name=\"Merge\" "
+                              "value=\"b.chm::/c.hhc\"></object>\n";
+    writeFile(work.filePath(QStringLiteral("m.chm")), help("m", merges));
+    writeFile(work.filePath(QStringLiteral("a.chm")), help("a", QByteArray()));
+    writeFile(work.filePath(QStringLiteral("b.chm")), help("b", QByteArray()));
+    for (const bool generator : {false, kGeneratorRunsInProcess}) {
+        ConversionSettings s;
+        s.edCHM = work.filePath(QStringLiteral("m.chm"));
+        s.EdQCH = work.filePath(QStringLiteral("m.qch"));
+        s.EdQtHelpGenerator =
+            WriteFakeGenerator(work.filePath(QStringLiteral("qhelpgenerator")), ": > \"$3\"\nexit 0\n");
+        s.cbUseQhelpgenerator = generator;
+        s.edNamespace = QStringLiteral("org.tarvel.test");
+        s.edVirtualFolder = QStringLiteral("doc");
+        RecordingHost log;
+        ConversionRun run(s, log);
+        run.run();
+        EXPECT_EQ(run.resultCode(), 0) << log.transcript();
+        EXPECT_EQ(run.keywordsWritten(), 200000) << generator;
+        EXPECT_EQ(log.texts().filter(QLatin1String("keywords are left out")),
+                  QStringList{QStringLiteral("The index is cut where the help files converted together reach 200000 "
+                                             "keywords: 10000 keywords are left out")})
+            << log.transcript();
+        QFile::remove(s.EdQCH);
     }
 }

@@ -130,15 +130,16 @@ TEST_F(ConversionRunTest, TheHostIsAskedBeforeEveryFileAndMayStopTheRun)
                 << "no staging file is left beside the output";
         }
 
-        // Asked before each listed file (three), once after the last, and with
-        // Tarvel's writer once more before the output is replaced; the generator
-        // gets to run when it is the writer.
+        // Asked once the contents are read (before each entry of a contents
+        // sitemap; this help has none), before each listed file (three), once
+        // after the last, and with Tarvel's writer once more before the output
+        // is replaced; the generator gets to run when it is the writer.
         QFile::remove(m_dir.filePath(QStringLiteral("generator-ran")));
         RecordingHost host;
         ConversionRun run(m_settings, host);
         run.run();
         EXPECT_EQ(run.resultCode(), 0) << host.errorLines().join(u'\n').toStdString();
-        EXPECT_EQ(host.questions.count(writer.stage), writer.generator ? 4 : 5);
+        EXPECT_EQ(host.questions.count(writer.stage), writer.generator ? 5 : 6);
         EXPECT_EQ(generatorRan(), writer.generator);
         EXPECT_TRUE(QFile::exists(m_settings.EdQCH));
         EXPECT_TRUE(host.shownFolders.isEmpty()) << "nothing kept, nothing to show";
