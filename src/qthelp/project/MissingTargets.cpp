@@ -7,9 +7,37 @@
 
 namespace tarvel {
 
-QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
-                               int maxLines)
+namespace {
+
+QString fileOf(const QString& ref)
 {
+    const qsizetype hash = ref.indexOf(u'#');
+    return hash < 0 ? ref : ref.left(hash);
+}
+
+} // namespace
+
+qint64 TargetsOfFiles(const HelpProject& project, const QSet<QString>& files)
+{
+    if (files.isEmpty())
+        return 0;
+    qint64 count = 0;
+    for (const ProjectContentsEntry& entry : project.contents())
+        count += files.contains(fileOf(entry.ref)) ? 1 : 0;
+    for (const ProjectKeyword& keyword : project.keywords())
+        count += files.contains(fileOf(keyword.ref)) ? 1 : 0;
+    return count;
+}
+
+QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
+                               int maxLines, const QSet<QString>& unreadFiles)
+{
+    // Why a target is missing: its file is not in the help, or it is and could
+    // not be read (a damaged help).
+    const auto why = [&](const QString& ref) {
+        return unreadFiles.contains(fileOf(ref)) ? QStringLiteral("which could not be read from the help file")
+                                                 : QStringLiteral("which is not in the help file");
+    };
     QStringList lines;
     const QSet<QString> stored(project.files().cbegin(), project.files().cend());
     const auto missing = [&](const QString& ref) {
@@ -42,8 +70,8 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
             ++mergedCounts[file];
             continue;
         }
-        say(QStringLiteral("Contents entry \"%1\" points to \"%2\", which is not in the help file")
-                .arg(QuoteForLog(entry.title), QuoteForLog(ref)));
+        say(QStringLiteral("Contents entry \"%1\" points to \"%2\", %3")
+                .arg(QuoteForLog(entry.title), QuoteForLog(ref), why(ref)));
     }
 
     for (const ProjectKeyword& keyword : project.keywords()) {
@@ -51,11 +79,11 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
         if (!missing(ref))
             continue;
         if (keyword.identifier)
-            say(QStringLiteral("Identifier \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
+            say(QStringLiteral("Identifier \"%1\" points to \"%2\", %3")
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref), why(ref)));
         else
-            say(QStringLiteral("Index keyword \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
+            say(QStringLiteral("Index keyword \"%1\" points to \"%2\", %3")
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref), why(ref)));
     }
     if (unnamed > 0)
         lines << QStringLiteral("Further contents entries, index keywords and identifiers that point to files not in "

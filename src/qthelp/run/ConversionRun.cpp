@@ -51,6 +51,8 @@ void ConversionRun::run()
     resetState();
     m_tempFolder.clear();
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
+    m_losses = ConversionLosses();
+    m_unreadFiles.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
     // Every check looks and touches nothing, so that nothing is written before
@@ -175,7 +177,9 @@ void ConversionRun::work()
     if (generator || m_settings.cbKeepTemp) {
         if (!makeRunFolder(plan))
             return;
-        folderSink.emplace(m_tempFolder);
+        // The writer reads the pages' titles itself; for the generator the
+        // folder does, for the rows of identifiers that name their page.
+        folderSink.emplace(m_tempFolder, generator);
         sinks.push_back(&*folderSink);
     }
     if (!generator) {
@@ -227,7 +231,8 @@ void ConversionRun::work()
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
     FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
-    if (!writeFiles(plan, project, pipeline))
+    QHash<QString, QString> pageTitles;
+    if (!writeFiles(plan, project, pipeline, pageTitles))
         return;
     qint64 deadLinks = 0;
     qint64 controlsWithoutTopic = 0;
@@ -241,6 +246,7 @@ void ConversionRun::work()
             otherHelps[name] += count;
     }
     reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
 
     QString projectFile;
     if (folderSink) {
@@ -255,6 +261,7 @@ void ConversionRun::work()
         m_filesWritten = project.files().size();
         m_contentsWritten = qint64(project.contents().size());
         m_keywordsWritten = qint64(project.keywords().size());
+        reportLosses();
         report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
         runGenerator(projectFile);
         return;
@@ -405,7 +412,8 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
     return true;
 }
 
-bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline)
+bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
+                               QHash<QString, QString>& pageTitles)
 {
     const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Extracting : RunStage::Writing;
     const std::vector<FileSink*>& sinks = pipeline.sinks();
@@ -443,6 +451,7 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         return std::pair(written, why);
     };
 
+    m_losses.filesPlanned = plan.fileCount;
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
@@ -453,13 +462,23 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         const QString shown = shownPath(planned.help, planned.chmPath);
         if (!file.failure.isEmpty()) {
             report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(shown), file.failure));
+            if (planned.refused.isEmpty()) {
+                ++m_losses.filesUnread;
+                m_unreadFiles.insert(planned.file.fileText);
+            }
         } else {
             if (!file.note.isEmpty())
                 report(file.note);
+            QString title;
+            for (const SinkFile& forSink : file.forSinks)
+                if (title.isEmpty())
+                    title = forSink.title;
             const auto [written, why] =
                 addToSinks(file.forSinks, planned.file.fileText, file.copied, file.copyProblem, file.copyFailedSink);
             if (settle(shown, written, why, false)) {
                 project.addFile(planned.file.fileText);
+                if (!title.isEmpty())
+                    pageTitles.insert(planned.file.fileText, title);
                 anyWritten = true;
                 for (PipelineFile::Added& added : file.added) {
                     const auto [addedWritten, addedWhy] =
@@ -511,6 +530,7 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     m_filesWritten = m_writer->filesWritten();
     m_contentsWritten = m_writer->contentsWritten();
     m_keywordsWritten = m_writer->keywordsWritten();
+    reportLosses();
     report(QStringLiteral("Qt help file written: %1 files, %2 contents entries, %3 keywords")
                .arg(m_filesWritten)
                .arg(m_contentsWritten)
@@ -518,11 +538,26 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     return true;
 }
 
+void ConversionRun::reportLosses()
+{
+    if (!m_losses.any())
+        return;
+    // Plain numbers: scripts read this line.
+    report(QStringLiteral("Files that could not be read from the help file: %1 of %2; contents entries and keywords "
+                          "that lost their page: %3")
+               .arg(m_losses.filesUnread)
+               .arg(m_losses.filesPlanned)
+               .arg(m_losses.targetsLost));
+    m_host.conversionLosses(m_losses);
+}
+
 void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                                          const std::vector<std::pair<QString, qint64>>& otherHelpLinks)
 {
+    m_losses.targetsLost = TargetsOfFiles(project, m_unreadFiles);
     const QStringList lines =
-        MissingTargetLines(project, deadPageLinks, controlsWithoutTopic) + OtherHelpLinkLines(otherHelpLinks);
+        MissingTargetLines(project, deadPageLinks, controlsWithoutTopic, kMaxMissingTargetLines, m_unreadFiles)
+        + OtherHelpLinkLines(otherHelpLinks);
     if (lines.isEmpty())
         return;
     report(QString());
