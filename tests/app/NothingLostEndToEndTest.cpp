@@ -5,6 +5,7 @@
 // help whose directory lists nothing (an error), stored names with "." and ".."
 // levels.
 
+#include "support/ChmWriter.h"
 #include "support/OddHelps.h"
 #include "support/QchFile.h"
 #include "support/TarvelRunner.h"
@@ -137,15 +138,27 @@ TEST_P(NothingLostEndToEnd, AHelpCutShortEndsWithWhatItLost)
     EXPECT_EQ(qch.files.size(), size_t(35));
 }
 
-TEST_P(NothingLostEndToEnd, AHelpWhoseDirectoryListsNothingIsAnError)
+TEST_P(NothingLostEndToEnd, AHelpWithNothingForTheQtHelpIsAnError)
 {
-    writeFile(output(), "old");
-    const TarvelRunner::Result r = convert(EndlessDirectoryChm());
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_TRUE(r.log().contains(QStringLiteral("its directory lists no file (the file is cut short: ")))
-        << r.describe();
-    EXPECT_FALSE(r.log().contains(QStringLiteral("Qt help file written"))) << r.describe();
-    EXPECT_EQ(readFile(output()), QByteArray("old"));
+    // A directory that lists no file, and one that lists only the help's own
+    // system files: no empty Qt help file that looks like success.
+    const struct {
+        QByteArray help;
+        QString error;
+    } cases[] = {
+        {EndlessDirectoryChm(), QStringLiteral("its directory lists no file (the file is cut short: ")},
+        {WriteChm({{"#SYSTEM", QByteArray(6, '\0')}, {"#STRINGS", QByteArray(1, '\0')}}),
+         QStringLiteral("holds no file for the Qt help file")},
+    };
+    for (const auto& c : cases) {
+        writeFile(output(), "old");
+        const TarvelRunner::Result r = convert(c.help);
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.log().contains(c.error)) << r.describe();
+        EXPECT_FALSE(r.log().contains(QStringLiteral("Qt help file written"))) << r.describe();
+        EXPECT_FALSE(r.log().contains(QStringLiteral("Start qhelpgenerator"))) << r.describe();
+        EXPECT_EQ(readFile(output()), QByteArray("old"));
+    }
 }
 
 TEST_P(NothingLostEndToEnd, NamesWithDotLevelsArriveUnderTheirResolvedNames)

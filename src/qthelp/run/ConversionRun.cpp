@@ -452,6 +452,12 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
     };
 
     m_losses.filesPlanned = plan.fileCount;
+    // A help that holds nothing for the Qt help (only its own system files, as
+    // damaged ones do) would make an empty Qt help file that looks like success.
+    if (plan.fileCount == 0) {
+        error(QStringLiteral("The help file %1 holds no file for the Qt help file").arg(m_settings.edCHM));
+        return false;
+    }
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
