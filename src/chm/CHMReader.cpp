@@ -136,6 +136,11 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
     return false;
 }
 
+QStringList TCHMReader::LeftOutFiles() const
+{
+    return m_tree ? m_tree->leftOut() : QStringList();
+}
+
 QString TCHMReader::OverlapProblem()
 {
     for (qint64 section = 0; section < qint64(m_sectionBytes.size()); ++section) {

@@ -169,6 +169,9 @@ TEST_P(NothingLostEndToEnd, NamesWithDotLevelsArriveUnderTheirResolvedNames)
         "Files left out because their names lead outside the help file, to no name or to the name of another file: "
         "5 (\"..\\up.htm\", \"x\\..\", \"..\", \".\", \"d\\..\\c.htm\")")))
         << r.describe();
+    EXPECT_TRUE(r.log().contains(
+        QStringLiteral("Contents entry \"Up\" points to \"../up.htm\", which was left out for its name")))
+        << r.describe();
     EXPECT_FALSE(r.log().contains(QStringLiteral("which is not in the help file"))) << r.describe();
     QchFile qch;
     ASSERT_TRUE(qch.read(output())) << qch.error().toStdString();

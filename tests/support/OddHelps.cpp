@@ -81,17 +81,17 @@ QByteArray DottedNamesChm()
     ChmWriterOptions options;
     options.sortDirectory = false;
     const QByteArray page = "<html><head><title>Page</title></head><body>p</body></html>";
-    return WriteChm(
-        {{"toc.hhc", sitemap(sitemapEntry("B", "b.htm") + sitemapEntry("Dot", "dot.htm") + sitemapEntry("C", "c.htm"))},
-         {"c.htm", "<p>the real c</p>"},
-         {"a/../b.htm", page},
-         {"./dot.htm", page},
-         {"../up.htm", page},
-         {"x/..", page},
-         {"..", page},
-         {".", page},
-         {"d/../c.htm", "<p>another c</p>"}},
-        options);
+    return WriteChm({{"toc.hhc", sitemap(sitemapEntry("B", "b.htm") + sitemapEntry("Dot", "dot.htm")
+                                         + sitemapEntry("C", "c.htm") + sitemapEntry("Up", "../up.htm"))},
+                     {"c.htm", "<p>the real c</p>"},
+                     {"a/../b.htm", page},
+                     {"./dot.htm", page},
+                     {"../up.htm", page},
+                     {"x/..", page},
+                     {"..", page},
+                     {".", page},
+                     {"d/../c.htm", "<p>another c</p>"}},
+                    options);
 }
 
 QByteArray CutShortChm(int pages, int cut)

@@ -22,7 +22,7 @@ QByteArray CaseKeywordsChm();
 // A help whose stored names have "." and ".." levels: "a/../b.htm" and
 // "./dot.htm" (stored as b.htm and dot.htm), "../up.htm", "x/..", "..", "." and
 // "d/../c.htm" beside "c.htm" (left out); its contents name b.htm, dot.htm and
-// c.htm.
+// c.htm, and ../up.htm.
 QByteArray DottedNamesChm();
 
 // A help of `pages` stored pages p000.htm... (with contents and index entries

@@ -30,13 +30,17 @@ qint64 TargetsOfFiles(const HelpProject& project, const QSet<QString>& files)
 }
 
 QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
-                               int maxLines, const QSet<QString>& unreadFiles)
+                               int maxLines, const QSet<QString>& unreadFiles, const QSet<QString>& leftOutFiles)
 {
     // Why a target is missing: its file is not in the help, or it is and could
-    // not be read (a damaged help).
+    // not be read (a damaged help), or was left out for its name.
     const auto why = [&](const QString& ref) {
-        return unreadFiles.contains(fileOf(ref)) ? QStringLiteral("which could not be read from the help file")
-                                                 : QStringLiteral("which is not in the help file");
+        const QString file = fileOf(ref);
+        if (unreadFiles.contains(file))
+            return QStringLiteral("which could not be read from the help file");
+        if (leftOutFiles.contains(file))
+            return QStringLiteral("which was left out for its name");
+        return QStringLiteral("which is not in the help file");
     };
     QStringList lines;
     const QSet<QString> stored(project.files().cbegin(), project.files().cend());

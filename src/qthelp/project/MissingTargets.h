@@ -25,8 +25,10 @@ constexpr int kMaxMissingTargetLines = 20;
 // when nothing is missing.
 // unreadFiles: file texts of files of the help that could not be read; a target
 // there is said to be unreadable rather than missing from the help file.
+// leftOutFiles: the same for files left out for their names.
 QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
-                               int maxLines = kMaxMissingTargetLines, const QSet<QString>& unreadFiles = {});
+                               int maxLines = kMaxMissingTargetLines, const QSet<QString>& unreadFiles = {},
+                               const QSet<QString>& leftOutFiles = {});
 
 // How many contents entries and index rows (keywords, identifiers) of project
 // lead into one of files (file texts).

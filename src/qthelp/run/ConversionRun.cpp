@@ -146,6 +146,12 @@ void ConversionRun::work()
     HelpNames names(AllFilesLowercase);
     names.setFileList(m_merged.isEmpty() ? CHM->Files() : m_merged.combinedFiles(CHM->Files()));
     HelpProject project(head, names);
+    // The help's files left out for their names, as references name them.
+    m_leftOutFiles.clear();
+    for (const QString& leftOut : CHM->LeftOutFiles()) {
+        const QString ref = names.MakeHelpRef(leftOut);
+        m_leftOutFiles.insert(ref.left(ref.indexOf(u'#')));
+    }
     {
         // A help without a title is named by its file, where a name is needed.
         const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
@@ -561,9 +567,9 @@ void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 dead
                                          const std::vector<std::pair<QString, qint64>>& otherHelpLinks)
 {
     m_losses.targetsLost = TargetsOfFiles(project, m_unreadFiles);
-    const QStringList lines =
-        MissingTargetLines(project, deadPageLinks, controlsWithoutTopic, kMaxMissingTargetLines, m_unreadFiles)
-        + OtherHelpLinkLines(otherHelpLinks);
+    const QStringList lines = MissingTargetLines(project, deadPageLinks, controlsWithoutTopic, kMaxMissingTargetLines,
+                                                 m_unreadFiles, m_leftOutFiles)
+                              + OtherHelpLinkLines(otherHelpLinks);
     if (lines.isEmpty())
         return;
     report(QString());

@@ -133,6 +133,8 @@ private:
     ConversionLosses m_losses;
     // The file texts of the files that could not be read.
     QSet<QString> m_unreadFiles;
+    // The same for files left out for their names ("." and ".." levels).
+    QSet<QString> m_leftOutFiles;
 };
 
 } // namespace tarvel
