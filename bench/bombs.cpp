@@ -20,6 +20,7 @@
 #include "chm/container/Container.h"
 #include "qthelp/run/ConversionRun.h"
 #include "support/CraftedChm.h"
+#include "support/OddHelps.h"
 #include "support/FakeGenerator.h"
 #include "support/RecordingHost.h"
 #include "support/TarvelRunner.h"
@@ -753,6 +754,14 @@ int writeSeeds(const QString& dir)
                                             {"t\tab\x01.htm", "<a href=\"a%0Db.htm\">x</a>"},
                                             {"contents.hhc", controls + "</ul></body></html>"}};
     seeds.emplace_back("bounds-control-names.chm", WriteChm(controlNames));
+    // Shapes real helps take that the reader once read wrong: an older compiler's
+    // system data, keywords that differ in case, names with "." and ".." levels,
+    // a file cut short, a directory that lists nothing.
+    seeds.emplace_back("odd-older-system.chm", OlderSystemChm());
+    seeds.emplace_back("odd-case-keywords.chm", CaseKeywordsChm());
+    seeds.emplace_back("odd-dotted-names.chm", DottedNamesChm());
+    seeds.emplace_back("odd-cut-short.chm", CutShortChm(8, 300));
+    seeds.emplace_back("odd-endless-directory.chm", EndlessDirectoryChm());
     bool bounds = true;
     for (const auto& [name, bytes] : seeds)
         bounds = put(name, bytes) && bounds;

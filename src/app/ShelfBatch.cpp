@@ -37,6 +37,7 @@ struct ShelfResult {
     qint64 files = 0;
     qint64 contents = 0;
     qint64 keywords = 0;
+    bool losses = false; // files of the help could not be read
 };
 
 ShelfResult convert(const ShelfPlan& plan, size_t index, ShelfLog& log)
@@ -63,6 +64,7 @@ ShelfResult convert(const ShelfPlan& plan, size_t index, ShelfLog& log)
     result.files = run.filesWritten();
     result.contents = run.contentsWritten();
     result.keywords = run.keywordsWritten();
+    result.losses = run.losses().any();
     return result;
 }
 
@@ -197,8 +199,10 @@ int RunShelfBatch(int argc, char** argv)
         const ShelfResult& r = results[i];
         if (r.converted) {
             produced << member.settings.EdQCH;
-            log.line(QStringLiteral("%1: converted into %2 (%3 files, %4 contents entries, %5 keywords)")
-                         .arg(member.name, member.settings.EdQCH)
+            log.line(QStringLiteral("%1: %2 into %3 (%4 files, %5 contents entries, %6 keywords)")
+                         .arg(member.name,
+                              r.losses ? QStringLiteral("converted with losses") : QStringLiteral("converted"),
+                              member.settings.EdQCH)
                          .arg(r.files)
                          .arg(r.contents)
                          .arg(r.keywords));

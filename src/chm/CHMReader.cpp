@@ -14,6 +14,9 @@ namespace tarvel {
 
 namespace {
 
+// A line about files left out names this many of them.
+constexpr qsizetype kShownLeftOutNames = 5;
+
 // Splits an internal path into the names to open, as the file-name functions of
 // the help system do: each step takes the text after the last "\" or ":" and keeps
 // what stands before that character, a ":" included, for the next step. There is
@@ -91,9 +94,27 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
             return false;
         }
         m_tree = std::make_unique<chm::StorageTree>(m_container->entries());
+        if (const QStringList& leftOut = m_tree->leftOut(); !leftOut.isEmpty()) {
+            QStringList shown;
+            for (qsizetype i = 0; i < leftOut.size() && i < kShownLeftOutNames; ++i)
+                shown << u'"' + QuoteForLog(leftOut[i]) + u'"';
+            m_notes << QStringLiteral("Files left out because their names lead outside the help file, to no name or "
+                                      "to the name of another file: %1 (%2%3)")
+                           .arg(leftOut.size())
+                           .arg(shown.join(QStringLiteral(", ")),
+                                leftOut.size() > shown.size() ? QStringLiteral(", ...") : QString());
+        }
         m_textFiles.clear();
         m_sectionBytes.fill(0);
         ReadFileList(QString(), chm::StorageTree::kRoot);
+        // Nothing to convert or show: the help is damaged, and saying so is the
+        // only honest answer (its first damage says why).
+        if (fFileList.Count() == 0) {
+            const QStringList& damage = m_container->problems();
+            m_errorMessage = QStringLiteral("its directory lists no file")
+                             + (damage.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(damage.first()));
+            return false;
+        }
         if (const QString overlap = OverlapProblem(); !overlap.isEmpty()) {
             m_errorMessage = overlap;
             return false;
@@ -113,6 +134,11 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
         m_errorMessage = QStringLiteral("it cannot be read");
     }
     return false;
+}
+
+QStringList TCHMReader::LeftOutFiles() const
+{
+    return m_tree ? m_tree->leftOut() : QStringList();
 }
 
 QString TCHMReader::OverlapProblem()

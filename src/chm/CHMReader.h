@@ -136,6 +136,9 @@ public:
     // out (strings longer than a pool's bound, windows, keyword pairs, sitemap
     // items, merged help files), each once; the list is emptied.
     QStringList TakeNotes() { return std::exchange(m_notes, QStringList()); }
+    // Stored names left out because their "." and ".." levels lead outside the
+    // help, to no name or to another file's ("\" between levels).
+    QStringList LeftOutFiles() const;
 
     // The files of one section may add up to twice its length and this much more
     // (names that share their bytes), and no more: a help whose entries overlap

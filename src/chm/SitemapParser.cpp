@@ -324,7 +324,7 @@ public:
         m_filed.reserve(expectedEntries);
         // Targets already in the list (from another index file) are extended, not repeated.
         for (int i = 0; i < m_list.Count(); ++i) {
-            const QByteArray key = LowerAscii(m_list[i]);
+            const QByteArray key = IndexTargetKey(m_list[i]);
             if (!m_targetIndex.contains(key))
                 m_targetIndex.insert(key, i);
         }
@@ -429,14 +429,15 @@ private:
         return m_codec.bytes(m_codec.text(m_parent).left(kMaxIndexParentChars));
     }
 
+    // Keywords are one only when their text is the same: "-a" and "-A" are two
+    // command-line options.
     int internKeyword(const QByteArray& keyword)
     {
-        const QByteArray key = LowerAscii(keyword);
-        const auto it = m_keywordIds.constFind(key);
+        const auto it = m_keywordIds.constFind(keyword);
         if (it != m_keywordIds.constEnd())
             return *it;
         const int id = int(m_keywordIds.size());
-        m_keywordIds.insert(key, id);
+        m_keywordIds.insert(keyword, id);
         return id;
     }
 
@@ -449,7 +450,7 @@ private:
 
     int findOrAddTarget(const QByteArray& target)
     {
-        const QByteArray key = LowerAscii(target);
+        const QByteArray key = IndexTargetKey(target);
         const auto it = m_targetIndex.constFind(key);
         if (it != m_targetIndex.constEnd())
             return *it;
@@ -489,7 +490,7 @@ private:
     bool m_nameHasTab = false;
     std::optional<bool> m_sameAsParent;
     std::optional<int> m_nameId;
-    // Lookups by ASCII-lower-cased text, so that large indexes stay linear.
+    // Lookups by target key and by exact keyword, so that large indexes stay linear.
     QHash<QByteArray, int> m_targetIndex;
     QHash<QByteArray, int> m_keywordIds;
     // Pairs of target and keyword id already filed, and the targets met so far.
@@ -501,6 +502,18 @@ private:
 };
 
 } // namespace
+
+QByteArray IndexTargetKey(const QByteArray& target)
+{
+    const qsizetype hash = target.indexOf('#');
+    return hash < 0 ? LowerAscii(target) : LowerAscii(target.left(hash)) + target.mid(hash);
+}
+
+QString IndexTargetKey(const QString& target)
+{
+    const qsizetype hash = target.indexOf(u'#');
+    return hash < 0 ? LowerAscii(target) : LowerAscii(target.left(hash)) + target.mid(hash);
+}
 
 SitemapSource SitemapBytes(const QByteArray& sitemap)
 {

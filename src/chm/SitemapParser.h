@@ -91,9 +91,15 @@ void ParseContents(const QByteArray& sitemap, ContentsEntries& list, const Conte
 //   ImageNumber, TAB, Type
 QByteArray FormatContentsLine(const ContentsEntry& entry, const HelpCodec& codec);
 
+// Targets of the index are one when their paths match without regard to ASCII
+// case and their anchors match exactly ("#a" and "#A" are two anchors): the key
+// they are compared by.
+QByteArray IndexTargetKey(const QByteArray& target);
+QString IndexTargetKey(const QString& target);
+
 // Files the keywords of an index sitemap under their targets: each entry of list is
-// a target path (unique without regard to ASCII case) whose attached list holds the
-// keywords leading to it (unique likewise), in the order first met; a second-level
+// a target path (unique by IndexTargetKey) whose attached list holds the keywords
+// leading to it (unique by their exact text), in the order first met; a second-level
 // keyword is stored as its top-level keyword, TAB, its own text. Entries already in
 // list are kept and extended, so several index files merge into one list.
 // size: about how many bytes the sitemap has (its lookups are made large enough

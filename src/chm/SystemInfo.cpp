@@ -138,26 +138,32 @@ void ReadSystemRecords(const QByteArray& system, SystemRecords& r)
         QByteArray s;
         switch (code) {
         case 4: {
+            // Older help compilers write a shorter locale record (28 bytes rather
+            // than 36): take the fields its length covers and go on after it, so
+            // the records behind it stay in step.
             quint16 length = 0;
-            quint32 lcid = 0, dbcs = 0, fts = 0, klinks = 0, alinks = 0;
-            if (!in.u16(length) || !in.u32(lcid) || !in.u32(dbcs) || !in.u32(fts) || !in.u32(klinks) || !in.u32(alinks)
-                || !in.skip(16))
+            if (!in.u16(length) || in.size() - in.pos() < length)
                 return;
-            r.hasLocale = true;
-            r.lcid = lcid;
-            r.dbcs = dbcs != 0;
-            r.fullTextSearch = fts != 0;
-            r.hasKLinks = klinks != 0;
-            r.hasALinks = alinks != 0;
-            // The length field takes the place of the code for the stop test.
-            code = length;
+            const qint64 end = in.pos() + length;
+            quint32 fields[5] = {};
+            for (quint32& field : fields)
+                if (end - in.pos() >= 4)
+                    in.u32(field);
+            if (length >= 4) {
+                r.hasLocale = true;
+                r.lcid = fields[0];
+            }
+            r.dbcs = fields[1] != 0;
+            r.fullTextSearch = fields[2] != 0;
+            r.hasKLinks = fields[3] != 0;
+            r.hasALinks = fields[4] != 0;
+            in.skip(end - in.pos());
             break;
         }
         case 10: {
             quint16 length = 0;
-            if (!in.u16(length) || !in.skip(4))
+            if (!in.u16(length) || !in.skip(length))
                 return;
-            code = length;
             break;
         }
         default:

@@ -26,10 +26,10 @@ struct SystemRecords {
     bool hasALinks = false;
 };
 
-// Reads the records after the 32-bit version. A code 0 record ends the reading,
-// and so does a code 4 or 10 record whose length field is 0. Records 4 and 10
-// always take 38 and 6 bytes after their code, whatever their length field says.
-// A truncated record ends the reading; what was read before stays.
+// Reads the records after the 32-bit version. A code 0 record ends the reading.
+// Every record is read by its 16-bit length field; of a locale record (code 4)
+// only the fields that fit within that length are taken (an LCID needs 4 bytes).
+// A record that runs past the end ends the reading; what was read before stays.
 void ReadSystemRecords(const QByteArray& system, SystemRecords& records);
 
 // A help defines a handful of windows; definitions after this many are left out.

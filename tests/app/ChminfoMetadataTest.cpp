@@ -1,10 +1,12 @@
 // What chminfo shows of a help file's metadata, for help files in several code pages.
 
 #include "support/Chmcmd.h"
+#include "support/OddHelps.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -88,4 +90,34 @@ TEST(ChminfoMetadata, SampleInspections)
                                                "  Options change how a conversion runs.\n"
                                                "  They are described on the options page.\n"));
     EXPECT_TRUE(show("--windows").startsWith(QStringLiteral("main\n  Caption=Tarvel Sample Help\n")));
+}
+
+TEST(ChminfoMetadata, AnOlderCompilersShortLocaleRecordKeepsTheRecordsAfterIt)
+{
+    // Version 2 "#SYSTEM" with a 28-byte locale record: the title, default topic
+    // and window after it are read in step, the title in the locale's code page.
+    QTemporaryDir dir;
+    const QString chm = dir.filePath(QStringLiteral("old.chm"));
+    writeFile(chm, OlderSystemChm());
+    EXPECT_EQ(systemValue(chm, QStringLiteral("Title")), QStringLiteral("SAS.Планета"));
+    EXPECT_EQ(systemValue(chm, QStringLiteral("DefaultTopic")), QStringLiteral("Topic10.htm"));
+    EXPECT_EQ(systemValue(chm, QStringLiteral("MainWindow")), QStringLiteral("main"));
+    EXPECT_EQ(systemValue(chm, QStringLiteral("LCID")), QStringLiteral("0x0419"));
+    EXPECT_EQ(systemValue(chm, QStringLiteral("CodePage")), QStringLiteral("1251"));
+    EXPECT_EQ(systemValue(chm, QStringLiteral("FullTextSearch")), QStringLiteral("1"));
+}
+
+TEST(ChminfoMetadata, IndexKeywordsThatDifferOnlyInCaseStayApart)
+{
+    // Keywords are one only when their text is the same; targets when their
+    // paths match without regard to case and their anchors exactly.
+    QTemporaryDir dir;
+    const QString chm = dir.filePath(QStringLiteral("case.chm"));
+    writeFile(chm, CaseKeywordsChm());
+    const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--index")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("options.htm#a\t-a command-line option\n"
+                                                       "options.htm#A\t-A command-line option\n"
+                                                       "options.htm\t-t command-line option\n"
+                                                       "options.htm\t-T command-line option\n"));
 }

@@ -7,6 +7,7 @@
 #include "support/ChmWriter.h"
 #include "support/Chmcmd.h"
 #include "support/CraftedChm.h"
+#include "support/OddHelps.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
@@ -411,9 +412,49 @@ TEST(Chminfo, ExtractionStaysInsideTheFolder)
     writeFile(chm, WriteChm({{"../escape.htm", "out"}, {"a/../../escape2.htm", "out"}, {"fine.htm", "in"}}));
     const QString target = work.filePath(QStringLiteral("inside/here"));
     const TarvelRunner::Result r = TarvelRunner().runChminfo({chm, QStringLiteral("--extract"), target});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains("outside the folder")) << r.err.constData();
+    // Names that climb out of the help are no files of it: left out with a line.
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Files left out because their names lead outside the help file")) << r.err.constData();
     EXPECT_EQ(readFile(target + QStringLiteral("/fine.htm")), QByteArray("in"));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("inside/escape.htm"))));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("escape2.htm"))));
+}
+
+TEST(Chminfo, DamageAndOddNamesAreSaid)
+{
+    QTemporaryDir work;
+    const QString endless = work.filePath(QStringLiteral("endless.chm"));
+    writeFile(endless, EndlessDirectoryChm());
+    const QString dotted = work.filePath(QStringLiteral("dotted.chm"));
+    writeFile(dotted, DottedNamesChm());
+    struct Case {
+        QString chm;
+        int status;
+        QByteArray out;
+        const char* err;
+    } cases[] = {
+        // A directory that lists no file cannot be read, and the reason is given.
+        {endless, 1, "",
+         "chminfo: cannot open " + endless.toUtf8()
+             + ": its directory lists no file (the file is cut short: 196 of 4294967295 directory chunks are "
+               "present)\n"},
+        // Names with "." and ".." levels are listed under their resolved names, or
+        // left out with one line.
+        {dotted, 0, "toc.hhc\t",
+         "chminfo: Files left out because their names lead outside the help file, to no "
+         "name or to the name of another file: 5 (\"..\\up.htm\", \"x\\..\", \"..\", \".\", "
+         "\"d\\..\\c.htm\")\n"},
+    };
+    for (const Case& c : cases) {
+        const TarvelRunner::Result r = TarvelRunner().runChminfo({c.chm, QStringLiteral("--files")});
+        EXPECT_EQ(r.exitCode, c.status) << r.err.constData();
+        EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.constData();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.constData();
+    }
+    const TarvelRunner::Result files = TarvelRunner().runChminfo({dotted, QStringLiteral("--files")});
+    QStringList names;
+    for (const QByteArray& line : files.out.split('\n'))
+        if (!line.isEmpty())
+            names << QString::fromUtf8(line.left(line.indexOf('\t')));
+    EXPECT_EQ(names, QStringList({"toc.hhc", "c.htm", "b.htm", "dot.htm"}));
 }

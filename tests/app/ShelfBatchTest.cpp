@@ -6,6 +6,7 @@
 // Command lines that are refused, and helps whose names collide.
 
 #include "support/HelpSets.h"
+#include "support/OddHelps.h"
 #include "support/QchFile.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
@@ -127,6 +128,20 @@ TEST_P(ShelfBatch, AFailedHelpStopsNoOtherAndTheCollectionTakesWhatWasProduced)
     EXPECT_TRUE(m_user->tmpLeftovers().isEmpty());
     const QStringList outputs = QDir(out()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(outputs.size(), 6) << outputs.join(u' ').toStdString();
+}
+
+TEST_P(ShelfBatch, AHelpThatLostFilesIsConvertedWithLosses)
+{
+    const QString cut = m_dir.filePath(QStringLiteral("in/cut.chm"));
+    writeFile(cut, CutShortChm(40, 1000));
+    const TarvelRunner::Result r = convert({m_helps[0], cut}, {"-log", "shelf.log"});
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    const QString log = QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("shelf.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("cut.chm: converted with losses into %1 (35 files, ").arg(out("cut.qch"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("alpha.chm: converted into %1 (").arg(out("alpha.qch"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("2 of 2 help files converted"))) << log.toStdString();
 }
 
 TEST_P(ShelfBatch, HelpsWhoseNamesCollideAreRefusedBeforeAnythingIsWritten)

@@ -229,14 +229,20 @@ TEST(WriterDifferential, EveryHelpGivesTheGeneratorsTablesAndReadsBackThroughQt)
             ASSERT_TRUE(generators.setupData());
             ASSERT_TRUE(generators.registerDocumentation(theirs)) << generators.error().toStdString();
             for (const QchFile::Keyword& k : file.keywords) {
-                if (k.name.isEmpty())
-                    continue;
                 const auto urls = [](const QList<QHelpLink>& links) {
                     QStringList out;
                     for (const QHelpLink& link : links)
                         out << link.url.toString() + u' ' + link.title;
                     return out;
                 };
+                // No row without a name (a blank entry in Assistant's index), and
+                // every identifier opens its page.
+                EXPECT_FALSE(k.name.isEmpty()) << k.id.toStdString();
+                if (!k.id.isEmpty()) {
+                    EXPECT_EQ(urls(engine.documentsForIdentifier(k.id)), urls(generators.documentsForIdentifier(k.id)))
+                        << k.id.toStdString();
+                    EXPECT_FALSE(engine.documentsForIdentifier(k.id).isEmpty()) << k.id.toStdString();
+                }
                 EXPECT_EQ(urls(engine.documentsForKeyword(k.name)), urls(generators.documentsForKeyword(k.name)))
                     << k.name.toStdString();
                 EXPECT_FALSE(engine.documentsForKeyword(k.name).isEmpty()) << k.name.toStdString();

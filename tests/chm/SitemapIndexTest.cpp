@@ -90,9 +90,14 @@ const IndexCase kIndexCases[] = {
     {"a composed keyword keeps its parent for every target",
      "<UL>" + entry("P", {}) + "<UL>" + entry("K", {"a.htm", "b.htm"}) + "</UL></UL>",
      {"a.htm: P > K", "b.htm: P > K"}},
-    {"targets and keywords are unique without regard to case",
-     "<UL>" + entry("Kw", {"A.htm"}) + entry("KW", {"a.htm"}) + entry("Other", {"a.HTM"}) + "</UL>",
-     {"A.htm: Kw | Other"}},
+    {"target paths are one without regard to case, keywords only when exactly the same",
+     "<UL>" + entry("Kw", {"A.htm"}) + entry("KW", {"a.htm"}) + entry("Other", {"a.HTM"}) + entry("Kw", {"a.htm"})
+         + "</UL>",
+     {"A.htm: Kw | KW | Other"}},
+    {"anchors tell targets apart by their exact text",
+     "<UL>" + entry("-a option", {"opt.htm#a"}) + entry("-A option", {"opt.htm#A"}) + entry("-a option", {"OPT.htm#a"})
+         + entry("-A option", {"opt.htm#a"}) + "</UL>",
+     {"opt.htm#a: -a option | -A option", "opt.htm#A: -A option"}},
     {"target paths are cleaned",
      "<UL>" + entry("K", {".\\html\\a.htm", "./html/b.htm", "/html/c.htm", "\\d.htm", "html/e%20f.htm"}) + "</UL>",
      {"html\\a.htm: K", "html\\b.htm: K", "html\\c.htm: K", "d.htm: K", "html\\e f.htm: K"}},
@@ -125,7 +130,7 @@ TEST(SitemapIndex, TwoIndexFilesMergeIntoOneList)
     TIndexList list;
     ParseIndex("<UL>" + entry("Alpha", {"a.htm"}) + entry("Beta", {"b.htm"}) + "</UL>", list, {});
     ParseIndex("<UL>" + entry("alpha", {"A.HTM"}) + entry("Gamma", {"a.htm", "c.htm"}) + "</UL>", list, {});
-    EXPECT_EQ(render(list), (std::vector<std::string>{"a.htm: Alpha | Gamma", "b.htm: Beta", "c.htm: Gamma"}));
+    EXPECT_EQ(render(list), (std::vector<std::string>{"a.htm: Alpha | alpha | Gamma", "b.htm: Beta", "c.htm: Gamma"}));
 }
 
 TEST(SitemapIndex, ParentAndChildCompareAsTextOfTheCodePage)

@@ -69,15 +69,10 @@ TEST(SystemRecords, ReadingStopsWhereTheFileSaysOrBreaksOff)
     EXPECT_EQ(r.baseHHC, "toc.hhc");
     EXPECT_TRUE(r.title.isEmpty());
 
-    // A locale record whose length field is 0 stops as well, after taking its 36 bytes.
-    r = read(kVersion + localeRecord(0x0411, 0) + record(3, "After"));
-    EXPECT_EQ(r.lcid, 0x0411u);
-    EXPECT_TRUE(r.title.isEmpty());
-
-    // Records 4 and 10 take fixed lengths whatever they say, so a longer
-    // record 10 throws the rest out of step (the next "code" is its extra bytes).
-    r = read(kVersion + u16(10) + u16(8) + u32(0) + u32(0) + record(3, "Lost"));
-    EXPECT_TRUE(r.title.isEmpty());
+    // A record longer than the rest of the file ends the reading as well.
+    r = read(kVersion + record(3, "Kept") + u16(10) + u16(50) + u32(0) + record(2, "Lost"));
+    EXPECT_EQ(r.title, "Kept");
+    EXPECT_TRUE(r.defaultTopic.isEmpty());
 
     // A truncated record ends the reading and keeps what came before.
     QByteArray truncated = kVersion + record(3, "Kept") + u16(2) + u16(50) + "short";
@@ -86,6 +81,39 @@ TEST(SystemRecords, ReadingStopsWhereTheFileSaysOrBreaksOff)
     EXPECT_TRUE(r.defaultTopic.isEmpty());
     EXPECT_FALSE(read(kVersion + record(3, "No locale")).hasLocale);
     EXPECT_FALSE(read(QByteArray("\x03\0", 2)).hasLocale) << "shorter than its version";
+}
+
+TEST(SystemRecords, LocaleAndRecord10AreReadByTheirLength)
+{
+    // An older compiler's 28-byte locale record: LCID and four flags fit, the
+    // eight bytes after them are skipped, and the records behind it stay in step.
+    const QByteArray old28 = u16(4) + u16(28) + u32(0x0419) + u32(0) + u32(1) + u32(1) + u32(0) + QByteArray(8, '\x7f');
+    struct Case {
+        const char* what;
+        QByteArray locale;
+        bool hasLocale;
+        quint32 lcid;
+        bool fullTextSearch;
+        bool hasKLinks;
+    };
+    const Case cases[] = {
+        {"36 bytes, the usual length", localeRecord(0x0804), true, 0x0804, false, true},
+        {"28 bytes, an older compiler", old28, true, 0x0419, true, true},
+        {"8 bytes: LCID and one flag", u16(4) + u16(8) + u32(0x0407) + u32(1), true, 0x0407, false, false},
+        {"2 bytes: no LCID fits", u16(4) + u16(2) + u16(0x0407), false, 0, false, false},
+        {"0 bytes: nothing taken, nothing skipped", u16(4) + u16(0), false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        const SystemRecords r = read(kVersion + record(2, "Topic10.htm") + c.locale + record(3, "Title") + u16(10)
+                                     + u16(12) + QByteArray(12, '\x03') + record(5, "main"));
+        EXPECT_EQ(r.hasLocale, c.hasLocale) << c.what;
+        EXPECT_EQ(r.lcid, c.lcid) << c.what;
+        EXPECT_EQ(r.fullTextSearch, c.fullTextSearch) << c.what;
+        EXPECT_EQ(r.hasKLinks, c.hasKLinks) << c.what;
+        EXPECT_EQ(r.defaultTopic, "Topic10.htm") << c.what;
+        EXPECT_EQ(r.title, "Title") << c.what;
+        EXPECT_EQ(r.mainWindow, "main") << c.what;
+    }
 }
 
 namespace {

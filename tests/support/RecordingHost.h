@@ -33,9 +33,10 @@ public:
     QList<Progress> progressCalls;
     QList<RunStage> questions;
     QStringList shownFolders;
-    QStringList messages;          // for a message box; not lines of the log
-    QList<QStringList> assistants; // the program, then its arguments
-    int clears = 0;                // the run emptied the log
+    QStringList messages;           // for a message box; not lines of the log
+    QList<QStringList> assistants;  // the program, then its arguments
+    int clears = 0;                 // the run emptied the log
+    QList<ConversionLosses> losses; // what a conversion said it lost
 
     // The answer to "may I go on": yes to the first allowedFiles questions of
     // the files' stage (Writing or Extracting, whichever the run has) and the
@@ -58,6 +59,7 @@ public:
     bool mayGoOn(RunStage stage) override;
     void progress(RunStage stage, qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal) override;
     void showFolder(const QString& folder) override { shownFolders << folder; }
+    void conversionLosses(const ConversionLosses& lost) override { losses << lost; }
     void clearLog() override;
     void showMessage(const QString& text) override { messages << text; }
     void startAssistant(const QString& assistant, const QStringList& arguments) override;

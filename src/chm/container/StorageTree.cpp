@@ -4,12 +4,43 @@
 
 namespace tarvel::chm {
 
+namespace {
+
+// The levels of a name with its "." and ".." levels resolved; empty when the name
+// climbs out of the help or resolves to nothing.
+QStringList resolvedLevels(const QStringList& parts)
+{
+    QStringList levels;
+    for (const QString& part : parts) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (levels.isEmpty())
+                return QStringList();
+            levels.removeLast();
+            continue;
+        }
+        levels << part;
+    }
+    return levels;
+}
+
+bool hasDotLevel(const QStringList& parts)
+{
+    return parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
 StorageTree::StorageTree(const std::vector<DirectoryEntry>& entries)
 {
     m_nodes.push_back(Node{QString(), true, -1, {}});
     m_nodes.reserve(entries.size() + 1);
     m_exact.reserve(static_cast<qsizetype>(entries.size()));
     m_folded.reserve(static_cast<qsizetype>(entries.size()));
+    // Names with "." or ".." levels wait until every plain name is in: one of
+    // them takes its resolved name only when no file is stored under it.
+    std::vector<std::pair<size_t, QStringList>> dotted;
     for (size_t i = 0; i < entries.size(); ++i) {
         const QByteArray& raw = entries[i].name;
         // Only entries under the root are files and folders; "::" names and
@@ -26,20 +57,56 @@ StorageTree::StorageTree(const std::vector<DirectoryEntry>& entries)
         // An empty component would be an element without a name, which nobody can open.
         if (parts.size() > kMaxDepth || parts.contains(QString()))
             continue;
-        int parent = kRoot;
-        for (qsizetype k = 0; k + 1 < parts.size(); ++k) {
-            // A folder is met first as an entry of its own or as part of a longer name.
-            const int known = m_exact.value(Key{parent, true, parts[k]}, -1);
-            parent = known >= 0 ? known : addChild(parent, parts[k], true, -1);
+        if (hasDotLevel(parts)) {
+            dotted.emplace_back(i, parts);
+            continue;
         }
-        const QString& leaf = parts.last();
-        if (isStorage) {
-            if (!m_exact.contains(Key{parent, true, leaf}))
-                addChild(parent, leaf, true, -1);
-        } else {
-            addChild(parent, leaf, false, static_cast<int>(i));
-        }
+        add(parts, isStorage, static_cast<int>(i));
     }
+    for (const auto& [i, parts] : dotted) {
+        const bool isStorage = entries[i].name.endsWith('/');
+        const QStringList levels = resolvedLevels(parts);
+        if (levels.isEmpty()) {
+            // A folder entry that resolves to nothing names no file: not worth a line.
+            if (!isStorage)
+                m_leftOut << parts.join(u'\\');
+            continue;
+        }
+        if (isStorage) {
+            add(levels, true, -1);
+            continue;
+        }
+        if (find(levels) >= 0) {
+            m_leftOut << parts.join(u'\\');
+            continue;
+        }
+        add(levels, false, static_cast<int>(i));
+    }
+}
+
+void StorageTree::add(const QStringList& parts, bool isStorage, int entry)
+{
+    int parent = kRoot;
+    for (qsizetype k = 0; k + 1 < parts.size(); ++k) {
+        // A folder is met first as an entry of its own or as part of a longer name.
+        const int known = m_exact.value(Key{parent, true, parts[k]}, -1);
+        parent = known >= 0 ? known : addChild(parent, parts[k], true, -1);
+    }
+    const QString& leaf = parts.last();
+    if (isStorage) {
+        if (!m_exact.contains(Key{parent, true, leaf}))
+            addChild(parent, leaf, true, -1);
+    } else {
+        addChild(parent, leaf, false, entry);
+    }
+}
+
+int StorageTree::find(const QStringList& parts) const
+{
+    int node = kRoot;
+    for (qsizetype k = 0; k < parts.size() && node >= 0; ++k)
+        node = child(node, parts[k], k + 1 < parts.size());
+    return node;
 }
 
 int StorageTree::addChild(int parent, const QString& name, bool storage, int entry)

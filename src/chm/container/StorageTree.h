@@ -3,12 +3,16 @@
 // entry "/html/intro.htm" is the stream "intro.htm" in the storage "html"; names
 // ending in "/" are storages; the container's own "::" entries are hidden.
 // Children keep directory order. Names are looked up without regard to ASCII case,
-// an exact match first, as links in real help files rely on it.
+// an exact match first, as links in real help files rely on it. A name with "."
+// or ".." levels ("a/../b.htm") is the file of its resolved name ("b.htm") unless
+// that name climbs out, resolves to nothing or names another stored file: then it
+// is left out.
 
 #include "chm/container/Directory.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -34,6 +38,14 @@ public:
     // The child of storage parent with the given name and kind, or -1.
     int child(int parent, const QString& name, bool storage) const;
 
+    // The stream with these levels (looked up like child), or -1.
+    int find(const QStringList& parts) const;
+
+    // Stored file names left out because their "." and ".." levels climb out of
+    // the help, resolve to nothing or give the name of another stored file; "\"
+    // between levels, in directory order.
+    const QStringList& leftOut() const { return m_leftOut; }
+
     // A child's name under its parent, with its kind.
     struct Key {
         int parent;
@@ -43,11 +55,13 @@ public:
     };
 
 private:
+    void add(const QStringList& parts, bool isStorage, int entry);
     int addChild(int parent, const QString& name, bool storage, int entry);
 
     std::vector<Node> m_nodes;
     QHash<Key, int> m_exact;  // first child with that name and kind
     QHash<Key, int> m_folded; // the same with the name in ASCII lower case
+    QStringList m_leftOut;
 };
 
 inline size_t qHash(const StorageTree::Key& k, size_t seed = 0)

@@ -85,7 +85,7 @@ void HelpProject::addIndexKeywords(const TIndexList& index, const HelpCodec& cod
     const auto addOnce = [&](const QString& keyword, const QString& ref) {
         const qsizetype before = m_writtenKeywords.size();
         // Both strings are shared with the keyword rows where nothing changes them.
-        m_writtenKeywords.insert({ref, keyword.toCaseFolded()});
+        m_writtenKeywords.insert({ref, keyword});
         if (m_writtenKeywords.size() != before)
             m_keywords.push_back({false, keyword, ref});
     };
@@ -140,6 +140,48 @@ void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, 
         }
         m_keywords.push_back({true, identifier, ref});
     }
+}
+
+void HelpProject::placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf)
+{
+    // The named rows of each reference, in order; the first ones not yet taken
+    // serve the identifiers of that reference.
+    QHash<QString, std::vector<size_t>> namedRows;
+    for (size_t i = 0; i < m_keywords.size(); ++i)
+        if (!m_keywords[i].identifier && !m_keywords[i].text.isEmpty())
+            namedRows[m_keywords[i].ref].push_back(i);
+    QHash<QString, size_t> taken;
+    QSet<QString> placed;
+    std::vector<ProjectKeyword> rows;
+    rows.reserve(m_keywords.size());
+    std::vector<bool> keep(m_keywords.size(), true);
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+        ProjectKeyword& row = m_keywords[i];
+        if (!row.identifier)
+            continue;
+        keep[i] = false;
+        if (placed.contains(row.text))
+            continue;
+        placed.insert(row.text);
+        const auto named = namedRows.constFind(row.ref);
+        size_t& next = taken[row.ref];
+        if (named != namedRows.cend() && next < named->size()) {
+            m_keywords[(*named)[next++]].id = row.text;
+            continue;
+        }
+        const QString file = row.ref.left(row.ref.indexOf(u'#'));
+        QString title = titleOf ? titleOf(file).simplified() : QString();
+        if (title.isEmpty())
+            title = file.mid(file.lastIndexOf(u'/') + 1);
+        if (title.isEmpty())
+            title = QStringLiteral("Untitled");
+        row = ProjectKeyword{false, title, row.ref, row.text};
+        keep[i] = true;
+    }
+    for (size_t i = 0; i < m_keywords.size(); ++i)
+        if (keep[i])
+            rows.push_back(std::move(m_keywords[i]));
+    m_keywords = std::move(rows);
 }
 
 } // namespace tarvel

@@ -37,11 +37,13 @@ struct ProjectContentsEntry {
 };
 
 // One row of the keyword index: an index keyword, or an identifier that the
-// help's pages are opened with by number or name.
+// help's pages are opened with by number or name. Once placeIdentifiers ran,
+// every row has a name and an identifier rides on a named row (id).
 struct ProjectKeyword {
-    bool identifier = false;
-    QString text; // the keyword, or the identifier
+    bool identifier = false; // a row of its own for the identifier text
+    QString text;            // the keyword, or the identifier
     QString ref;
+    QString id = {}; // the identifier a named row serves too
 };
 
 // Where a target written in one help file of a conversion lies in the Qt help
@@ -68,8 +70,8 @@ public:
 
     // The keyword index: every keyword of every target, in order. A second-level
     // keyword ("parent TAB keyword") is written as "parent; keyword", preceded by
-    // the parent itself. A name (compared without regard to case) is written at
-    // most once per reference, also over several calls, so that no page is offered
+    // the parent itself. A name (compared by its exact text: "-a" and "-A" are two
+    // keywords) is written at most once per reference, also over several calls, so that no page is offered
     // twice under one keyword. Keywords and targets are byte strings in codec's
     // code page. A keyword whose target is empty is left out and counted. place
     // puts the targets of a help converted with others where its files lie.
@@ -80,6 +82,14 @@ public:
     // path whose stored bytes are UTF-8, that reading (see MakeHelpRef).
     void addIdentifiers(const TStringList& lines, const QHash<QString, QString>& utf8Paths = {},
                         const TargetPlacer& place = {});
+
+    // Puts every identifier on a named row: a keyword row of the same reference
+    // that serves no other identifier where there is one, else a row of its own
+    // named with the title of its page (titleOf, by the file text; the file's
+    // name when that is empty). An identifier given before is left out. Qt's
+    // help lists the distinct names of its index rows: a row without a name
+    // would show as a blank entry that opens nothing.
+    void placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf);
 
     // A file of the Qt help by its file text (the file rule's); the order of
     // the calls is the order of the files.
@@ -104,7 +114,7 @@ private:
     std::vector<ProjectKeyword> m_keywords;
     QStringList m_files;
     qint64 m_keywordsWithoutTarget = 0;
-    // Index rows added so far: reference and case-folded keyword.
+    // Index rows added so far: reference and keyword.
     QSet<std::pair<QString, QString>> m_writtenKeywords;
 };
 

@@ -1,5 +1,6 @@
 #include "qthelp/project/IndexKeywords.h"
 
+#include "chm/SitemapParser.h"
 #include "util/Paths.h"
 
 #include <QHash>
@@ -13,10 +14,11 @@ namespace tarvel {
 
 namespace {
 
-// Keywords compare as the index compares them: Unicode case folding.
+// Keywords compare as the index compares them: by their exact text, since "-a"
+// and "-A" may be two different command-line options.
 QString keywordKey(const QString& keyword)
 {
-    return keyword.toCaseFolded();
+    return keyword;
 }
 
 // The parent of a lower-level keyword: the top-level keyword it was filed under
@@ -37,7 +39,7 @@ QString parentOf(const KeywordTreeEntry& entry, const QString& lastTopLevel)
 // separator and a leading "/" do not tell targets apart.
 QString targetKey(const QString& target)
 {
-    QString key = LowerAscii(target).replace(u'\\', u'/');
+    QString key = IndexTargetKey(target).replace(u'\\', u'/');
     while (key.startsWith(u'/'))
         key.remove(0, 1);
     return key;
@@ -123,7 +125,7 @@ TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<K
     // Every pair the sitemaps give, by lower-cased target and folded keyword.
     QSet<QString> given;
     const auto pairKey = [](const QString& target, const QString& keyword) {
-        return LowerAscii(target) + u'\n' + keywordKey(keyword);
+        return IndexTargetKey(target) + u'\n' + keywordKey(keyword);
     };
     for (const auto& target : index.entries()) {
         const QString path = codec.text(target.text);
@@ -199,7 +201,7 @@ TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<K
         if (keyword.contains(u'?') && isMangled(keyword))
             continue;
         given.insert(key);
-        const QString extraKey = LowerAscii(entry.path);
+        const QString extraKey = IndexTargetKey(entry.path);
         auto it = extraTargets.constFind(extraKey);
         if (it == extraTargets.constEnd())
             it = extraTargets.insert(extraKey, extra.AddObject(entry.path.toUtf8(), TAnsiStringList()));

@@ -14,8 +14,8 @@ namespace tarvel {
 // The keyword/target pairs of tree that index (read from the index sitemaps in
 // codec's code page) does not give, in the index list's form and in UTF-8: each
 // target with its keywords, a second-level keyword as its parent, TAB, its own
-// text. Keywords compare without regard to case, targets without regard to ASCII
-// case. Each pair comes once.
+// text. Keywords compare by their exact text, targets by IndexTargetKey. Each
+// pair comes once.
 TIndexList KeywordsMissingFromIndex(const TIndexList& index, const std::vector<KeywordTreeEntry>& tree,
                                     const HelpCodec& codec);
 

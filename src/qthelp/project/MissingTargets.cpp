@@ -7,9 +7,41 @@
 
 namespace tarvel {
 
-QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
-                               int maxLines)
+namespace {
+
+QString fileOf(const QString& ref)
 {
+    const qsizetype hash = ref.indexOf(u'#');
+    return hash < 0 ? ref : ref.left(hash);
+}
+
+} // namespace
+
+qint64 TargetsOfFiles(const HelpProject& project, const QSet<QString>& files)
+{
+    if (files.isEmpty())
+        return 0;
+    qint64 count = 0;
+    for (const ProjectContentsEntry& entry : project.contents())
+        count += files.contains(fileOf(entry.ref)) ? 1 : 0;
+    for (const ProjectKeyword& keyword : project.keywords())
+        count += files.contains(fileOf(keyword.ref)) ? 1 : 0;
+    return count;
+}
+
+QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
+                               int maxLines, const QSet<QString>& unreadFiles, const QSet<QString>& leftOutFiles)
+{
+    // Why a target is missing: its file is not in the help, or it is and could
+    // not be read (a damaged help), or was left out for its name.
+    const auto why = [&](const QString& ref) {
+        const QString file = fileOf(ref);
+        if (unreadFiles.contains(file))
+            return QStringLiteral("which could not be read from the help file");
+        if (leftOutFiles.contains(file))
+            return QStringLiteral("which was left out for its name");
+        return QStringLiteral("which is not in the help file");
+    };
     QStringList lines;
     const QSet<QString> stored(project.files().cbegin(), project.files().cend());
     const auto missing = [&](const QString& ref) {
@@ -42,8 +74,8 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
             ++mergedCounts[file];
             continue;
         }
-        say(QStringLiteral("Contents entry \"%1\" points to \"%2\", which is not in the help file")
-                .arg(QuoteForLog(entry.title), QuoteForLog(ref)));
+        say(QStringLiteral("Contents entry \"%1\" points to \"%2\", %3")
+                .arg(QuoteForLog(entry.title), QuoteForLog(ref), why(ref)));
     }
 
     for (const ProjectKeyword& keyword : project.keywords()) {
@@ -51,11 +83,11 @@ QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks,
         if (!missing(ref))
             continue;
         if (keyword.identifier)
-            say(QStringLiteral("Identifier \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
+            say(QStringLiteral("Identifier \"%1\" points to \"%2\", %3")
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref), why(ref)));
         else
-            say(QStringLiteral("Index keyword \"%1\" points to \"%2\", which is not in the help file")
-                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref)));
+            say(QStringLiteral("Index keyword \"%1\" points to \"%2\", %3")
+                    .arg(QuoteForLog(keyword.text), QuoteForLog(ref), why(ref)));
     }
     if (unnamed > 0)
         lines << QStringLiteral("Further contents entries, index keywords and identifiers that point to files not in "

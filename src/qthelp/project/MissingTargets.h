@@ -6,6 +6,7 @@
 
 #include "qthelp/project/HelpProject.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -22,8 +23,16 @@ constexpr int kMaxMissingTargetLines = 20;
 // whose links were left without a target. Contents entries into a merged help
 // file ("other.chm::/x.htm") are counted by merged file, one line each. Empty
 // when nothing is missing.
+// unreadFiles: file texts of files of the help that could not be read; a target
+// there is said to be unreadable rather than missing from the help file.
+// leftOutFiles: the same for files left out for their names.
 QStringList MissingTargetLines(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic = 0,
-                               int maxLines = kMaxMissingTargetLines);
+                               int maxLines = kMaxMissingTargetLines, const QSet<QString>& unreadFiles = {},
+                               const QSet<QString>& leftOutFiles = {});
+
+// How many contents entries and index rows (keywords, identifiers) of project
+// lead into one of files (file texts).
+qint64 TargetsOfFiles(const HelpProject& project, const QSet<QString>& files);
 
 // The lines for the links of pages into help files that are not converted with
 // them (a link by address that stays as it is), one per help file by its name,

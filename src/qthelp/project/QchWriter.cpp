@@ -396,7 +396,8 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
     for (const ProjectKeyword& keyword : project.keywords()) {
         const QString text = XmlReadBack(keyword.text, true);
         const QString name = keyword.identifier ? QString() : text;
-        const QString id = keyword.identifier ? text : QString();
+        // A row without an identifier stores NULL there, as the generator does.
+        const QString id = keyword.identifier ? text : keyword.id.isEmpty() ? QString() : XmlReadBack(keyword.id, true);
         const QString ref = XmlReadBack(keyword.ref, true);
         if (ref.isEmpty() || (name.isEmpty() && id.isEmpty()))
             continue;

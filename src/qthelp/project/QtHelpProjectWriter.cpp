@@ -57,6 +57,8 @@ std::unique_ptr<XmlDocument> projectDocument(const HelpProject& project)
     for (const ProjectKeyword& keyword : project.keywords()) {
         XmlElement* e = keywords->appendChild(keywordName);
         e->setAttribute(keyword.identifier ? id : name, keyword.text);
+        if (!keyword.id.isEmpty())
+            e->setAttribute(id, keyword.id);
         e->setAttribute(ref, keyword.ref);
     }
 

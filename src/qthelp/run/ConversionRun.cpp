@@ -55,6 +55,8 @@ void ConversionRun::run()
     m_filesWritten = m_contentsWritten = m_keywordsWritten = 0;
     m_keywordsLeft = TCHMReader::kMaxIndexKeywords;
     m_keywordPairsLeft = m_identifierPairsLeft = kMaxKeywordTreePairs;
+    m_losses = ConversionLosses();
+    m_unreadFiles.clear();
     AllFilesLowercase = m_settings.cbCreateInlineCSS;
 
     // Every check looks and touches nothing, so that nothing is written before
@@ -154,6 +156,12 @@ void ConversionRun::work()
     HelpNames names(AllFilesLowercase);
     names.setFileList(m_merged.isEmpty() ? CHM->Files() : m_merged.combinedFiles(CHM->Files()));
     HelpProject project(head, names);
+    // The help's files left out for their names, as references name them.
+    m_leftOutFiles.clear();
+    for (const QString& leftOut : CHM->LeftOutFiles()) {
+        const QString ref = names.MakeHelpRef(leftOut);
+        m_leftOutFiles.insert(ref.left(ref.indexOf(u'#')));
+    }
     {
         // A help without a title is named by its file, where a name is needed.
         const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
@@ -186,7 +194,9 @@ void ConversionRun::work()
     if (generator || m_settings.cbKeepTemp) {
         if (!makeRunFolder(plan))
             return;
-        folderSink.emplace(m_tempFolder);
+        // The writer reads the pages' titles itself; for the generator the
+        // folder does, for the rows of identifiers that name their page.
+        folderSink.emplace(m_tempFolder, generator);
         sinks.push_back(&*folderSink);
     }
     if (!generator) {
@@ -238,7 +248,8 @@ void ConversionRun::work()
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
     FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
-    if (!writeFiles(plan, project, pipeline))
+    QHash<QString, QString> pageTitles;
+    if (!writeFiles(plan, project, pipeline, pageTitles))
         return;
     qint64 deadLinks = 0;
     qint64 controlsWithoutTopic = 0;
@@ -252,6 +263,7 @@ void ConversionRun::work()
             otherHelps[name] += count;
     }
     reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
     // The pages are written and counted: their steps' lookups of every stored
     // name go before the project file or the Qt help file is made, and so do
     // the open helps (nothing of them is read again).
@@ -273,6 +285,7 @@ void ConversionRun::work()
         m_filesWritten = project.files().size();
         m_contentsWritten = qint64(project.contents().size());
         m_keywordsWritten = qint64(project.keywords().size());
+        reportLosses();
         report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
         runGenerator(projectFile);
         return;
@@ -439,7 +452,8 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
     return true;
 }
 
-bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline)
+bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
+                               QHash<QString, QString>& pageTitles)
 {
     const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Extracting : RunStage::Writing;
     const std::vector<FileSink*>& sinks = pipeline.sinks();
@@ -477,6 +491,13 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         return std::pair(written, why);
     };
 
+    m_losses.filesPlanned = plan.fileCount;
+    // A help that holds nothing for the Qt help (only its own system files, as
+    // damaged ones do) would make an empty Qt help file that looks like success.
+    if (plan.fileCount == 0) {
+        error(QStringLiteral("The help file %1 holds no file for the Qt help file").arg(m_settings.edCHM));
+        return false;
+    }
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
@@ -487,13 +508,23 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         const QString shown = shownPath(planned.help, planned.chmPath);
         if (!file.failure.isEmpty()) {
             report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(shown), file.failure));
+            if (planned.refused.isEmpty()) {
+                ++m_losses.filesUnread;
+                m_unreadFiles.insert(planned.file.fileText);
+            }
         } else {
             if (!file.note.isEmpty())
                 report(file.note);
+            QString title;
+            for (const SinkFile& forSink : file.forSinks)
+                if (title.isEmpty())
+                    title = forSink.title;
             const auto [written, why] =
                 addToSinks(file.forSinks, planned.file.fileText, file.copied, file.copyProblem, file.copyFailedSink);
             if (settle(shown, written, why, false)) {
                 project.addFile(planned.file.fileText);
+                if (!title.isEmpty())
+                    pageTitles.insert(planned.file.fileText, title);
                 anyWritten = true;
                 for (PipelineFile::Added& added : file.added) {
                     const auto [addedWritten, addedWhy] =
@@ -546,6 +577,7 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     m_filesWritten = m_writer->filesWritten();
     m_contentsWritten = m_writer->contentsWritten();
     m_keywordsWritten = m_writer->keywordsWritten();
+    reportLosses();
     report(QStringLiteral("Qt help file written: %1 files, %2 contents entries, %3 keywords")
                .arg(m_filesWritten)
                .arg(m_contentsWritten)
@@ -553,11 +585,26 @@ bool ConversionRun::finishWithWriter(const HelpProject& project)
     return true;
 }
 
+void ConversionRun::reportLosses()
+{
+    if (!m_losses.any())
+        return;
+    // Plain numbers: scripts read this line.
+    report(QStringLiteral("Files that could not be read from the help file: %1 of %2; contents entries and keywords "
+                          "that lost their page: %3")
+               .arg(m_losses.filesUnread)
+               .arg(m_losses.filesPlanned)
+               .arg(m_losses.targetsLost));
+    m_host.conversionLosses(m_losses);
+}
+
 void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                                          const std::vector<std::pair<QString, qint64>>& otherHelpLinks)
 {
-    const QStringList lines =
-        MissingTargetLines(project, deadPageLinks, controlsWithoutTopic) + OtherHelpLinkLines(otherHelpLinks);
+    m_losses.targetsLost = TargetsOfFiles(project, m_unreadFiles);
+    const QStringList lines = MissingTargetLines(project, deadPageLinks, controlsWithoutTopic, kMaxMissingTargetLines,
+                                                 m_unreadFiles, m_leftOutFiles)
+                              + OtherHelpLinkLines(otherHelpLinks);
     if (lines.isEmpty())
         return;
     report(QString());

@@ -11,6 +11,9 @@
 #include "qthelp/project/MergedHelps.h"
 #include "qthelp/run/ConversionSettings.h"
 #include "qthelp/run/HostedRun.h"
+#include "qthelp/run/RunHost.h"
+
+#include <QSet>
 
 #include <future>
 #include <memory>
@@ -58,6 +61,8 @@ public:
     qint64 filesWritten() const { return m_filesWritten; }
     qint64 contentsWritten() const { return m_contentsWritten; }
     qint64 keywordsWritten() const { return m_keywordsWritten; }
+    // What it lost of a damaged help (also handed to the host).
+    const ConversionLosses& losses() const { return m_losses; }
 
     // Names and references are lower-cased exactly when pages are rewritten.
     bool AllFilesLowercase = true;
@@ -105,12 +110,16 @@ private:
     bool makeRunFolder(const ExtractionPlan& plan);
     // Every file of the plan through the pipeline into the sinks; false when
     // the run ended there.
-    bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline);
+    // pageTitles: the titles of the pages written, by file text, where a sink read them.
+    bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
+                    QHash<QString, QString>& pageTitles);
     // A name for the project file that no file of the help has.
     QString projectPath(const HelpProject& project) const;
     bool finishWithWriter(const HelpProject& project);
     void runGenerator(const QString& projectFile);
     // The lines about targets that name no stored file, after the files are in.
+    // The summary of what a damaged help lost, before the Qt help file is written.
+    void reportLosses();
     void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                               const std::vector<std::pair<QString, qint64>>& otherHelpLinks);
     // Replaces the output with the finished file, if the run got that far.
@@ -134,6 +143,11 @@ private:
     qint64 m_keywordsLeft = 0;
     qint64 m_keywordPairsLeft = 0;
     qint64 m_identifierPairsLeft = 0;
+    ConversionLosses m_losses;
+    // The file texts of the files that could not be read.
+    QSet<QString> m_unreadFiles;
+    // The same for files left out for their names ("." and ".." levels).
+    QSet<QString> m_leftOutFiles;
 };
 
 } // namespace tarvel

@@ -37,7 +37,7 @@ protected:
 
 SinkFile FolderSink::prepare(const QString& name, const QByteArray& bytes) const
 {
-    return SinkFile{name, bytes, QString(), false};
+    return SinkFile{name, bytes, m_titles ? QchFileTitle(name, bytes) : QString(), false};
 }
 
 bool FolderSink::makeFolders(const QString& name, QString* why)

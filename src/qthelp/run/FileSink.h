@@ -24,7 +24,7 @@ class QchWriter;
 struct SinkFile {
     QString name;        // the project's file text: folder "/" name
     QByteArray data;     // the writer's: compressed; the folder's: the bytes
-    QString title;       // the writer's only
+    QString title;       // the writer's, and the folder's when asked for
     bool stored = false; // the folder holds it already (a file never whole in memory)
 };
 
@@ -52,7 +52,8 @@ public:
 // the user who keeps them.
 class FolderSink : public FileSink {
 public:
-    explicit FolderSink(QString folder) : m_folder(std::move(folder)) {}
+    // titles: read each page's title as the writer does (SinkFile::title).
+    explicit FolderSink(QString folder, bool titles = false) : m_folder(std::move(folder)), m_titles(titles) {}
 
     SinkFile prepare(const QString& name, const QByteArray& bytes) const override;
     NewFile prepareCopied(const QString& name, const FileCopier& copy, SinkFile* file, QString* why) override;
@@ -64,6 +65,7 @@ private:
     bool makeFolders(const QString& name, QString* why);
 
     QString m_folder;
+    bool m_titles = false;
     // Copied files are written on the reading thread, the others where they are added.
     std::mutex m_foldersLock;
     QSet<QString> m_madeFolders;

@@ -17,6 +17,16 @@ enum class RunStage {
     Generating, // Qt's generator runs
 };
 
+// What a conversion lost of a damaged help: files of it that could not be read,
+// of all the files it was to write, and the contents entries, keywords and
+// identifiers whose page is one of them. All 0 for a sound help.
+struct ConversionLosses {
+    qint64 filesUnread = 0;
+    qint64 filesPlanned = 0;
+    qint64 targetsLost = 0;
+    bool any() const { return filesUnread > 0; }
+};
+
 class RunHost {
 public:
     virtual ~RunHost() = default;
@@ -44,6 +54,11 @@ public:
         Q_UNUSED(bytesDone);
         Q_UNUSED(bytesTotal);
     }
+
+    // A conversion that goes on to write its Qt help file although files of the
+    // help could not be read says what it lost, once, before that (a window can
+    // warn without reading the log). Its summary line is in the log as well.
+    virtual void conversionLosses(const ConversionLosses& losses) { Q_UNUSED(losses); }
 
     // The run kept its temporary folder for the user to look into.
     virtual void showFolder(const QString& folder) = 0;

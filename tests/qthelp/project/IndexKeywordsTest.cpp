@@ -47,7 +47,9 @@ TEST(IndexKeywords, TreePairsMissingFromTheSitemapAreAdded)
     TIndexList index;
     index.AddObject("a.htm", keywords({"Alpha", "Parent\tChild"}));
     const std::vector<KeywordTreeEntry> tree = {
-        pair("ALPHA", "A.HTM"),               // given, in another case
+        pair("Alpha", "A.HTM"),               // given, the target in another case
+        pair("ALPHA", "a.htm"),               // another keyword: "-a" is not "-A"
+        pair("Alpha", "a.htm#x"),             // another target: its anchor
         pair("Parent", "a.htm"),              // the parent row the index part writes anyway
         pair("Parent, Child", "a.htm", 1, 8), // given
         pair("Beta", "b.htm"),
@@ -61,16 +63,16 @@ TEST(IndexKeywords, TreePairsMissingFromTheSitemapAreAdded)
     };
     index.AddObject("r.htm", keywords({"r\xE9sum\xE9"}));
     const TIndexList extra = KeywordsMissingFromIndex(index, tree, HelpCodec());
-    EXPECT_EQ(render(extra),
-              (std::vector<std::string>{"b.htm: Beta", "b.htm: Parent > Other", "c.htm: Smith, John",
-                                        "c.htm: Orphan > Leaf", "a.htm: Caf\xC3\xA9 \xE4\xB8\xAD", "r.htm: What?"}));
+    EXPECT_EQ(render(extra), (std::vector<std::string>{"a.htm: ALPHA", "a.htm: Caf\xC3\xA9 \xE4\xB8\xAD",
+                                                       "a.htm#x: Alpha", "b.htm: Beta", "b.htm: Parent > Other",
+                                                       "c.htm: Smith, John", "c.htm: Orphan > Leaf", "r.htm: What?"}));
 }
 
 TEST(IndexKeywords, SitemapAndTreeThatAgreeAddNothing)
 {
     TIndexList index;
     index.AddObject("html\\a.htm", keywords({"One", "Two\tThree"}));
-    const std::vector<KeywordTreeEntry> tree = {pair("one", "html\\a.htm"), pair("Two", "html\\a.htm"),
+    const std::vector<KeywordTreeEntry> tree = {pair("One", "HTML\\a.htm"), pair("Two", "html\\a.htm"),
                                                 pair("Two, Three", "html\\a.htm", 1, 5)};
     EXPECT_TRUE(KeywordsMissingFromIndex(index, tree, HelpCodec()).isEmpty());
 }

@@ -144,7 +144,7 @@ TEST(MergedHelps, IndexAndIdentifiersOfAMergedHelpArePlaced)
     });
     TIndexList sub;
     TAnsiStringList keywords;
-    keywords.Add("common");
+    keywords.Add("Common");
     keywords.Add("Page");
     sub.AddObject("PAGE.htm", keywords);
     sub.AddObject("master.chm::/intro.htm", keywords);

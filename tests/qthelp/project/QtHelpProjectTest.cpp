@@ -301,6 +301,7 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
                                "      <keyword name=\"Group; Second\" ref=\"two.htm\"/>",
                                "      <keyword name=\"Other\" ref=\"two.htm\"/>",
                                "      <keyword name=\"Other; Third\" ref=\"two.htm\"/>",
+                               "      <keyword name=\"group\" ref=\"two.htm\"/>",
                                "      <keyword name=\"group; Fourth\" ref=\"two.htm\"/>",
                                "      <keyword name=\"Group\" ref=\"three.htm\"/>",
                                "      <keyword name=\"Group; Fifth\" ref=\"three.htm\"/>",
@@ -308,6 +309,7 @@ TEST(QtHelpProject, IndexKeywordsWithParents)
                                "      <keyword name=\"Late; Child\" ref=\"late.htm\"/>",
                                "      <keyword name=\"GROUP\" ref=\"case.htm\"/>",
                                "      <keyword name=\"GROUP; Third\" ref=\"case.htm\"/>",
+                               "      <keyword name=\"group; third\" ref=\"case.htm\"/>",
                                "      <keyword name=\"group; third; x\" ref=\"case.htm\"/>",
                                "      <keyword name=\"Group; Sixth\" ref=\"two.htm\"/>",
                                "      <keyword name=\"Caf\xC3\xA9\" ref=\"latin1 page.htm\"/>",
@@ -378,4 +380,40 @@ TEST(QtHelpProject, EntriesWithoutATitleGetTheirFilesName)
         titles.push_back(e.title);
     EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("intro.htm"), QStringLiteral("intro.htm"),
                                             QStringLiteral("b.htm"), QStringLiteral("Next")}));
+}
+
+TEST(QtHelpProject, IdentifiersRideOnNamedRows)
+{
+    // An identifier takes a keyword row of its reference that serves no other
+    // identifier; without one it gets a row of its own named with its page's
+    // title, or the file's name. No row is left without a name, and an
+    // identifier given twice is written once.
+    TIndexList index;
+    TAnsiStringList two;
+    two.Add("One");
+    two.Add("Two");
+    index.AddObject("a.htm", std::move(two));
+    TAnsiStringList anchored;
+    anchored.Add("Anchored");
+    index.AddObject("b.htm#part", std::move(anchored));
+    TStringList lines;
+    for (const char* line : {"IDH_1\ta.htm", "IDH_2\ta.htm", "IDH_3\ta.htm", "IDH_1\tb.htm", "IDH_B\tb.htm",
+                             "IDH_C\tc.htm", "IDH_D\td.htm"})
+        lines.Add(QString::fromLatin1(line));
+    HelpProject project(head(), HelpNames(true));
+    project.addIndexKeywords(index, HelpCodec());
+    project.addIdentifiers(lines);
+    project.placeIdentifiers([](const QString& file) {
+        return file == u"b.htm" ? QStringLiteral(" Page\n B ") : file == u"c.htm" ? QStringLiteral("C") : QString();
+    });
+    EXPECT_EQ(QtHelpProjectBytes(project),
+              withBody({}, {
+                               "      <keyword name=\"One\" id=\"IDH_1\" ref=\"a.htm\"/>",
+                               "      <keyword name=\"Two\" id=\"IDH_2\" ref=\"a.htm\"/>",
+                               "      <keyword name=\"Anchored\" ref=\"b.htm#part\"/>",
+                               "      <keyword name=\"a.htm\" id=\"IDH_3\" ref=\"a.htm\"/>",
+                               "      <keyword name=\"Page B\" id=\"IDH_B\" ref=\"b.htm\"/>",
+                               "      <keyword name=\"C\" id=\"IDH_C\" ref=\"c.htm\"/>",
+                               "      <keyword name=\"d.htm\" id=\"IDH_D\" ref=\"d.htm\"/>",
+                           }));
 }
