@@ -194,8 +194,8 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                                      "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
         int dead = 0;
-        QString repaired =
-            RepairPageTagByTag(ReferenceRepair{m_names, base, m_addresses, {}}, page.document.text, &dead);
+        QString repaired = RepairPageTagByTag(ReferenceRepair{m_names, base, m_addresses, {}}, page.document.text,
+                                              &dead, true, !IsXhtmlPage(chmPath));
         page = PageReading(); // a large page: its text goes before the next copy is made
         result.bytes = repaired.isNull() ? TranscodePageToUtf8(bytes, m_codePage) : EncodePageUtf8(std::move(repaired));
         result.deadLinks = dead;
