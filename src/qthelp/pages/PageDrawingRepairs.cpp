@@ -314,8 +314,9 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
 
     QString wrapper; // the wrapper's background declarations
     bool colour = false;
-    QString image, imageFrom;                    // the image's reference and the sheet it is written in
-    std::array<double, 4> margin = {8, 8, 8, 8}; // top, right, bottom, left
+    QString image, imageFrom; // the image's reference and the sheet it is written in
+    // The body's margins, top, right, bottom, left; none where not known in pixels.
+    std::array<std::optional<double>, 4> margin = {8.0, 8.0, 8.0, 8.0};
     // The attributes that act as style, in the order written.
     for (const PageAttribute& a : e.attributes) {
         const auto number = [&a]() -> std::optional<double> {
@@ -371,27 +372,23 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
             else if (name == u"background-color"_s)
                 colour = !tokens.empty() && isColourToken(tokens.front());
         } else if (name == u"margin"_s || name.startsWith(u"margin-"_s)) {
-            std::vector<double> values;
-            for (const TCSSToken& t : tokens) {
-                const std::optional<double> v = marginPixels(t);
-                if (!v)
-                    return {}; // a margin not known in pixels: the padding could not match it
-                values.push_back(*v);
-            }
-            if (name == u"margin"_s && !values.empty() && values.size() <= 4) {
-                const size_t n = values.size();
-                margin = {values[0], values[n > 1 ? 1 : 0], values[n > 2 ? 2 : 0], values[n > 3 ? 3 : (n > 1 ? 1 : 0)]};
-            } else if (values.size() == 1) {
-                static const std::array<const char16_t*, 4> sides = {u"margin-top", u"margin-right", u"margin-bottom",
-                                                                     u"margin-left"};
-                for (size_t s = 0; s < sides.size(); ++s)
-                    if (name == QStringView(sides[s]))
-                        margin[s] = values[0];
-            } else {
-                return {};
+            // Only the sides matter: the top and bottom margins stay on the body.
+            std::vector<std::optional<double>> values;
+            for (const TCSSToken& t : tokens)
+                values.push_back(marginPixels(t));
+            const size_t n = values.size();
+            if (name == u"margin"_s && n >= 1 && n <= 4) {
+                margin[1] = values[n > 1 ? 1 : 0];
+                margin[3] = values[n > 3 ? 3 : (n > 1 ? 1 : 0)];
+            } else if (name == u"margin-left"_s || name == u"margin-right"_s) {
+                margin[name == u"margin-left"_s ? 3 : 1] = n == 1 ? values[0] : std::nullopt;
+            } else if (name != u"margin-top"_s && name != u"margin-bottom"_s) {
+                return {}; // a margin this does not know
             }
         }
     }
+    if (!margin[1] || !margin[3])
+        return {}; // a side margin not known in pixels: the padding could not match it
     if (!colour && image.isEmpty())
         return {};
     if (!colour) {
@@ -402,9 +399,7 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
             return {};
         wrapper += QStringLiteral("background-color:") + stand + u';';
     }
-    wrapper += QStringLiteral("padding:%1 %2 %3 %4;")
-                   .arg(pixelText(margin[0]), pixelText(margin[1]), pixelText(margin[2]), pixelText(margin[3]));
-
+    wrapper += QStringLiteral("padding:0 %1 0 %2;").arg(pixelText(*margin[1]), pixelText(*margin[3]));
     BodyBackgroundRepair out;
     const QString& text = page.document.text;
     qsizetype close = text.lastIndexOf(u"</body", -1, Qt::CaseInsensitive);
@@ -421,7 +416,8 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
     QString own = e.attribute(QStringLiteral("style")).trimmed();
     if (!own.isEmpty() && !own.endsWith(u';'))
         own += u';';
-    out.body.push_back({body, QStringLiteral("style"), own + QStringLiteral("margin:0!important")});
+    out.body.push_back(
+        {body, QStringLiteral("style"), own + QStringLiteral("margin-left:0!important;margin-right:0!important")});
     return out;
 }
 

@@ -42,11 +42,13 @@ bool IsXhtmlPage(const QString& chmPath);
 std::vector<PageTextEdit> PageDrawingRepairs(const PageReading& page, bool html);
 
 // The body's background, which Assistant never paints, carried by an element
-// wrapped around the body's content, which it does paint; the body's margin
-// becomes the wrapper's padding, so that the background fills what the body's did.
+// wrapped around the body's content, which it does paint; the body's side
+// margins become the wrapper's padding, so that the background fills the body's
+// width. The top and bottom margins stay on the body: padding there would keep a
+// first paragraph's margin from collapsing with the body's, and move the text.
 struct BodyBackgroundRepair {
     std::vector<PageTextEdit> edits;       // the wrapper's start and end tags
-    std::vector<PageAttributeChange> body; // the body's margin made 0
+    std::vector<PageAttributeChange> body; // the body's side margins made 0
 };
 struct BodyBackgroundContext {
     StyleSheetLoader load; // the page's style sheets
@@ -59,7 +61,7 @@ struct BodyBackgroundContext {
     CssLimits limits;
 };
 // Nothing when the body has no background, when style rules select the body's
-// children (a wrapper would break them), or its margin is not known in pixels.
+// children (a wrapper would break them), or a side margin is not known in pixels.
 BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBackgroundContext& context);
 
 } // namespace tarvel

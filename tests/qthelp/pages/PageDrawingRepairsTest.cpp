@@ -109,24 +109,29 @@ TEST_F(PageDrawingRepairsTest, WhiteTextOnADarkBodyImage)
                             "</style></head>\n<body background=\"x_files/image001.gif\" lang=EN-US>\n"
                             "<p class=MsoNormal>Text</p>\n</body>\n</html>";
     const QString wrapper = QStringLiteral("<div style=\"background-image:url('x_files/image001.gif');"
-                                           "background-color:#000080;padding:8px 8px 8px 8px;\">");
-    EXPECT_EQ(write(false, QStringLiteral("page.htm"), page),
-              QStringLiteral("<html><head><style>\n\np.MsoNormal { color: white; font-size: 16px }\n\n</style></head>\n"
-                             "<body background=\"x_files/image001.gif\" lang=EN-US style=\"margin:0!important\">")
-                  + wrapper + QStringLiteral("\n<p class=MsoNormal>Text</p>\n</div></body>\n</html>"));
-    EXPECT_EQ(write(true, QStringLiteral("page.htm"), page),
-              QStringLiteral("<html><head><style>\n\np.MsoNormal { color: white; font-size: 16px }\n\n</style></head>\n"
-                             "<body background=\"x_files/image001.gif\" lang=EN-US style=\"margin:0!important\">")
-                  + wrapper
-                  + QStringLiteral("\n<p class=MsoNormal style=\"color:white;font-size:16px;\">Text</p>\n"
-                                   "</div></body>\n</html>"));
+                                           "background-color:#000080;padding:0 8px 0 8px;\">");
+    EXPECT_EQ(
+        write(false, QStringLiteral("page.htm"), page),
+        QStringLiteral(
+            "<html><head><style>\n\np.MsoNormal { color: white; font-size: 16px }\n\n</style></head>\n"
+            "<body background=\"x_files/image001.gif\" lang=EN-US style=\"margin-left:0!important;margin-right:0!important\">")
+            + wrapper + QStringLiteral("\n<p class=MsoNormal>Text</p>\n</div></body>\n</html>"));
+    EXPECT_EQ(
+        write(true, QStringLiteral("page.htm"), page),
+        QStringLiteral(
+            "<html><head><style>\n\np.MsoNormal { color: white; font-size: 16px }\n\n</style></head>\n"
+            "<body background=\"x_files/image001.gif\" lang=EN-US style=\"margin-left:0!important;margin-right:0!important\">")
+            + wrapper
+            + QStringLiteral("\n<p class=MsoNormal style=\"color:white;font-size:16px;\">Text</p>\n"
+                             "</div></body>\n</html>"));
     // In an XHTML page the markers are real comments: they stay.
     const QString xhtml = write(false, QStringLiteral("page.xhtml"), page);
     EXPECT_TRUE(xhtml.contains(QStringLiteral("<!--\np.MsoNormal"))) << xhtml.toStdString();
 }
 
-// The body's background from each source, the body's margin from each source
-// into the wrapper's padding; no wrapper where rules select the body's children,
+// The body's background from each source, the body's side margins from each
+// source into the wrapper's padding (the top and bottom ones stay, so that a
+// first paragraph's margin still collapses with them); no wrapper where rules select the body's children,
 // where the margin is not known in pixels, or where nothing stands for the image.
 TEST_F(PageDrawingRepairsTest, TheBodyBackgroundIsCarriedByAWrapper)
 {
@@ -136,17 +141,19 @@ TEST_F(PageDrawingRepairsTest, TheBodyBackgroundIsCarriedByAWrapper)
         const char* body;    // the body's start tag
         const char* wrapper; // empty: none
     } cases[] = {
-        {"bgcolor", "", "<body bgcolor=\"#FFFFCC\">", "background-color:#FFFFCC;padding:8px 8px 8px 8px;"},
+        {"bgcolor", "", "<body bgcolor=\"#FFFFCC\">", "background-color:#FFFFCC;padding:0 8px 0 8px;"},
         {"bgcolor without #", "", "<body bgcolor=ffffcc topmargin=0 leftmargin=4>",
-         "background-color:#ffffcc;padding:0px 8px 8px 4px;"},
+         "background-color:#ffffcc;padding:0 8px 0 4px;"},
         {"marginwidth", "", "<body bgcolor=navy marginwidth=3 marginheight=2>",
-         "background-color:navy;padding:2px 3px 2px 3px;"},
+         "background-color:navy;padding:0 3px 0 3px;"},
         {"own style", "", "<body style=\"background: #ddeeff; margin: 6pt\">",
-         "background: #ddeeff;padding:8px 8px 8px 8px;"},
-        {"sheet", "<link rel=stylesheet href=theme.css>", "<body>", "background: #e6e6fa;padding:10px 20px 10px 20px;"},
+         "background: #ddeeff;padding:0 8px 0 8px;"},
+        {"sheet", "<link rel=stylesheet href=theme.css>", "<body>", "background: #e6e6fa;padding:0 20px 0 20px;"},
         {"sheet over attribute", "<style>body { background-color: transparent }</style>", "<body bgcolor=red>", ""},
         {"child selectors", "<link rel=stylesheet href=child.css>", "<body bgcolor=red>", ""},
-        {"margin in em", "<style>body { margin: 1em }</style>", "<body bgcolor=red>", ""},
+        {"top margin in em", "<style>body { margin-top: 2em; margin-left: 0 }</style>", "<body bgcolor=red>",
+         "background-color:red;padding:0 8px 0 0px;"},
+        {"side margin in em", "<style>body { margin: 1em }</style>", "<body bgcolor=red>", ""},
         {"image without colour", "", "<body background=\"x_files/broken.gif\">", ""},
         {"no background", "<style>body { margin: 0 }</style>", "<body>", ""},
     };
@@ -163,7 +170,7 @@ TEST_F(PageDrawingRepairsTest, TheBodyBackgroundIsCarriedByAWrapper)
             const qsizetype close = written.indexOf(u'"', open + 12);
             EXPECT_EQ(written.mid(open + 12, close - open - 12), QString::fromUtf8(c.wrapper)) << c.name;
             EXPECT_TRUE(written.endsWith(QStringLiteral("<p>x</p></div></body></html>"))) << written.toStdString();
-            EXPECT_TRUE(written.contains(QStringLiteral("margin:0!important\">"))) << written.toStdString();
+            EXPECT_TRUE(written.contains(QStringLiteral("margin-right:0!important\">"))) << written.toStdString();
         }
     }
 }
