@@ -77,6 +77,9 @@ QString pixelText(double px)
 std::vector<PageTextEdit> StyleTextRepairs(QStringView css, qsizetype offset, bool commentMarkers)
 {
     std::vector<PageTextEdit> edits;
+    // Most style text has neither: it is not read character by character.
+    if (!css.contains(u"pt", Qt::CaseInsensitive) && (!commentMarkers || !css.contains(u"--")))
+        return edits;
     const qsizetype n = css.size();
     qsizetype i = 0;
     while (i < n) {

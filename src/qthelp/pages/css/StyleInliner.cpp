@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarvel {
 
@@ -521,13 +522,10 @@ ElementRules RulesOfElement(const PageDocument& page, int element, const StyleSh
                 at.attribute(QStringLiteral("id")).toLower(),
                 at.attribute(QStringLiteral("class")).toLower().simplified().split(u' ', Qt::SkipEmptyParts)};
         };
-        std::vector<CssElementKeys> keys(page.elements.size());
-        for (int k = element; k >= 0; k = page.elements[size_t(k)].parent) {
-            keys[size_t(k)] = keysOf(k);
-            for (int s = page.elements[size_t(k)].previousSibling; s >= 0; s = page.elements[size_t(s)].previousSibling)
-                keys[size_t(s)] = keysOf(s);
-        }
-        CssMatcher matcher(page, keys, limits.maxMatchSteps);
+        const CssElementKeys own = keysOf(element);
+        // Made at the first selector that may match: most never do.
+        std::vector<CssElementKeys> keys;
+        std::optional<CssMatcher> matcher;
         std::vector<WeightEntry> list;
         for (const CssSelector& selector : rules->selectors()) {
             for (size_t c = 0; c + 1 < selector.compounds.size(); ++c)
@@ -536,13 +534,27 @@ ElementRules RulesOfElement(const PageDocument& page, int element, const StyleSh
             const CssCompound& last = selector.compounds.back();
             if (!last.tag.isEmpty() && last.tag != e.tag)
                 continue;
-            if (!matcher.matches(selector, element))
+            if (std::any_of(last.ids.begin(), last.ids.end(), [&](const QString& id) { return id != own.id; })
+                || std::any_of(last.classes.begin(), last.classes.end(),
+                               [&](const QString& c) { return !own.classes.contains(c); }))
+                continue;
+            if (!matcher) {
+                keys.resize(page.elements.size());
+                for (int k = element; k >= 0; k = page.elements[size_t(k)].parent) {
+                    keys[size_t(k)] = keysOf(k);
+                    for (int s = page.elements[size_t(k)].previousSibling; s >= 0;
+                         s = page.elements[size_t(s)].previousSibling)
+                        keys[size_t(s)] = keysOf(s);
+                }
+                matcher.emplace(page, keys, limits.maxMatchSteps);
+            }
+            if (!matcher->matches(selector, element))
                 continue;
             for (const TCSSValue& value : rules->rules()[size_t(selector.rule)].declarations)
                 list.push_back({value.Important, selector.specificity, selector.order, &value,
                                 &rules->rules()[size_t(selector.rule)].base});
         }
-        if (matcher.exhausted()) {
+        if (matcher && matcher->exhausted()) {
             out.overLimit = true;
             return out;
         }
