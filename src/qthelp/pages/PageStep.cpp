@@ -68,18 +68,16 @@ void relabelCharset(QString& css)
 // browser shows what lies beneath.
 QString meanColour(const QByteArray& bytes)
 {
-    QImage image = QImage::fromData(bytes);
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return QString();
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    // At most about 65536 pixels are read, spread over the image.
+    // At most about 65536 pixels are read, spread over the image, in its own format.
     const int step = std::max(1, int(std::sqrt(double(image.width()) * image.height() / 65536.0)));
     double sum[3] = {0, 0, 0};
     double count = 0;
     for (int y = 0; y < image.height(); y += step) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); x += step) {
-            const QRgb p = line[x];
+            const QRgb p = image.pixel(x, y);
             if (qAlpha(p) != 255)
                 return QString();
             sum[0] += qRed(p);
@@ -230,10 +228,6 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                 return true;
         return false;
     };
-    if (!replaced.empty())
-        edits.erase(
-            std::remove_if(edits.begin(), edits.end(), [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
-            edits.end());
     // What Assistant draws unlike a browser: lengths in points, comment-wrapped
     // style rules, relative font sizes, the body's background.
     std::vector<PageTextEdit> drawing = PageDrawingRepairs(page, !IsXhtmlPage(chmPath));
