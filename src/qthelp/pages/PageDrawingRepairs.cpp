@@ -419,8 +419,8 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
     QString own = e.attribute(QStringLiteral("style")).trimmed();
     if (!own.isEmpty() && !own.endsWith(u';'))
         own += u';';
-    out.body.push_back(
-        {body, QStringLiteral("style"), own + QStringLiteral("margin-left:0!important;margin-right:0!important")});
+    out.body.push_back({body, QStringLiteral("style"),
+                        RepairStyleText(own) + QStringLiteral("margin-left:0!important;margin-right:0!important")});
     return out;
 }
 

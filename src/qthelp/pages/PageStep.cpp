@@ -275,14 +275,12 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                           changes.end());
     }
     changes.insert(changes.end(), body.body.begin(), body.body.end());
-    // New style values get the repairs of the values they replace: addresses name
-    // files relative to this page, lengths in points become pixels.
+    // Addresses in the new style values name files relative to this page too (the
+    // inliner and the body's repair write lengths in pixels themselves).
     for (PageAttributeChange& c : changes) {
         if (c.name != u"style"_s)
             continue;
         if (std::vector<PageTextEdit> e = RepairStyleReferences(m_names, base, c.value); !e.empty())
-            c.value = ApplyTextEdits(c.value, std::move(e));
-        if (std::vector<PageTextEdit> e = StyleTextRepairs(c.value, 0, false); !e.empty())
             c.value = ApplyTextEdits(c.value, std::move(e));
     }
     if (edits.empty() && changes.empty()) {

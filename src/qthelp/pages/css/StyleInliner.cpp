@@ -1,5 +1,6 @@
 #include "qthelp/pages/css/StyleInliner.h"
 
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "qthelp/pages/PageReferences.h"
 
 #include <QHash>
@@ -66,6 +67,53 @@ QString lineHeightText(const TMeasure& m, const TBaseElementStyle& style, bool i
         }
     }
     return QStringLiteral("line-height:") + value + (important ? QStringLiteral("!important;") : QStringLiteral(";"));
+}
+
+// A dimension as written, or in pixels when it is in points, which Qt's viewers
+// read as pixels (4/3 pixels to the point).
+QString inPixels(const QString& dimension)
+{
+    if (!dimension.endsWith(u"pt", Qt::CaseInsensitive))
+        return dimension;
+    bool ok = false;
+    const double points = QStringView(dimension).chopped(2).toDouble(&ok);
+    return ok && std::isfinite(points) ? pixels(points * 4.0 / 3.0) : dimension;
+}
+
+// A line height declaration as inline style: a number, a percentage, a length in
+// pixels and "normal" as declared; other lengths in pixels of this element's
+// font; "inherit" as the value it takes. The declarations of an element are
+// written in the order they weigh, so the one that wins in a browser wins in the
+// viewer too; one that does not read is left out, as a browser ignores it.
+QString declaredLineHeight(const TBaseElementStyle& style, const TCSSValue& value)
+{
+    const QString end = value.Important ? QStringLiteral("!important;") : QStringLiteral(";");
+    if (value.Value.size() != 1)
+        return QString();
+    const TCSSToken& token = value.Value.front();
+    if (token.CType == T::ctIdent && token.Name.compare(u"inherit", Qt::CaseInsensitive) == 0)
+        return lineHeightText(style.LineHeight, style, value.Important);
+    if (token.CType == T::ctIdent && token.Name.compare(u"normal", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("line-height:normal") + end;
+    // As the computed style reads it: what it does not take, a browser does not.
+    TBaseElementStyle own = style;
+    own.LineHeight = TMeasure{0, TMeasureUnit::muNone, false};
+    ApplyDeclaration(own, nullptr, value);
+    switch (own.LineHeight.fMUnit) {
+    case TMeasureUnit::muNumber:
+    case TMeasureUnit::muPercent:
+        return QStringLiteral("line-height:") + token.Name + end;
+    case TMeasureUnit::muPX:
+        if (token.Name.endsWith(u"px", Qt::CaseInsensitive))
+            return QStringLiteral("line-height:") + token.Name + end;
+        return lineHeightText(own.LineHeight, style, value.Important);
+    case TMeasureUnit::muEM:
+    case TMeasureUnit::muREM:
+        return lineHeightText(own.LineHeight, style, value.Important);
+    case TMeasureUnit::muNone:
+        break;
+    }
+    return QString();
 }
 
 // The line height a "font" shorthand sets ("14px/22px", else "normal"), written
@@ -288,7 +336,7 @@ public:
                 for (const WeightEntry& entry : list)
                     text += FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry));
                 if (hasOwn)
-                    text += AsInlineString(own);
+                    text += RepairStyleText(AsInlineString(own));
                 styleChars += text.size();
                 if (styleChars > m_sheet.limits().maxStyleChars) {
                     reason =
@@ -364,7 +412,7 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
     if (name == u"display"_s || name == u"unicode-bidi"_s)
         return QString();
     if (name == u"line-height"_s)
-        return lineHeightText(style.LineHeight, style, value.Important);
+        return declaredLineHeight(style, value);
     QString out = name + u':';
     const TCSSTokens& tokens = value.Value;
     const bool fontFamily = name == u"font-family"_s;
@@ -417,6 +465,11 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
             if (i > 0)
                 out += u' ';
             out += CssIdentifier(token.Name);
+            break;
+        case T::ctDimension:
+            if (i > 0)
+                out += u' ';
+            out += inPixels(token.Name);
             break;
         default:
             if (i > 0)
