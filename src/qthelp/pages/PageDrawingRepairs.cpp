@@ -241,6 +241,12 @@ QString attributeColour(QString value)
     return QString();
 }
 
+bool isWhite(const QString& colour)
+{
+    return colour.compare(u"white", Qt::CaseInsensitive) == 0 || colour.compare(u"#fff", Qt::CaseInsensitive) == 0
+           || colour.compare(u"#ffffff", Qt::CaseInsensitive) == 0;
+}
+
 bool isIdent(const TCSSToken& t, QStringView name)
 {
     return t.CType == T::ctIdent && t.Name.compare(name, Qt::CaseInsensitive) == 0;
@@ -317,6 +323,7 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
 
     QString wrapper; // the wrapper's background declarations
     bool colour = false;
+    bool white = false;       // the colour is white
     QString image, imageFrom; // the image's reference and the sheet it is written in
     // The body's margins, top, right, bottom, left; none where not known in pixels.
     std::array<std::optional<double>, 4> margin = {8.0, 8.0, 8.0, 8.0};
@@ -331,6 +338,7 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
             if (const QString c = attributeColour(a.value); !c.isEmpty()) {
                 wrapper += QStringLiteral("background-color:") + c + u';';
                 colour = true;
+                white = isWhite(c);
             }
         } else if (a.name == u"background"_s && !a.value.trimmed().isEmpty()) {
             image = a.value.trimmed();
@@ -370,10 +378,11 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
                 image = uri == tokens.end() ? QString() : uri->Name;
                 imageFrom = d.base;
             }
-            if (name == u"background"_s)
-                colour = std::any_of(tokens.begin(), tokens.end(), isColourToken);
-            else if (name == u"background-color"_s)
-                colour = !tokens.empty() && isColourToken(tokens.front());
+            if (name == u"background"_s || name == u"background-color"_s) {
+                const auto c = std::find_if(tokens.begin(), tokens.end(), isColourToken);
+                colour = c != tokens.end() && (name == u"background"_s || c == tokens.begin());
+                white = colour && isWhite(c->CType == T::ctHash ? u'#' + c->Name : c->Name);
+            }
         } else if (name == u"margin"_s || name.startsWith(u"margin-"_s)) {
             // Only the sides matter: the top and bottom margins stay on the body.
             std::vector<std::optional<double>> values;
@@ -392,7 +401,8 @@ BodyBackgroundRepair RepairBodyBackground(const PageReading& page, const BodyBac
     }
     if (!margin[1] || !margin[3])
         return {}; // a side margin not known in pixels: the padding could not match it
-    if (!colour && image.isEmpty())
+    // No background, or a white one, which is what Assistant shows pages on.
+    if (image.isEmpty() && (!colour || white))
         return {};
     if (!colour) {
         // Beneath the image, which a browser draws and Assistant may not, a colour

@@ -156,6 +156,12 @@ TEST_F(PageDrawingRepairsTest, TheBodyBackgroundIsCarriedByAWrapper)
         {"side margin in em", "<style>body { margin: 1em }</style>", "<body bgcolor=red>", ""},
         {"image without colour", "", "<body background=\"x_files/broken.gif\">", ""},
         {"no background", "<style>body { margin: 0 }</style>", "<body>", ""},
+        // White is what Assistant shows pages on.
+        {"white", "<style>body { background: #FFFFFF; margin: 8px }</style>", "<body bgcolor=navy>", ""},
+        {"white attribute", "", "<body bgcolor=White>", ""},
+        {"white over an image", "<style>body { background-color: #fff }</style>",
+         "<body background='x_files/image001.gif'>",
+         "background-image:url('x_files/image001.gif');background-color: #fff;padding:0 8px 0 8px;"},
     };
     for (const Case& c : cases) {
         const QByteArray page = QByteArray("<html><head>") + c.head + "</head>" + c.body + "<p>x</p></body></html>";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace tarvel {
@@ -28,12 +29,18 @@ long long roundHalfEven(double v)
 // A length in pixels, two decimals at most.
 QString pixels(double px)
 {
-    QString n = QString::number(std::isfinite(px) ? std::clamp(px, -1e7, 1e7) : 0.0, 'f', 2);
-    while (n.endsWith(u'0'))
-        n.chop(1);
-    if (n.endsWith(u'.'))
-        n.chop(1);
-    return n == u"-0"_s ? QStringLiteral("0px") : n + QStringLiteral("px");
+    const long long hundredths = std::llround(std::isfinite(px) ? std::clamp(px, -1e9, 1e9) * 100 : 0.0);
+    const long long whole = std::llabs(hundredths) / 100;
+    const int fraction = int(std::llabs(hundredths) % 100);
+    QString n = hundredths < 0 ? QStringLiteral("-") : QString();
+    n += QString::number(whole);
+    if (fraction != 0) {
+        n += u'.';
+        n += QChar(u'0' + fraction / 10);
+        if (fraction % 10 != 0)
+            n += QChar(u'0' + fraction % 10);
+    }
+    return n + QStringLiteral("px");
 }
 
 // A line height as inline style. Qt's viewers read a number and a percentage as
@@ -95,6 +102,15 @@ QString declaredLineHeight(const TBaseElementStyle& style, const TCSSValue& valu
         return lineHeightText(style.LineHeight, style, value.Important);
     if (token.CType == T::ctIdent && token.Name.compare(u"normal", Qt::CaseInsensitive) == 0)
         return QStringLiteral("line-height:normal") + end;
+    // Most are a number, a percentage or pixels, which stand as declared.
+    const auto plain = [&token](QStringView unit) {
+        return !token.Name.startsWith(u'-') && token.Name.endsWith(unit, Qt::CaseInsensitive)
+               && std::all_of(token.Name.cbegin(), token.Name.cend() - unit.size(),
+                              [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+    };
+    if ((token.CType == T::ctNumber && plain(u"")) || (token.CType == T::ctPercentage && plain(u"%"))
+        || (token.CType == T::ctDimension && plain(u"px")))
+        return QStringLiteral("line-height:") + token.Name + end;
     // As the computed style reads it: what it does not take, a browser does not.
     TBaseElementStyle own = style;
     own.LineHeight = TMeasure{0, TMeasureUnit::muNone, false};
