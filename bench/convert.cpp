@@ -3,7 +3,10 @@
 // processor (taskset -c 0) against all of them; and where an in-process run's
 // time goes, phase by phase.
 //
-//   convert HELP.chm [--repeat N]
+//   convert HELP.chm [--repeat N] [--against OTHER_TARVEL]
+//
+// With --against, only whole conversions in both modes, by OTHER_TARVEL (a build
+// before a change) and by this build, interleaved: the change's cost.
 //
 // HELP.chm: for example the output of bench/make_large_chm.sh --reference. Runs
 // are interleaved and each figure is the median of N (default 3); peak memory is
@@ -110,6 +113,42 @@ ConversionSettings settingsFor(const QString& chm, const QString& qch, bool rewr
     return s;
 }
 
+// Whole conversions by another build of the program (a version before a change)
+// and by this one, in both modes, interleaved run by run.
+int compareWith(const QString& other, const QString& tarvel, const QString& chm, const QString& out, int repeat)
+{
+    const QString generator = settingsFor(chm, QString(), true).EdQtHelpGenerator;
+    TarvelRunner runner(generator);
+    runner.setTmpDir(QString());
+    runner.setTimeout(-1);
+    const QString programs[2] = {other, tarvel};
+    const char* const modeNames[] = {"default", "-norewrite"};
+    Series whole[2][2]; // program, mode
+    for (int i = 0; i < repeat; ++i)
+        for (int mode = 0; mode < 2; ++mode)
+            for (int program = 0; program < 2; ++program) {
+                QStringList c{programs[program],
+                              chm,
+                              QStringLiteral("-o"),
+                              QDir(out).filePath(QStringLiteral("x.qch")),
+                              QStringLiteral("-namespace"),
+                              QStringLiteral("org.tarvel.bench")};
+                if (mode == 1)
+                    c << QStringLiteral("-norewrite");
+                whole[program][mode].add(measure(runner, c, out));
+            }
+    using bench::Median;
+    std::printf("help file: %s (median of %d, interleaved)\n", qPrintable(chm), repeat);
+    std::printf("before: %s\nafter:  %s\n\n", qPrintable(other), qPrintable(tarvel));
+    std::printf("%-12s %12s %12s %12s %12s %10s\n", "mode", "before wall", "after wall", "before CPU", "after CPU",
+                "after/before");
+    for (int mode = 0; mode < 2; ++mode)
+        std::printf("%-12s %10.2f s %10.2f s %10.2f s %10.2f s %10.3f\n", modeNames[mode], Median(whole[0][mode].wall),
+                    Median(whole[1][mode].wall), Median(whole[0][mode].cpu), Median(whole[1][mode].cpu),
+                    Median(whole[1][mode].wall) / Median(whole[0][mode].wall));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,14 +156,22 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const int repeat = bench::TakeRepeat(args, 3);
-    if (args.size() != 1 || !QFileInfo(args[0]).isFile()) {
-        std::fprintf(stderr,
-                     "usage: convert HELP.chm [--repeat N]   (bench/make_large_chm.sh --reference builds one)\n");
+    QString against;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--against")); at >= 0 && at + 1 < args.size()) {
+        against = QFileInfo(args[at + 1]).absoluteFilePath();
+        args.remove(at, 2);
+    }
+    if (args.size() != 1 || !QFileInfo(args[0]).isFile()
+        || (!against.isEmpty() && !QFileInfo(against).isExecutable())) {
+        std::fprintf(stderr, "usage: convert HELP.chm [--repeat N] [--against OTHER_TARVEL]   "
+                             "(bench/make_large_chm.sh --reference builds one)\n");
         return 64;
     }
     const QString chm = QFileInfo(args[0]).absoluteFilePath();
     const QString tarvel = tarvelExe();
     QTemporaryDir out;
+    if (!against.isEmpty())
+        return compareWith(against, tarvel, chm, out.path(), repeat);
     const QString generator = settingsFor(chm, QString(), true).EdQtHelpGenerator;
 
     // A run of each mode that keeps its files gives the project for the generator alone.

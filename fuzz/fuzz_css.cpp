@@ -1,7 +1,9 @@
 // Feeds arbitrary text as a page's style sheet (and as an element's own style) to
-// the CSS tokenizer, parser and style inliner over a small fixed page. Every
+// the CSS tokenizer, parser and style inliner over a small fixed page, and to the
+// repairs of style text. Every
 // @import answers with the same text, so import chains hit their bounds too.
 
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "qthelp/pages/css/StyleInliner.h"
 
 #include <cstdint>
@@ -79,5 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     if (!reason.isEmpty() && !changes.empty())
         std::abort();
+    // The body's rules, as the background repair reads them.
+    const ElementRules body = RulesOfElement(page, 1, load, limits);
+    if (body.overLimit && !body.declarations.empty())
+        std::abort();
+    // The repairs of style text: edits in order, inside the text, none overlapping.
+    qsizetype at = 0;
+    for (const PageTextEdit& edit : StyleTextRepairs(css, 0, true)) {
+        if (edit.begin < at || edit.end < edit.begin || edit.end > css.size())
+            std::abort();
+        at = edit.end;
+    }
+    (void)RepairStyleText(css, true);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target: the bytes as a whole help file whose pages go through the page
-// step in both modes, with the help's own index and associative keywords behind
+// Fuzz target: the bytes as a whole help file whose pages and style sheets go
+// through the page step in both modes, with the help's own index and associative keywords behind
 // its help controls, so that a help whose controls, keywords or pages are hostile
 // shows a crash, runaway work or memory. At most this many pages are rewritten.
 
@@ -52,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PageStep step(reader, names, reader.CodePage(), options);
         int pages = 0;
         for (const auto& file : reader.Files().entries()) {
+            if (LowerAscii(ExtractFileExt(file.text, kChmDelims)) == u".css") {
+                try {
+                    (void)step.repairStyleSheet(file.text, reader.GetFile(file.text));
+                } catch (const ECHMFileError&) {
+                    // As a page that cannot be read.
+                }
+                continue;
+            }
             if (!isPage(file.text) || ++pages > kMaxPages)
                 continue;
             try {

@@ -4,6 +4,7 @@
 #include "chm/CHMReader.h"
 #include "qthelp/project/ContentsLoader.h"
 #include "qthelp/names/HelpNames.h"
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "support/Chmcmd.h"
 #include "support/FakeGenerator.h"
 #include "support/QchFile.h"
@@ -52,8 +53,27 @@ void expectCompleteQch(const QString& chm, const QString& qchPath, bool lowercas
             (void)utf8.decode(stored->data);
             EXPECT_FALSE(utf8.hasError()) << f.fileText.toStdString() << " is not valid UTF-8";
         } else if (ext == u".css") {
-            // Style sheets differ at most in the letter case of repaired addresses.
-            EXPECT_EQ(LowerAscii(stored->data), LowerAscii(reader.GetFile(entry.text))) << f.fileText.toStdString();
+            // Style sheets become UTF-8 and say so; besides, their lengths in points
+            // become pixels and repaired addresses may differ in letter case.
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8.decode(stored->data);
+            EXPECT_FALSE(utf8.hasError()) << f.fileText.toStdString() << " is not valid UTF-8";
+            ASSERT_TRUE(text.startsWith(u"@charset \"utf-8\";")) << f.fileText.toStdString();
+            const QByteArray bytes = reader.GetFile(entry.text);
+            QString original;
+            if (const auto bom = QStringConverter::encodingForData(bytes))
+                original = QStringDecoder(*bom).decode(bytes);
+            else
+                original = DecodeCodePage(bytes, reader.CodePage());
+            QString rest = text;
+            if (!original.startsWith(u"@charset \"")) {
+                rest.remove(0, 17);
+                rest.remove(0, rest.startsWith(u"\r\n") ? 2 : 1);
+            } else {
+                original.remove(0, original.indexOf(u';') + 1);
+                rest.remove(0, 17);
+            }
+            EXPECT_EQ(LowerAscii(rest), LowerAscii(RepairStyleText(original))) << f.fileText.toStdString();
         } else {
             EXPECT_EQ(stored->data, reader.GetFile(entry.text)) << f.fileText.toStdString();
         }

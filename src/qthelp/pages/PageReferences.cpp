@@ -1,5 +1,7 @@
 #include "qthelp/pages/PageReferences.h"
 
+#include "qthelp/pages/PageDrawingRepairs.h"
+
 #include "util/StringList.h"
 
 #include <QVarLengthArray>
@@ -701,7 +703,7 @@ std::vector<PageTextEdit> RepairPageReferences(const ReferenceRepair& repair, co
     return edits;
 }
 
-QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks)
+QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks, bool drawing, bool html)
 {
     // Made at the first edit: a large page that needs none is not copied.
     QString out;
@@ -745,10 +747,28 @@ QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, i
         }
         repairElement(plain, text, 0, e, spans, edits, dead);
         if (e.tag == u"style"_s && rawTextEnd > e.tagEnd) {
-            auto more = RepairStyleReferences(repair.names, repair.base,
-                                              QStringView(text).mid(e.tagEnd, rawTextEnd - e.tagEnd), e.tagEnd);
+            const QStringView css = QStringView(text).mid(e.tagEnd, rawTextEnd - e.tagEnd);
+            auto more = RepairStyleReferences(repair.names, repair.base, css, e.tagEnd);
             edits.insert(edits.end(), more.begin(), more.end());
+            if (drawing) {
+                more = StyleTextRepairs(css, e.tagEnd, html);
+                edits.insert(edits.end(), more.begin(), more.end());
+            }
         }
+        if (drawing)
+            for (qsizetype a = 0; a < e.attributes.size(); ++a) {
+                const PageAttributeSpan& span = spans[size_t(a)];
+                if (span.valueBegin < 0)
+                    continue;
+                const QStringView raw = QStringView(text).mid(span.valueBegin, span.valueEnd - span.valueBegin);
+                if (e.attributes[a].name == u"style"_s) {
+                    auto more = StyleTextRepairs(raw, span.valueBegin, false);
+                    edits.insert(edits.end(), more.begin(), more.end());
+                } else if (e.attributes[a].name == u"size"_s && e.tag == u"font"_s) {
+                    if (const QString size = AbsoluteFontSize(raw); !size.isNull())
+                        edits.push_back({span.valueBegin, span.valueEnd, size});
+                }
+            }
         apply(edits);
     }
     if (!out.isNull())

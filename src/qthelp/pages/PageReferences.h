@@ -90,8 +90,11 @@ std::vector<PageTextEdit> RepairPageReferences(const HelpNames& names, const QSt
 
 // The same repairs for a page beyond the reader's bounds, read tag by tag and
 // written as it goes, without a tree or a list of elements: the repaired text,
-// or a null string when nothing needed a repair.
-QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks = nullptr);
+// or a null string when nothing needed a repair. With drawing, also the repairs
+// of style text and font sizes that need no tree (PageDrawingRepairs); html:
+// the page is read as HTML.
+QString RepairPageTagByTag(const ReferenceRepair& repair, const QString& text, int* deadLinks = nullptr,
+                           bool drawing = false, bool html = true);
 
 // A reference written in a file in the folder levels `from` (a style sheet),
 // rewritten to name the same file from the folder levels `to` (a page that its

@@ -2,15 +2,18 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/pages/AttributeBytes.h"
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "qthelp/pages/PageEncoding.h"
 #include "qthelp/pages/PageReferences.h"
 #include "qthelp/pages/PageWriter.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 
+#include <QImage>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvel {
 
@@ -30,21 +33,70 @@ QString decodeText(const QByteArray& bytes, int codePage)
     return DecodeCodePage(bytes, codePage);
 }
 
-// A "@charset" rule at the start names the encoding the sheet no longer has.
+// A style sheet's text: by byte-order mark, else by the "@charset" rule it starts
+// with, else in the help's code page.
+QString decodeSheet(const QByteArray& bytes, int codePage)
+{
+    if (!QStringConverter::encodingForData(bytes) && bytes.startsWith("@charset \"")) {
+        const qsizetype close = bytes.indexOf('"', 10);
+        if (close > 10 && close < 60) {
+            bool known = false;
+            QString text = DecodeCharset(bytes, bytes.mid(10, close - 10), &known);
+            if (known)
+                return text;
+        }
+    }
+    return decodeText(bytes, codePage);
+}
+
+// A sheet's "@charset" rule made to say UTF-8, or one added at its start.
 void relabelCharset(QString& css)
 {
-    if (!css.startsWith(u"@charset \""))
-        return;
-    const qsizetype close = css.indexOf(u'"', 10);
-    if (close > 10 && close < 60)
-        css.replace(10, close - 10, QStringLiteral("utf-8"));
+    if (css.startsWith(u"@charset \"")) {
+        const qsizetype close = css.indexOf(u'"', 10);
+        if (close > 10 && close < 60) {
+            css.replace(10, close - 10, QStringLiteral("utf-8"));
+            return;
+        }
+    }
+    css.prepend(css.contains(u"\r\n") ? QStringLiteral("@charset \"utf-8\";\r\n")
+                                      : QStringLiteral("@charset \"utf-8\";\n"));
+}
+
+// The colour that stands for an image: the mean of its pixels, as "#rrggbb";
+// empty for an image that does not read or is not opaque, through which a
+// browser shows what lies beneath.
+QString meanColour(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return QString();
+    // At most about 65536 pixels are read, spread over the image, in its own format.
+    const int step = std::max(1, int(std::sqrt(double(image.width()) * image.height() / 65536.0)));
+    double sum[3] = {0, 0, 0};
+    double count = 0;
+    for (int y = 0; y < image.height(); y += step) {
+        for (int x = 0; x < image.width(); x += step) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) != 255)
+                return QString();
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+            ++count;
+        }
+    }
+    return QStringLiteral("#%1%2%3")
+        .arg(int(std::lround(sum[0] / count)), 2, 16, QChar(u'0'))
+        .arg(int(std::lround(sum[1] / count)), 2, 16, QChar(u'0'))
+        .arg(int(std::lround(sum[2] / count)), 2, 16, QChar(u'0'));
 }
 
 } // namespace
 
 QString DecodeStyleSheet(const QByteArray& bytes, int codePage)
 {
-    const QString text = decodeText(bytes, codePage);
+    const QString text = decodeSheet(bytes, codePage);
     QString out;
     out.reserve(text.size() + text.size() / 32);
     qsizetype start = 0;
@@ -140,8 +192,8 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                                      "without inline styles")
                           .arg(chmPath, PageBoundText(page.bound));
         int dead = 0;
-        QString repaired =
-            RepairPageTagByTag(ReferenceRepair{m_names, base, m_addresses, {}}, page.document.text, &dead);
+        QString repaired = RepairPageTagByTag(ReferenceRepair{m_names, base, m_addresses, {}}, page.document.text,
+                                              &dead, true, !IsXhtmlPage(chmPath));
         page = PageReading(); // a large page: its text goes before the next copy is made
         result.bytes = repaired.isNull() ? TranscodePageToUtf8(bytes, m_codePage) : EncodePageUtf8(std::move(repaired));
         result.deadLinks = dead;
@@ -176,11 +228,30 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                 return true;
         return false;
     };
+    // What Assistant draws unlike a browser: lengths in points, comment-wrapped
+    // style rules, relative font sizes, the body's background.
+    std::vector<PageTextEdit> drawing = PageDrawingRepairs(page, !IsXhtmlPage(chmPath));
+    edits.insert(edits.end(), drawing.begin(), drawing.end());
+    const auto load = [this, &chmPath](const QString& url, const QString& sheet) {
+        return HtmlViewerGetURL(chmPath, url, sheet);
+    };
+    BodyBackgroundContext background;
+    background.load = load;
+    background.imageColour = [this, &chmPath](const QString& reference, const QString& from) {
+        return imageColour(chmPath, reference, from);
+    };
+    background.rebase = [this, &base](const QString& reference, const QString& from) {
+        const QString fromPage = from.isEmpty() ? reference : RebaseReference(FolderLevels(from), base, reference);
+        return RepairReference(m_names, base, fromPage);
+    };
+    BodyBackgroundRepair body = RepairBodyBackground(page, background);
     if (!replaced.empty())
         edits.erase(
             std::remove_if(edits.begin(), edits.end(), [&](const PageTextEdit& e) { return inReplaced(e.begin); }),
             edits.end());
     edits.insert(edits.end(), controlEdits.begin(), controlEdits.end());
+    // First, so that the wrapper's start tag goes before anything else inserted there.
+    edits.insert(edits.begin(), body.edits.begin(), body.edits.end());
 
     std::vector<PageAttributeChange> changes;
     if (m_options.rewrite && page.bound == PageBound::TooDeep) {
@@ -189,19 +260,10 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                           .arg(chmPath, PageBoundText(page.bound));
     } else if (m_options.rewrite && m_options.inlineStyles) {
         QString reason;
-        changes = m_options.inlineStyles(
-            page.document,
-            [this, &chmPath](const QString& url, const QString& sheet) {
-                return HtmlViewerGetURL(chmPath, url, sheet);
-            },
-            &reason);
+        changes = m_options.inlineStyles(page.document, load, &reason);
         if (!reason.isEmpty())
             result.note = QStringLiteral("Page \"%1\": %2; written with its references repaired, without inline styles")
                               .arg(chmPath, reason);
-        // Addresses in the new style values name files relative to this page too.
-        for (PageAttributeChange& c : changes)
-            if (c.name == u"style"_s)
-                c.value = ApplyTextEdits(c.value, RepairStyleReferences(m_names, base, c.value));
         // Nothing changes inside a control that a list replaced.
         if (!replaced.empty())
             changes.erase(std::remove_if(
@@ -211,6 +273,15 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
                                          && inReplaced(page.document.elements[static_cast<size_t>(c.element)].tagBegin);
                               }),
                           changes.end());
+    }
+    changes.insert(changes.end(), body.body.begin(), body.body.end());
+    // Addresses in the new style values name files relative to this page too (the
+    // inliner and the body's repair write lengths in pixels themselves).
+    for (PageAttributeChange& c : changes) {
+        if (c.name != u"style"_s)
+            continue;
+        if (std::vector<PageTextEdit> e = RepairStyleReferences(m_names, base, c.value); !e.empty())
+            c.value = ApplyTextEdits(c.value, std::move(e));
     }
     if (edits.empty() && changes.empty()) {
         result.bytes = EncodePageUtf8(page.document.text);
@@ -222,14 +293,43 @@ PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& b
 
 QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& bytes) const
 {
-    QString text = decodeText(bytes, m_codePage);
-    const std::vector<PageTextEdit> edits = RepairStyleReferences(m_names, FolderLevels(chmPath), text);
-    if (edits.empty())
-        return bytes;
-    text = ApplyTextEdits(text, edits);
+    // Every sheet becomes UTF-8 with its pages, which browsers read it in, and
+    // says so; its lengths in points become pixels, which Assistant reads right.
+    QString text = decodeSheet(bytes, m_codePage);
+    std::vector<PageTextEdit> edits = RepairStyleReferences(m_names, FolderLevels(chmPath), text);
+    std::vector<PageTextEdit> more = StyleTextRepairs(text, 0, false);
+    edits.insert(edits.end(), more.begin(), more.end());
+    if (!edits.empty())
+        text = ApplyTextEdits(text, std::move(edits));
     relabelCharset(text);
-    // A UTF-8 byte-order mark stays, so that only the repaired addresses differ.
-    return (bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+    return text.toUtf8();
+}
+
+QString PageStep::imageColour(const QString& chmPath, const QString& reference, const QString& from) const
+{
+    QString path = ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference);
+    if (path.isEmpty())
+        return QString();
+    if (!m_internal.contains(path)) {
+        const auto it = m_internalNoCase.constFind(LowerAscii(path));
+        if (it == m_internalNoCase.cend())
+            return QString();
+        path = it.value();
+    }
+    {
+        const std::lock_guard lock(m_shared);
+        if (const auto it = m_imageColours.constFind(path); it != m_imageColours.cend())
+            return it.value();
+    }
+    QString colour;
+    try {
+        colour = meanColour(m_read(path));
+    } catch (const std::exception&) {
+        // An image that cannot be read stands for no colour.
+    }
+    const std::lock_guard lock(m_shared);
+    m_imageColours.insert(path, colour);
+    return colour;
 }
 
 } // namespace tarvel

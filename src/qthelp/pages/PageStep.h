@@ -94,13 +94,14 @@ public:
     // Pages and style sheets may be taken on several threads at once.
     PageStepResult rewritePage(const QString& chmPath, const QByteArray& bytes) const;
 
-    // A style sheet of the help with its references repaired: unchanged bytes when
-    // nothing needed a repair, else UTF-8.
+    // A style sheet of the help as UTF-8 that says so, its references and lengths
+    // in points repaired.
     QByteArray repairStyleSheet(const QString& chmPath, const QByteArray& bytes) const;
 
     // A style sheet for the page chmPath: url resolved against the folder of base
     // (an internal path) or of the page, looked up without regard to ASCII case;
-    // only ".css" addresses. Decoded by byte-order mark, else in the help's code page.
+    // only ".css" addresses. Decoded by byte-order mark, else by its "@charset",
+    // else in the help's code page.
     HelpStyleSheet HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const;
 
     // Links of the pages written so far that name no stored file.
@@ -120,6 +121,8 @@ private:
     // A page whose body is a frameset as a page of titled links to its frames'
     // documents, its NOFRAMES content after them; null when it is no frameset.
     QString framesetPage(const QString& chmPath, const PageReading& page) const;
+    // The colour that stands for an image a page (from empty) or a sheet names.
+    QString imageColour(const QString& chmPath, const QString& reference, const QString& from) const;
     // The <title> of a page of the help, as HTML text; empty when it has none.
     QString titleOf(const QString& chmPath) const;
     // The edits that point links to help controls at their topics and replace
@@ -144,12 +147,14 @@ private:
     mutable std::mutex m_shared;
     mutable QHash<QString, HelpStyleSheet> m_sheets; // sheets read so far, by internal path
     mutable QHash<QString, QString> m_titles;        // titles read so far, by internal path
+    mutable QHash<QString, QString> m_imageColours;  // colours of images read so far, by internal path
     // The help controls' topics and list pages, shared by the threads (it locks itself).
     mutable HelpControlTopics m_controlTopics;
 };
 
 // Style sheet text as the inliner reads it: by byte-order mark (UTF-8, UTF-16),
-// else in codePage; lines joined with CR LF after every line.
+// else by its "@charset" rule, else in codePage; lines joined with CR LF after
+// every line.
 QString DecodeStyleSheet(const QByteArray& bytes, int codePage);
 
 } // namespace tarvel

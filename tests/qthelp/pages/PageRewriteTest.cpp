@@ -2,6 +2,7 @@
 // reference repair and the splicing writer, on pages in memory.
 
 #include "qthelp/pages/PageReader.h"
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "qthelp/pages/PageReferences.h"
 #include "qthelp/pages/PageWriter.h"
 #include "support/TestSupport.h"
@@ -369,6 +370,16 @@ TEST(PageReferences, TagByTagRepairsLikeTheReader)
     EXPECT_TRUE(read.contains(u8("<a href='../my files/a b.htm'>")));
     // A page that needs no repair is not copied.
     EXPECT_TRUE(RepairPageTagByTag(repair, u8("<p><a href=\"../index.htm\">x</a>")).isNull());
+
+    // The repairs of what Assistant draws unlike a browser that need no tree too.
+    const QString drawn = page + u8("<style><!-- p { font-size: 9pt } --></style><font size=+1 style=\"margin:3pt\">");
+    const PageReading reading = ReadPage(drawn);
+    std::vector<PageTextEdit> edits = RepairPageReferences(names, {u8("Sub")}, reading);
+    const std::vector<PageTextEdit> drawing = PageDrawingRepairs(reading, true);
+    edits.insert(edits.end(), drawing.begin(), drawing.end());
+    const QString byReader = ApplyTextEdits(drawn, edits);
+    EXPECT_TRUE(byReader.endsWith(u8("<style> p { font-size: 12px } </style><font size=4 style=\"margin:4px\">")));
+    EXPECT_EQ(RepairPageTagByTag(repair, drawn, nullptr, true, true), byReader);
 }
 
 // The writer changes only what it was asked to, inside the start tags, and the

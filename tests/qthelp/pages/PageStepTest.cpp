@@ -6,6 +6,7 @@
 #include "qthelp/pages/PageStep.h"
 #include "support/Chmcmd.h"
 #include "support/TestSupport.h"
+#include "util/CodePages.h"
 
 #include <QRegularExpression>
 
@@ -104,9 +105,46 @@ TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
 
     // The style sheets of the help are repaired the same way.
     EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Sub\\Theme\\Import.CSS"), "@import \"../../STYLES.css\";"),
-              QByteArray("@import \"../../Styles.css\";"));
-    const QByteArray untouched = "p { background: url(other.gif) }\xE9";
-    EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Styles.css"), untouched), untouched);
+              QByteArray("@charset \"utf-8\";\n@import \"../../Styles.css\";"));
+}
+
+// Every style sheet is written in UTF-8, the encoding of the pages a browser reads
+// it with, and says so: decoded by byte-order mark, else by its own "@charset",
+// else in the help's code page; also when nothing else in it changes. Its lengths
+// in points become pixels.
+TEST_F(PageStepTest, StyleSheetsBecomeUtf8AndSaySo)
+{
+    const QString gothic = QStringLiteral(u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"); // ＭＳ Ｐゴシック
+    const QByteArray shiftJis = EncodeCodePage(gothic, 932);
+    ASSERT_EQ(DecodeCodePage(shiftJis, 932), gothic);
+    const QByteArray utf8 = gothic.toUtf8();
+    QByteArray utf16("\xFF\xFE");
+    const QString utf16Text = QStringLiteral("p { font-family: \"") + gothic + QStringLiteral("\" }");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    struct Case {
+        int codePage;
+        QByteArray sheet;
+        QByteArray written;
+    } cases[] = {
+        {932, "p { font-family:\"" + shiftJis + "\"; font-size: 10pt }\r\n",
+         "@charset \"utf-8\";\r\np { font-family:\"" + utf8 + "\"; font-size: 13.33px }\r\n"},
+        {1252, "@charset \"Shift_JIS\";\np { font-family:\"" + shiftJis + "\" }",
+         "@charset \"utf-8\";\np { font-family:\"" + utf8 + "\" }"},
+        {932, "\xEF\xBB\xBFp { font-family:\"" + utf8 + "\" }",
+         "@charset \"utf-8\";\np { font-family:\"" + utf8 + "\" }"},
+        {1252, utf16, "@charset \"utf-8\";\np { font-family: \"" + utf8 + "\" }"},
+        {1252, "p { background: url(other.gif) }\xE9", "@charset \"utf-8\";\np { background: url(other.gif) }\xC3\xA9"},
+        {1252, "@charset \"windows-1252\"; b { margin: 3pt 0 }", "@charset \"utf-8\"; b { margin: 4px 0 }"},
+    };
+    for (const Case& c : cases) {
+        PageStep step(m_reader, m_names, c.codePage, PageStepOptions());
+        EXPECT_EQ(step.repairStyleSheet(QStringLiteral("Styles.css"), c.sheet), c.written) << c.sheet.toStdString();
+    }
+    // The inliner reads a sheet in the same order.
+    EXPECT_EQ(DecodeStyleSheet("@charset \"Shift_JIS\"; p { font-family:\"" + shiftJis + "\" }", 1252),
+              QStringLiteral("@charset \"Shift_JIS\"; p { font-family:\"") + gothic + QStringLiteral("\" }\r\n"));
+    EXPECT_EQ(DecodeStyleSheet("p { font-family:\"" + shiftJis + "\" }", 932),
+              QStringLiteral("p { font-family:\"") + gothic + QStringLiteral("\" }\r\n"));
 }
 
 // A page beyond the reader's bounds is read tag by tag: its references are

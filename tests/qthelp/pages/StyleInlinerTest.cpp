@@ -127,7 +127,6 @@ TEST(FormatInlineDeclaration, ListsAndStringsKeepTheirParts)
          "\"\\FF2D\\FF33\\FF30\"",
          "font-family:\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF, "
          "\xEF\xBC\xAD\xEF\xBC\xB3\xEF\xBC\xB0;"},
-        {"font: bold 12px/1.5 \"Lucida Console\", monospace", "font:bold 12px / 1.5 Lucida Console, monospace;"},
         {"quotes: \"\\AB\" '\\BB'", "quotes:'\xC2\xAB' '\xC2\xBB';"},
         {"content: 'x'", "content:'x';"},
         {"border-bottom: 1px solid #1f4e79", "border-bottom:1px solid #1f4e79;"},
@@ -149,28 +148,48 @@ TEST(FormatInlineDeclaration, ListsAndStringsKeepTheirParts)
     }
 }
 
-TEST(FormatInlineDeclaration, LineHeightComesFromTheComputedValue)
+// Qt's viewers read a number and a percentage as CSS does, and a length in pixels
+// as a fixed line height: lengths are written in pixels of the element's font,
+// numbers and percentages as declared; points become pixels everywhere. A "font" shorthand's line height follows
+// it on its own, as Qt's viewers read none from the shorthand.
+TEST(FormatInlineDeclaration, LineHeightsAsTheViewerReadsThem)
 {
     struct Case {
         const char* css;
         const char* style;
     } cases[] = {
-        {"p { line-height: 1.5em }", "line-height:126%;"},
-        {"p { line-height: 2rem }", "line-height:168%;"},
+        {"p { line-height: 1.5em }", "line-height:24px;"},
+        {"p { line-height: 2rem }", "line-height:32px;"},
         // Numbers in each form CSS writes them: the same value however written.
-        {"p { line-height: .75em }", "line-height:63%;"},
-        {"p { line-height: +1.5em }", "line-height:126%;"},
-        {"p { line-height: 15e-1em }", "line-height:126%;"},
-        {"p { line-height: 1.5E0em }", "line-height:126%;"},
-        // 18px on 16px text is 1.125em: 94.5 rounds to the even 94.
-        {"p { line-height: 18px }", "line-height:94%;"},
-        {"p { font-size: 12pt; line-height: 32px }", "font-size:12pt;line-height:168%;"},
-        {"p { line-height: 150% }", ""},
-        {"p { line-height: 1.5 }", ""},
-        {"p { line-height: normal }", ""},
-        // The element's computed value counts, not the declaration's own.
-        {"p { line-height: 3em } .x { line-height: 1em }", "line-height:84%;line-height:84%;"},
-        {"body { line-height: 2em } p { line-height: inherit }", "line-height:168%;"},
+        {"p { line-height: .75em }", "line-height:12px;"},
+        {"p { line-height: +1.5em }", "line-height:24px;"},
+        {"p { line-height: 15e-1em }", "line-height:24px;"},
+        {"p { line-height: 1.5E0em }", "line-height:24px;"},
+        {"p { font-size: 15px; line-height: 1.3em }", "font-size:15px;line-height:19.5px;"},
+        {"p { line-height: 18px }", "line-height:18px;"},
+        {"p { font-size: 12pt; line-height: 32px }", "font-size:16px;line-height:32px;"},
+        {"p { line-height: 0.25in }", "line-height:24px;"},
+        {"p { line-height: 150% }", "line-height:150%;"},
+        {"p { line-height: 1.5 }", "line-height:1.5;"},
+        {"p { line-height: 1.0 }", "line-height:1.0;"},
+        {"p { line-height: 120% !important }", "line-height:120%!important;"},
+        // A dropped declaration would let the weaker one win in its place.
+        {"p { line-height: 20px } .x { line-height: normal }", "line-height:20px;line-height:normal;"},
+        {"p { line-height: 20px } .x { line-height: 1.2 }", "line-height:20px;line-height:1.2;"},
+        // Lengths count in the element's own font; the stronger rule comes last.
+        {"p { line-height: 3em } .x { line-height: 1em }", "line-height:48px;line-height:16px;"},
+        {"p { line-height: 10pt; font-size: 20px } .x { line-height: 1.5em }",
+         "line-height:13.33px;font-size:20px;line-height:30px;"},
+        // One that does not read is left out, as a browser ignores it.
+        {"p { line-height: 20px } .x { line-height: 3 apples }", "line-height:20px;"},
+        {"body { line-height: 2em } p { line-height: inherit }", "line-height:32px;"},
+        // A listing of a generated reference: the shorthand's 22px, then the class's 1.0.
+        {"body, p { font: 400 14px/22px Roboto, sans-serif } p.x { line-height: 1.0 }",
+         "font:400 14px / 22px Roboto, sans-serif;line-height:22px;line-height:1.0;"},
+        {"p { font: bold 12px/1.5 \"Lucida Console\", monospace }",
+         "font:bold 12px / 1.5 Lucida Console, monospace;line-height:1.5;"},
+        // A shorthand without one sets "normal", as CSS says.
+        {"p { line-height: 2 } .x { font: 12px Arial }", "line-height:2;font:12px Arial;line-height:normal;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(styleOf(QString::fromUtf8(c.css)), QString::fromUtf8(c.style)) << c.css;

@@ -1,11 +1,14 @@
 #include "qthelp/pages/css/StyleInliner.h"
 
+#include "qthelp/pages/PageDrawingRepairs.h"
 #include "qthelp/pages/PageReferences.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace tarvel {
 
@@ -21,6 +24,135 @@ long long roundHalfEven(double v)
     if (!std::isfinite(v))
         return 0;
     return std::llrint(std::clamp(v, -1e12, 1e12));
+}
+
+// A length in pixels, two decimals at most.
+QString pixels(double px)
+{
+    const long long hundredths = std::llround(std::isfinite(px) ? std::clamp(px, -1e9, 1e9) * 100 : 0.0);
+    const long long whole = std::llabs(hundredths) / 100;
+    const int fraction = int(std::llabs(hundredths) % 100);
+    QString n = hundredths < 0 ? QStringLiteral("-") : QString();
+    n += QString::number(whole);
+    if (fraction != 0) {
+        n += u'.';
+        n += QChar(u'0' + fraction / 10);
+        if (fraction % 10 != 0)
+            n += QChar(u'0' + fraction % 10);
+    }
+    return n + QStringLiteral("px");
+}
+
+// A line height as inline style. Qt's viewers read a number and a percentage as
+// CSS does (of the font size), and a length in pixels as a fixed height, so a
+// length is written in pixels of this element's font; "normal" is written too,
+// or a line height of a weaker rule would win in its place.
+QString lineHeightText(const TMeasure& m, const TBaseElementStyle& style, bool important)
+{
+    QString value;
+    if (!m.mfNotAuto) {
+        value = QStringLiteral("normal");
+    } else {
+        switch (m.fMUnit) {
+        case TMeasureUnit::muNumber:
+            value = QString::number(double(m.fValue));
+            break;
+        case TMeasureUnit::muPercent:
+            value = QString::number(double(m.fValue)) + u'%';
+            break;
+        case TMeasureUnit::muPX:
+            value = pixels(m.fValue);
+            break;
+        case TMeasureUnit::muEM:
+            value = pixels(double(m.fValue) * style.fontSize);
+            break;
+        case TMeasureUnit::muREM:
+            value = pixels(double(m.fValue) * style.rootFontSize);
+            break;
+        case TMeasureUnit::muNone:
+            return QString();
+        }
+    }
+    return QStringLiteral("line-height:") + value + (important ? QStringLiteral("!important;") : QStringLiteral(";"));
+}
+
+// A dimension as written, or in pixels when it is in points, which Qt's viewers
+// read as pixels (4/3 pixels to the point).
+QString inPixels(const QString& dimension)
+{
+    if (!dimension.endsWith(u"pt", Qt::CaseInsensitive))
+        return dimension;
+    bool ok = false;
+    const double points = QStringView(dimension).chopped(2).toDouble(&ok);
+    return ok && std::isfinite(points) ? pixels(points * 4.0 / 3.0) : dimension;
+}
+
+// A line height declaration as inline style: a number, a percentage, a length in
+// pixels and "normal" as declared; other lengths in pixels of this element's
+// font; "inherit" as the value it takes. The declarations of an element are
+// written in the order they weigh, so the one that wins in a browser wins in the
+// viewer too; one that does not read is left out, as a browser ignores it.
+QString declaredLineHeight(const TBaseElementStyle& style, const TCSSValue& value)
+{
+    const QString end = value.Important ? QStringLiteral("!important;") : QStringLiteral(";");
+    if (value.Value.size() != 1)
+        return QString();
+    const TCSSToken& token = value.Value.front();
+    if (token.CType == T::ctIdent && token.Name.compare(u"inherit", Qt::CaseInsensitive) == 0)
+        return lineHeightText(style.LineHeight, style, value.Important);
+    if (token.CType == T::ctIdent && token.Name.compare(u"normal", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("line-height:normal") + end;
+    // Most are a number, a percentage or pixels, which stand as declared.
+    const auto plain = [&token](QStringView unit) {
+        return !token.Name.startsWith(u'-') && token.Name.endsWith(unit, Qt::CaseInsensitive)
+               && std::all_of(token.Name.cbegin(), token.Name.cend() - unit.size(),
+                              [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+    };
+    if ((token.CType == T::ctNumber && plain(u"")) || (token.CType == T::ctPercentage && plain(u"%"))
+        || (token.CType == T::ctDimension && plain(u"px")))
+        return QStringLiteral("line-height:") + token.Name + end;
+    // As the computed style reads it: what it does not take, a browser does not.
+    TBaseElementStyle own = style;
+    own.LineHeight = TMeasure{0, TMeasureUnit::muNone, false};
+    ApplyDeclaration(own, nullptr, value);
+    switch (own.LineHeight.fMUnit) {
+    case TMeasureUnit::muNumber:
+    case TMeasureUnit::muPercent:
+        return QStringLiteral("line-height:") + token.Name + end;
+    case TMeasureUnit::muPX:
+        if (token.Name.endsWith(u"px", Qt::CaseInsensitive))
+            return QStringLiteral("line-height:") + token.Name + end;
+        return lineHeightText(own.LineHeight, style, value.Important);
+    case TMeasureUnit::muEM:
+    case TMeasureUnit::muREM:
+        return lineHeightText(own.LineHeight, style, value.Important);
+    case TMeasureUnit::muNone:
+        break;
+    }
+    return QString();
+}
+
+// The line height a "font" shorthand sets ("14px/22px", else "normal"), written
+// after it as its own declaration: Qt's viewers read none from the shorthand.
+QString fontLineHeight(const TBaseElementStyle& style, const TCSSValue& font)
+{
+    const TCSSTokens& tokens = font.Value;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].CType != T::ctDelimiter || tokens[i].Name != u"/"_s)
+            continue;
+        TBaseElementStyle computed = style;
+        TCSSValue lineHeight;
+        lineHeight.Name = QStringLiteral("line-height");
+        lineHeight.Value.push_back(tokens[i + 1]);
+        computed.LineHeight = TMeasure{0, TMeasureUnit::muNone, false};
+        ApplyDeclaration(computed, nullptr, lineHeight);
+        if (computed.LineHeight.fMUnit == TMeasureUnit::muNone && !computed.LineHeight.mfNotAuto
+            && !(tokens[i + 1].CType == T::ctIdent && tokens[i + 1].Name.compare(u"normal", Qt::CaseInsensitive) == 0))
+            return QString(); // no line height that reads
+        return lineHeightText(computed.LineHeight, style, font.Important);
+    }
+    // Without one the shorthand sets "normal" (a lone keyword names a system font).
+    return tokens.size() >= 2 ? lineHeightText(TMeasure(), style, font.Important) : QString();
 }
 
 bool isBlockOrSpan(const QString& tag)
@@ -146,6 +278,18 @@ struct WeightEntry {
     const QString* base; // the address of the sheet the declaration comes from
 };
 
+// By ascending weight: importance, then specificity, then order of creation.
+void SortByWeight(std::vector<WeightEntry>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const WeightEntry& a, const WeightEntry& b) {
+        if (a.important != b.important)
+            return !a.important;
+        if (a.specificity != b.specificity)
+            return a.specificity < b.specificity;
+        return a.order < b.order;
+    });
+}
+
 class Inliner {
 public:
     Inliner(const PageDocument& page, const TCSSStyleSheet& sheet)
@@ -208,7 +352,7 @@ public:
                 for (const WeightEntry& entry : list)
                     text += FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry));
                 if (hasOwn)
-                    text += AsInlineString(own);
+                    text += RepairStyleText(AsInlineString(own));
                 styleChars += text.size();
                 if (styleChars > m_sheet.limits().maxStyleChars) {
                     reason =
@@ -263,13 +407,7 @@ private:
                 list.push_back({value.Important, selector.specificity, selector.order, &value,
                                 &m_sheet.rules()[selector.rule].base});
         }
-        std::stable_sort(list.begin(), list.end(), [](const WeightEntry& a, const WeightEntry& b) {
-            if (a.important != b.important)
-                return !a.important;
-            if (a.specificity != b.specificity)
-                return a.specificity < b.specificity;
-            return a.order < b.order;
-        });
+        SortByWeight(list);
     }
 
     void set(std::vector<PageAttributeChange>& changes, int element, const QString& name, const QString& value)
@@ -289,21 +427,8 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
     const QString& name = value.Name;
     if (name == u"display"_s || name == u"unicode-bidi"_s)
         return QString();
-    if (name == u"line-height"_s) {
-        TMeasure m = style.LineHeight;
-        if (!m.mfNotAuto)
-            return QString();
-        // A length in pixels counts in em of the element's font size first: taken
-        // as em as it stands, 18px would become 1512%.
-        if (m.fMUnit == TMeasureUnit::muPX) {
-            if (!(style.fontSize > 0))
-                return QString();
-            m.fValue = m.fValue / style.fontSize;
-        } else if (m.fMUnit != TMeasureUnit::muEM && m.fMUnit != TMeasureUnit::muREM) {
-            return QString();
-        }
-        return QStringLiteral("line-height:%1%;").arg(roundHalfEven(double(m.fValue) * 84));
-    }
+    if (name == u"line-height"_s)
+        return declaredLineHeight(style, value);
     QString out = name + u':';
     const TCSSTokens& tokens = value.Value;
     const bool fontFamily = name == u"font-family"_s;
@@ -357,6 +482,11 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
                 out += u' ';
             out += CssIdentifier(token.Name);
             break;
+        case T::ctDimension:
+            if (i > 0)
+                out += u' ';
+            out += inPixels(token.Name);
+            break;
         default:
             if (i > 0)
                 out += u' ';
@@ -372,27 +502,33 @@ QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue&
         out.truncate(end);
         out += u';';
     }
+    if (font)
+        out += fontLineHeight(style, value);
     return out;
 }
 
-std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
-                                                      QString* reason, const CssLimits& limits)
+namespace {
+
+// The rules of the page's style sources, in order: a page whose one style source
+// is a sheet that other pages link too takes its rules as they were parsed for
+// the first of them (into shared), without a copy; the others are gathered into
+// sheet. Null when that one sheet is not found.
+const TCSSStyleSheet* pageRules(const PageDocument& page, const StyleSheetLoader& load, const CssLimits& limits,
+                                std::shared_ptr<const TCSSStyleSheet>& shared, TCSSStyleSheet& sheet)
 {
-    if (reason)
-        reason->clear();
-    // A page whose one style source is a sheet that other pages link too takes
-    // its rules as they were parsed for the first of them, without a copy.
-    std::shared_ptr<const TCSSStyleSheet> shared;
     if (page.styles.size() == 1 && page.styles.front().isLink && !page.styles.front().href.isEmpty() && load
         && (page.styles.front().media.trimmed().isEmpty()
             || MediaIsAll(TokenizeCss(page.styles.front().media, 1000)))) {
         const LoadedStyleSheet loaded = load(page.styles.front().href, QString());
         if (!loaded.found)
-            return {};
+            return nullptr;
         shared = TCSSStyleSheet::Parsed(loaded, limits, load);
+        if (shared)
+            return shared.get();
+        sheet.AddLoadedStyleSheet(loaded, QString(), load);
+        return &sheet;
     }
-    TCSSStyleSheet sheet(limits);
-    for (const PageStyleSource& source : shared ? std::vector<PageStyleSource>() : page.styles) {
+    for (const PageStyleSource& source : page.styles) {
         if (!source.isLink) {
             sheet.AddStyleSheet(source.text, QString(), source.media, load);
         } else if (!source.href.isEmpty() && load) {
@@ -403,7 +539,22 @@ std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, 
         if (!sheet.overLimit().isEmpty())
             break;
     }
-    const TCSSStyleSheet& rules = shared ? *shared : sheet;
+    return &sheet;
+}
+
+} // namespace
+
+std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, const StyleSheetLoader& load,
+                                                      QString* reason, const CssLimits& limits)
+{
+    if (reason)
+        reason->clear();
+    std::shared_ptr<const TCSSStyleSheet> shared;
+    TCSSStyleSheet sheet(limits);
+    const TCSSStyleSheet* found = pageRules(page, load, limits, shared, sheet);
+    if (!found)
+        return {};
+    const TCSSStyleSheet& rules = *found;
     QString why = rules.overLimit();
     std::vector<PageAttributeChange> changes;
     if (why.isEmpty() && !Inliner(page, rules).run(changes, why))
@@ -414,6 +565,88 @@ std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, 
             *reason = QStringLiteral("styles too complex (%1)").arg(why);
     }
     return changes;
+}
+
+ElementRules RulesOfElement(const PageDocument& page, int element, const StyleSheetLoader& load,
+                            const CssLimits& limits)
+{
+    ElementRules out;
+    if (element < 0 || element >= int(page.elements.size()))
+        return out;
+    std::shared_ptr<const TCSSStyleSheet> shared;
+    TCSSStyleSheet sheet(limits);
+    const TCSSStyleSheet* rules = pageRules(page, load, limits, shared, sheet);
+    if (rules && !rules->overLimit().isEmpty()) {
+        out.overLimit = true;
+        return out;
+    }
+    const PageElement& e = page.elements[size_t(element)];
+    if (rules) {
+        // Keys of the element and its ancestors only: no selector that can match
+        // it looks at other elements' ids and classes but its siblings', which a
+        // body or html element has few of.
+        const auto keysOf = [&page](int k) {
+            const PageElement& at = page.elements[size_t(k)];
+            return CssElementKeys{
+                at.attribute(QStringLiteral("id")).toLower(),
+                at.attribute(QStringLiteral("class")).toLower().simplified().split(u' ', Qt::SkipEmptyParts)};
+        };
+        const CssElementKeys own = keysOf(element);
+        // Made at the first selector that may match: most never do.
+        std::vector<CssElementKeys> keys;
+        std::optional<CssMatcher> matcher;
+        std::vector<WeightEntry> list;
+        for (const CssSelector& selector : rules->selectors()) {
+            for (size_t c = 0; c + 1 < selector.compounds.size(); ++c)
+                if (selector.compounds[c].tag == u"body"_s && selector.combinators[c] == u'>')
+                    out.selectsChildrenOfBody = true;
+            const CssCompound& last = selector.compounds.back();
+            if (!last.tag.isEmpty() && last.tag != e.tag)
+                continue;
+            if (std::any_of(last.ids.begin(), last.ids.end(), [&](const QString& id) { return id != own.id; })
+                || std::any_of(last.classes.begin(), last.classes.end(),
+                               [&](const QString& c) { return !own.classes.contains(c); }))
+                continue;
+            if (!matcher) {
+                keys.resize(page.elements.size());
+                for (int k = element; k >= 0; k = page.elements[size_t(k)].parent) {
+                    keys[size_t(k)] = keysOf(k);
+                    for (int s = page.elements[size_t(k)].previousSibling; s >= 0;
+                         s = page.elements[size_t(s)].previousSibling)
+                        keys[size_t(s)] = keysOf(s);
+                }
+                matcher.emplace(page, keys, limits.maxMatchSteps);
+            }
+            if (!matcher->matches(selector, element))
+                continue;
+            for (const TCSSValue& value : rules->rules()[size_t(selector.rule)].declarations)
+                list.push_back({value.Important, selector.specificity, selector.order, &value,
+                                &rules->rules()[size_t(selector.rule)].base});
+        }
+        if (matcher && matcher->exhausted()) {
+            out.overLimit = true;
+            return out;
+        }
+        SortByWeight(list);
+        for (const bool important : {false, true})
+            for (const WeightEntry& entry : list)
+                if (entry.important == important)
+                    out.declarations.push_back({*entry.value, *entry.base});
+    }
+    if (e.hasAttribute(QStringLiteral("style"))) {
+        // Its own declarations: the normal ones after the normal rules, the
+        // important ones after all.
+        std::vector<CascadedDeclaration> important;
+        size_t normalEnd = 0;
+        while (normalEnd < out.declarations.size() && !out.declarations[normalEnd].value.Important)
+            ++normalEnd;
+        std::vector<CascadedDeclaration> own;
+        for (TCSSValue& v : ParseDeclarations(e.attribute(QStringLiteral("style"))))
+            (v.Important ? important : own).push_back({std::move(v), QString()});
+        out.declarations.insert(out.declarations.begin() + qsizetype(normalEnd), own.begin(), own.end());
+        out.declarations.insert(out.declarations.end(), important.begin(), important.end());
+    }
+    return out;
 }
 
 } // namespace tarvel

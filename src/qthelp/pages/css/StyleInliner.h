@@ -29,4 +29,19 @@ std::vector<PageAttributeChange> InlineDocumentStyles(const PageDocument& page, 
 QString FormatInlineDeclaration(const TBaseElementStyle& style, const TCSSValue& value,
                                 const std::function<QString(const QString&)>& url = {});
 
+// The style rules that apply to one element, by ascending weight, its own style
+// attribute's declarations after them; the base of each is the address of the
+// sheet it comes from (empty for the page's own rules).
+struct CascadedDeclaration {
+    TCSSValue value;
+    QString base;
+};
+struct ElementRules {
+    std::vector<CascadedDeclaration> declarations;
+    bool selectsChildrenOfBody = false; // some selector has "body >"
+    bool overLimit = false;             // the styles went beyond a bound: nothing is known
+};
+ElementRules RulesOfElement(const PageDocument& page, int element, const StyleSheetLoader& load,
+                            const CssLimits& limits = CssLimits());
+
 } // namespace tarvel
