@@ -494,7 +494,9 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
     m_losses.filesPlanned = plan.fileCount;
     // A help that holds nothing for the Qt help (only its own system files, as
     // damaged ones do) would make an empty Qt help file that looks like success.
-    if (plan.fileCount == 0) {
+    // Files refused by their stated length are planned, so that each gets its
+    // line before the run ends.
+    if (plan.files.empty()) {
         error(QStringLiteral("The help file %1 holds no file for the Qt help file").arg(m_settings.edCHM));
         return false;
     }
