@@ -51,9 +51,6 @@ constexpr int kNotFoundFileId = 1;
 // The first attribute set of the file.
 constexpr int kAttributeSetId = 1;
 
-// Pages read in part for their title when they are never whole in memory.
-constexpr qsizetype kStreamedTitleBytes = 1024 * 1024;
-
 // zlib's default level, which Z_DEFAULT_COMPRESSION stands for.
 constexpr int kDefaultLevel = 6;
 
