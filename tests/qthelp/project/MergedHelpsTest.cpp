@@ -108,7 +108,7 @@ TEST(MergedHelps, OnePlanNamesEachFilesHelp)
     HelpNames names(true);
     const auto position = [](const QString& path) { return std::pair<qint64, qint64>(1, path == u"a.htm" ? 0 : 1); };
     const ExtractionPlan plan = PlanExtraction(
-        std::vector<PlannedHelp>{{&master, QString(), position}, {&sub, QStringLiteral("Sub"), {}}}, names);
+        std::vector<PlannedHelp>{{&master, QString(), position, {}}, {&sub, QStringLiteral("Sub"), {}, {}}}, names);
     QStringList got;
     for (const PlannedFile& f : plan.files)
         got << QStringLiteral("%1 %2 %3 %4")
