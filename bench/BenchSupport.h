@@ -11,15 +11,21 @@
 
 namespace tarvel::bench {
 
+// Takes "NAME N" out of args (N at least 1); fallback when it is not there.
+inline int TakeCount(QStringList& args, const QString& name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    const int value = std::max(1, args[at + 1].toInt());
+    args.remove(at, 2);
+    return value;
+}
+
 // Takes "--repeat N" out of args; fallback when it is not there.
 inline int TakeRepeat(QStringList& args, int fallback)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--repeat"));
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const int repeat = std::max(1, args[at + 1].toInt());
-    args.remove(at, 2);
-    return repeat;
+    return TakeCount(args, QStringLiteral("--repeat"), fallback);
 }
 
 // The median of the values; -1 for none.

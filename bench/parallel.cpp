@@ -36,16 +36,6 @@ using namespace tarvel::test;
 
 namespace {
 
-int takeInt(QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const int value = std::max(1, args[at + 1].toInt());
-    args.remove(at, 2);
-    return value;
-}
-
 // What one way of running left.
 struct Outcome {
     int failed = 0;
@@ -136,9 +126,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const int repeat = bench::TakeRepeat(args, 3);
-    const int helpCount = takeInt(args, QStringLiteral("--helps"), 200);
-    const int jobs = takeInt(args, QStringLiteral("--jobs"), 64);
-    const int processes = takeInt(args, QStringLiteral("--processes"), 16);
+    const int helpCount = bench::TakeCount(args, QStringLiteral("--helps"), 200);
+    const int jobs = bench::TakeCount(args, QStringLiteral("--jobs"), 64);
+    const int processes = bench::TakeCount(args, QStringLiteral("--processes"), 16);
     if (!args.isEmpty() || !haveGenerator()) {
         std::fprintf(stderr, "usage: parallel [--helps N] [--jobs J] [--processes P] [--repeat R] (needs "
                              "qhelpgenerator)\n");

@@ -33,16 +33,6 @@ using namespace tarvel::test;
 
 namespace {
 
-int takeInt(QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const int value = std::max(1, args[at + 1].toInt());
-    args.remove(at, 2);
-    return value;
-}
-
 // One help of the shelf: pages with a shared style sheet, headings, tables and
 // links to each other and into the next help by address.
 ChmcmdProject shelfHelp(int number, int pages)
@@ -98,8 +88,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const int repeat = bench::TakeRepeat(args, 3);
-    const int helps = takeInt(args, QStringLiteral("--helps"), 24);
-    const int pages = takeInt(args, QStringLiteral("--pages"), 150);
+    const int helps = bench::TakeCount(args, QStringLiteral("--helps"), 24);
+    const int pages = bench::TakeCount(args, QStringLiteral("--pages"), 150);
     const bool generator = args.removeAll(QStringLiteral("--qhelpgenerator")) > 0;
     if (!args.isEmpty() || !chmcmdAvailable()) {
         std::fprintf(stderr, "usage: shelf [--helps N] [--pages P] [--repeat R] [--qhelpgenerator] (needs chmcmd)\n");

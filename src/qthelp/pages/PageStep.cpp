@@ -141,18 +141,23 @@ PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, Pag
 {
 }
 
+QString PageStep::storedPath(const QString& path) const
+{
+    // The exact name first, as the container would find it; else any case.
+    if (path.isEmpty() || m_internal.contains(path))
+        return path;
+    const auto it = m_internalNoCase.constFind(LowerAscii(path));
+    return it == m_internalNoCase.cend() ? QString() : it.value();
+}
+
 HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const
 {
     QString path = ResolveReference(FolderLevels(base.isEmpty() ? chmPath : base), url);
     if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css"_s)
         return {};
-    // The exact name first, as the container would find it; else any case.
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return {};
-        path = it.value();
-    }
+    path = storedPath(path);
+    if (path.isEmpty())
+        return {};
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
@@ -307,15 +312,9 @@ QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& 
 
 QString PageStep::imageColour(const QString& chmPath, const QString& reference, const QString& from) const
 {
-    QString path = ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference);
+    const QString path = storedPath(ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference));
     if (path.isEmpty())
         return QString();
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return QString();
-        path = it.value();
-    }
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_imageColours.constFind(path); it != m_imageColours.cend())

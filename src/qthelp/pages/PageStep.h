@@ -117,12 +117,16 @@ public:
     QStringList summaryLines() const;
 
 private:
+    // The stored spelling of an internal path: the path itself, else the one
+    // that matches it without regard to case; empty for none.
+    QString storedPath(const QString& path) const;
+    // The colour that stands for an image a page (from empty) or a sheet names.
+    QString imageColour(const QString& chmPath, const QString& reference, const QString& from) const;
+
     // In PageStepFramesAndControls.cpp: framesets, help controls and the titles they show.
     // A page whose body is a frameset as a page of titled links to its frames'
     // documents, its NOFRAMES content after them; null when it is no frameset.
     QString framesetPage(const QString& chmPath, const PageReading& page) const;
-    // The colour that stands for an image a page (from empty) or a sheet names.
-    QString imageColour(const QString& chmPath, const QString& reference, const QString& from) const;
     // The <title> of a page of the help, as HTML text; empty when it has none.
     QString titleOf(const QString& chmPath) const;
     // The edits that point links to help controls at their topics and replace

@@ -42,13 +42,9 @@ bool inside(const PageDocument& d, const PageElement& e, const QString& tag)
 
 QString PageStep::titleOf(const QString& chmPath) const
 {
-    QString path = chmPath;
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return QString();
-        path = it.value();
-    }
+    const QString path = storedPath(chmPath);
+    if (path.isEmpty())
+        return QString();
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_titles.constFind(path); it != m_titles.cend())
