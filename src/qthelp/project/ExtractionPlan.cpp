@@ -34,7 +34,7 @@ PlannedKind KindOfHelpFile(const QString& chmPath)
 
 ExtractionPlan PlanExtraction(const TStringList& files, const HelpNames& names, const StoragePositionOf& position)
 {
-    return PlanExtraction(std::vector<PlannedHelp>{{&files, QString(), position}}, names);
+    return PlanExtraction(std::vector<PlannedHelp>{{&files, QString(), position, {}}}, names);
 }
 
 ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpNames& names)
