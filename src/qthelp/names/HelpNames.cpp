@@ -155,6 +155,10 @@ ProjectFile HelpNames::fileRule(const QString& chmPath) const
     const qsizetype dot = f.name.lastIndexOf(u'.');
     f.extension = dot < 0 ? QString() : f.name.mid(dot);
     f.fileText = f.folder.isEmpty() ? f.name : f.folder + u'/' + f.name;
+    // Mostly the two are one text: one string then serves both, in every list
+    // that keeps them for each file of the help.
+    if (f.fileText == f.referenceText)
+        f.fileText = f.referenceText;
 
     if (f.name.isEmpty() || f.name.startsWith(u'#') || f.name.startsWith(u'$') || f.extension.isEmpty())
         return f;
@@ -191,8 +195,8 @@ void HelpNames::setFileList(const TStringList& files)
 
 QString HelpNames::listedSpelling(const QString& path) const
 {
-    if (m_listed.contains(path))
-        return path;
+    if (const auto listed = m_listed.constFind(path); listed != m_listed.cend())
+        return *listed;
     if (const auto it = m_listedNoCase.constFind(LowerAscii(path)); it != m_listedNoCase.cend())
         return it.value();
     return QString();
@@ -203,7 +207,11 @@ QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor
     // Anchors are names inside a page, and pages keep their case when they are
     // rewritten: only the file part follows the case rule.
     path = ApplyFileNameCase(path);
-    if (!m_listed.contains(path)) {
+    // A listed file's reference is the list's own string: the contents and
+    // keywords of a help of many files then hold no copy of each name.
+    if (const auto stored = m_listed.constFind(path); stored != m_listed.cend()) {
+        path = *stored;
+    } else {
         // Every listed file lies below the help file's root: a leading "/" names
         // the root, and "." and ".." levels (sitemaps kept in a folder write
         // "../page.htm") cannot lead above it.

@@ -142,6 +142,15 @@ void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, 
     }
 }
 
+QSet<QString> HelpProject::identifierFiles() const
+{
+    QSet<QString> files;
+    for (const ProjectKeyword& row : m_keywords)
+        if (row.identifier)
+            files.insert(row.ref.left(row.ref.indexOf(u'#')));
+    return files;
+}
+
 void HelpProject::placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf)
 {
     // The named rows of each reference, in order; the first ones not yet taken

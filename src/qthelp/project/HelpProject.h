@@ -90,6 +90,9 @@ public:
     // help lists the distinct names of its index rows: a row without a name
     // would show as a blank entry that opens nothing.
     void placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf);
+    // The file texts whose titles placeIdentifiers may ask for: the files the
+    // identifiers point into.
+    QSet<QString> identifierFiles() const;
 
     // A file of the Qt help by its file text (the file rule's); the order of
     // the calls is the order of the files.

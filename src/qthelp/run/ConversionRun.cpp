@@ -248,7 +248,11 @@ void ConversionRun::work()
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
     FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
+    // Titles are kept only for the pages identifiers point into: a title a
+    // page would cost the whole help's worth of strings until the end.
     QHash<QString, QString> pageTitles;
+    for (const QString& file : project.identifierFiles())
+        pageTitles.insert(file, QString());
     if (!writeFiles(plan, project, pipeline, pageTitles))
         return;
     qint64 deadLinks = 0;
@@ -526,7 +530,8 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
             if (settle(shown, written, why, false)) {
                 project.addFile(planned.file.fileText);
                 if (!title.isEmpty())
-                    pageTitles.insert(planned.file.fileText, title);
+                    if (const auto wanted = pageTitles.find(planned.file.fileText); wanted != pageTitles.end())
+                        *wanted = title;
                 anyWritten = true;
                 for (PipelineFile::Added& added : file.added) {
                     const auto [addedWritten, addedWhy] =
