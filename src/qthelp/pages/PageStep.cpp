@@ -127,12 +127,29 @@ PageStep::PageStep(HelpFileReader read, const TStringList& files, const QString&
 {
     if (m_addresses.helpFileName().isEmpty())
         m_addresses.setHelpFileName(helpFileName);
-    for (const auto& entry : files.entries()) {
-        m_internal.insert(entry.text);
-        const QString key = LowerAscii(entry.text);
-        if (!m_internalNoCase.contains(key))
-            m_internalNoCase.insert(key, entry.text);
+    const auto& entries = files.entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString& text = entries[i].text;
+        if (!m_internal.contains(text))
+            m_internal.insert(text, qsizetype(i));
+        const QString key = LowerAscii(text);
+        if (key != text && !m_internalNoCase.contains(key))
+            m_internalNoCase.insert(key, {qsizetype(i), text});
     }
+}
+
+QString PageStep::storedName(const QString& path) const
+{
+    if (m_internal.contains(path))
+        return path;
+    const QString key = LowerAscii(path);
+    const auto lower = m_internal.constFind(key);
+    const auto capitals = m_internalNoCase.constFind(key);
+    if (capitals == m_internalNoCase.cend())
+        return lower == m_internal.cend() ? QString() : lower.key();
+    if (lower == m_internal.cend() || capitals->first < lower.value())
+        return capitals->second;
+    return lower.key();
 }
 
 PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
@@ -147,12 +164,9 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
     if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css"_s)
         return {};
     // The exact name first, as the container would find it; else any case.
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return {};
-        path = it.value();
-    }
+    path = storedName(path);
+    if (path.isEmpty())
+        return {};
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_sheets.constFind(path); it != m_sheets.cend())
@@ -310,12 +324,9 @@ QString PageStep::imageColour(const QString& chmPath, const QString& reference, 
     QString path = ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference);
     if (path.isEmpty())
         return QString();
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return QString();
-        path = it.value();
-    }
+    path = storedName(path);
+    if (path.isEmpty())
+        return QString();
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_imageColours.constFind(path); it != m_imageColours.cend())

@@ -137,10 +137,18 @@ private:
     const HelpNames& m_names;
     int m_codePage;
     PageStepOptions m_options;
-    QSet<QString> m_internal;
-    QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
-    QString m_helpFileName;                   // links by address into it become relative
-    HelpAddressBook m_addresses;              // and the helps converted with it
+    // The stored file a path names: the path itself when a file has exactly
+    // that name, else the first in list order whose name is the same but for
+    // ASCII case; empty when none.
+    QString storedName(const QString& path) const;
+
+    // Each internal path with its place in the file list (the first, if listed
+    // twice); names with capitals once more under their lower case (names
+    // without are found under their own).
+    QHash<QString, qsizetype> m_internal;
+    QHash<QString, std::pair<qsizetype, QString>> m_internalNoCase;
+    QString m_helpFileName;      // links by address into it become relative
+    HelpAddressBook m_addresses; // and the helps converted with it
     mutable std::atomic<qint64> m_deadLinks{0};
     mutable std::atomic<qint64> m_controlsWithoutTopic{0};
     // What the pages on other threads have read or claimed already.

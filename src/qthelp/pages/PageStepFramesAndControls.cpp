@@ -42,13 +42,9 @@ bool inside(const PageDocument& d, const PageElement& e, const QString& tag)
 
 QString PageStep::titleOf(const QString& chmPath) const
 {
-    QString path = chmPath;
-    if (!m_internal.contains(path)) {
-        const auto it = m_internalNoCase.constFind(LowerAscii(path));
-        if (it == m_internalNoCase.cend())
-            return QString();
-        path = it.value();
-    }
+    const QString path = storedName(chmPath);
+    if (path.isEmpty())
+        return QString();
     {
         const std::lock_guard lock(m_shared);
         if (const auto it = m_titles.constFind(path); it != m_titles.cend())
@@ -189,7 +185,9 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                                   : caption                   ? EscapeHtml(control.caption)
                                                               : QStringLiteral("Topics");
             std::optional<std::pair<QString, QByteArray>> listPage;
-            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &listPage);
+            const QString list = m_controlTopics.listPage(
+                title, topics, firstSheet, [this](const QString& path) { return !storedName(path).isEmpty(); },
+                &listPage);
             if (listPage)
                 added.push_back({listPage->first, listPage->second});
             if (!list.isEmpty())

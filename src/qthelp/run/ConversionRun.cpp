@@ -266,15 +266,16 @@ void ConversionRun::work()
         for (const auto& [name, count] : pages->linksIntoOtherHelps())
             otherHelps[name] += count;
     }
-    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
-    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
     // The pages are written and counted: their steps' lookups of every stored
-    // name go before the project file or the Qt help file is made, and so do
-    // the open helps (nothing of them is read again).
+    // name go before the lines about missing targets, the project file or the
+    // Qt help file are made, and so do the open helps (nothing of them is read
+    // again).
     pageSteps.clear();
     files.clear();
     helpNames.clear();
     closeHelps();
+    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
 
     QString projectFile;
     if (folderSink) {
