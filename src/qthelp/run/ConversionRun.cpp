@@ -183,7 +183,7 @@ void ConversionRun::work()
     }
     if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
-    const ExtractionPlan plan = PlanExtraction(plannedHelps, names);
+    ExtractionPlan plan = PlanExtraction(plannedHelps, names);
 
     // The sinks: Tarvel's writer, or a folder for the generator, or both when
     // the user keeps the extracted files.
@@ -274,6 +274,8 @@ void ConversionRun::work()
     files.clear();
     helpNames.clear();
     closeHelps();
+    // The plan too: the project file and the Qt help file are made without it.
+    std::vector<PlannedFile>().swap(plan.files);
     reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
     project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
 
