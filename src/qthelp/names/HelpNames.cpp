@@ -182,13 +182,15 @@ void HelpNames::setFileList(const TStringList& files)
         const ProjectFile f = fileRule(files[i]);
         if (!f.listed)
             continue;
-        m_listed.insert(f.fileText);
+        if (!m_listed.contains(f.fileText))
+            m_listed.insert(f.fileText, i);
         // The first of names equal but for case wins; a name with control
-        // characters is found by them, and by its stored spelling.
+        // characters is found by them, and by its stored spelling. A spelling
+        // whose lower case is the file text itself is found in m_listed.
         for (const QString& spelling : {f.referenceText, f.fileText}) {
-            const QString key = LowerAscii(spelling);
-            if (!m_listedNoCase.contains(key))
-                m_listedNoCase.insert(key, f.fileText);
+            QString key = LowerAscii(spelling);
+            if (key != f.fileText && !m_listedNoCase.contains(key))
+                m_listedNoCase.insert(std::move(key), {i, f.fileText});
         }
     }
 }
@@ -196,10 +198,17 @@ void HelpNames::setFileList(const TStringList& files)
 QString HelpNames::listedSpelling(const QString& path) const
 {
     if (const auto listed = m_listed.constFind(path); listed != m_listed.cend())
-        return *listed;
-    if (const auto it = m_listedNoCase.constFind(LowerAscii(path)); it != m_listedNoCase.cend())
-        return it.value();
-    return QString();
+        return listed.key();
+    // The first in list order of a file whose text is the lower case itself
+    // and one that another spelling of it folds to.
+    const QString key = LowerAscii(path);
+    const auto lower = m_listed.constFind(key);
+    const auto other = m_listedNoCase.constFind(key);
+    if (other == m_listedNoCase.cend())
+        return lower == m_listed.cend() ? QString() : lower.key();
+    if (lower == m_listed.cend() || other->first < lower.value())
+        return other->second;
+    return lower.key();
 }
 
 QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor) const
@@ -210,7 +219,7 @@ QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor
     // A listed file's reference is the list's own string: the contents and
     // keywords of a help of many files then hold no copy of each name.
     if (const auto stored = m_listed.constFind(path); stored != m_listed.cend()) {
-        path = *stored;
+        path = stored.key();
     } else {
         // Every listed file lies below the help file's root: a leading "/" names
         // the root, and "." and ".." levels (sitemaps kept in a folder write

@@ -55,6 +55,7 @@ void HelpProject::addContents(const TZvVTree& tree, const QString& title, const 
     }
     // Headings with no target after them (a tree whose pruning did not run)
     // keep an empty reference.
+    m_contents.shrink_to_fit();
 
     // Qt's help engine reads the contents up to the first entry without a
     // title: every entry after it would be lost. An entry without one is

@@ -97,6 +97,8 @@ public:
     // A file of the Qt help by its file text (the file rule's); the order of
     // the calls is the order of the files.
     void addFile(const QString& fileText) { m_files << fileText; }
+    // Room for this many files in all.
+    void reserveFiles(qsizetype count) { m_files.reserve(count); }
 
     // One entry or keyword as it stands, after those added before.
     void addContentsEntry(ProjectContentsEntry entry) { m_contents.push_back(std::move(entry)); }

@@ -222,9 +222,11 @@ bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString
     }
     // A staging file that nobody reads until it is complete: no journal, no
     // waiting for the disk; it is renamed over the output only after the commit.
+    // Rows come in the order of their ids, so a small page cache (4 MiB) does:
+    // each shelf job holds one while its file is written.
     if (!exec(QStringLiteral("PRAGMA journal_mode=OFF"), error)
         || !exec(QStringLiteral("PRAGMA synchronous=OFF"), error)
-        || !exec(QStringLiteral("PRAGMA cache_size=3000"), error) || !exec(QStringLiteral("BEGIN"), error))
+        || !exec(QStringLiteral("PRAGMA cache_size=-4096"), error) || !exec(QStringLiteral("BEGIN"), error))
         return false;
     for (const char* table : kTables)
         if (!exec(QString::fromLatin1(table), error))

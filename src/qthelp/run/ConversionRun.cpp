@@ -508,6 +508,7 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         return false;
     }
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
+    project.reserveFiles(project.files().size() + plan.fileCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
             ended = true;
