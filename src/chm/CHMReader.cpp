@@ -107,6 +107,7 @@ bool TCHMReader::OpenFile(std::unique_ptr<chm::ByteSource> source, const QString
         m_textFiles.clear();
         m_sectionBytes.fill(0);
         ReadFileList(QString(), chm::StorageTree::kRoot);
+        fFileList.Squeeze();
         // Nothing to convert or show: the help is damaged, and saying so is the
         // only honest answer (its first damage says why).
         if (fFileList.Count() == 0) {

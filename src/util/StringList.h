@@ -55,6 +55,8 @@ public:
         m_entries.push_back(Entry{s, std::move(o)});
         return Count() - 1;
     }
+    // Gives back the room kept for entries to come.
+    void Squeeze() { m_entries.shrink_to_fit(); }
     void Insert(int i, const S& s, Object o = Object{})
     {
         m_entries.insert(m_entries.begin() + i, Entry{s, std::move(o)});

@@ -223,8 +223,17 @@ QString XmlDocument::escape(const QString& text)
 
 QByteArray XmlDocument::toBytes() const
 {
+    QByteArray out;
+    write(out, {});
+    return out;
+}
+
+void XmlDocument::write(QByteArray& out, const std::function<void(QByteArray&)>& drain) const
+{
     // With the byte-order mark.
-    QByteArray out("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    out.append("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    // What is written so far goes out in pieces of about this size.
+    constexpr qsizetype kPiece = 1 << 20;
 
     // Depth-first with an explicit stack: the contents of a help file may nest
     // deeper than the call stack would allow.
@@ -253,6 +262,8 @@ QByteArray XmlDocument::toBytes() const
 
     enter(m_root);
     while (!stack.empty()) {
+        if (drain && out.size() >= kPiece)
+            drain(out);
         Open& top = stack.back();
         if (top.nextChild < top.element->children().size()) {
             enter(top.element->children()[top.nextChild++]);
@@ -263,15 +274,24 @@ QByteArray XmlDocument::toBytes() const
         indent(out, static_cast<qsizetype>(stack.size()));
         closeTag(out, *done);
     }
-
-    return out;
+    if (drain)
+        drain(out);
 }
 
 bool XmlDocument::saveToFile(const QString& path, QString* errorMessage) const
 {
-    const QByteArray bytes = toBytes();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    // Written as it is made: the text of a project of many files would
+    // otherwise be held whole beside its elements.
+    if (written) {
+        QByteArray out;
+        write(out, [&](QByteArray& piece) {
+            written = written && file.write(piece) == piece.size();
+            piece.resize(0);
+        });
+    }
+    if (!written || !file.commit()) {
         if (errorMessage)
             *errorMessage = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
 private:
     friend class XmlElement;
     XmlElement* newElement(const QString& name);
+    // The whole file into out; drain, when given, takes what out holds from
+    // time to time, and at the end, and leaves it empty.
+    void write(QByteArray& out, const std::function<void(QByteArray&)>& drain) const;
 
     // Elements live here rather than in their parents, so that a document nested
     // a hundred thousand levels deep is freed without recursion.

@@ -1,4 +1,5 @@
-// The container's names as files and folders: names with "." and ".." levels.
+// The container's names as files and folders: names with "." and ".." levels,
+// names found without regard to case.
 
 #include "chm/container/StorageTree.h"
 
@@ -61,5 +62,33 @@ TEST(StorageTree, DotLevelsAreResolvedOrTheNameIsLeftOut)
         const StorageTree tree(entries);
         EXPECT_EQ(streams(tree), c.streams) << c.what;
         EXPECT_EQ(tree.leftOut(), c.leftOut) << c.what;
+    }
+}
+
+// Of names equal but for case, a lookup in yet another case finds the first
+// stored, with capitals or without; an exact name finds itself; folders alike
+// (a file of the second folder is not looked for in the first).
+TEST(StorageTree, ANameInAnyCaseFindsTheFirstOfThatSpelling)
+{
+    const std::vector<const char*> names = {"/One.htm", "/one.htm",   "/two.htm",   "/TWO.htm",   "/Dir/",
+                                            "/dir/",    "/Dir/x.htm", "/dir/X.htm", "/dir/y.htm", "/Three.HTM"};
+    std::vector<DirectoryEntry> entries;
+    for (const char* name : names) {
+        DirectoryEntry e;
+        e.name = name;
+        entries.push_back(e);
+    }
+    const StorageTree tree(entries);
+    const struct {
+        QStringList path;
+        int entry; // -1: none
+    } cases[] = {
+        {{"ONE.HTM"}, 0},   {{"one.htm"}, 1},         {{"Two.htm"}, 2},      {{"TWO.htm"}, 3},
+        {{"three.htm"}, 9}, {{"DIR", "X.HTM"}, 6},    {{"dir", "X.htm"}, 7}, {{"DIR", "y.htm"}, -1},
+        {{"four.htm"}, -1}, {{"dir", "one.htm"}, -1},
+    };
+    for (const auto& c : cases) {
+        const int node = tree.find(c.path);
+        EXPECT_EQ(node < 0 ? -1 : tree.node(node).entry, c.entry) << c.path.join(u'/').toStdString();
     }
 }

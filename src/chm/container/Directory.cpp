@@ -86,6 +86,8 @@ bool ReadDirectory(ByteSource& source, const ItsfHeader& header, Directory& out,
         if (!ParseListingChunk(chunk.data(), chunkSize, out.entries))
             out.problems << QStringLiteral("directory chunk %1 is damaged").arg(i);
     }
+    // Kept for the whole run: no room for entries that never come.
+    out.entries.shrink_to_fit();
     return true;
 }
 

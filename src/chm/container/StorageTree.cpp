@@ -2,6 +2,8 @@
 
 #include "util/Paths.h"
 
+#include <algorithm>
+
 namespace tarvel::chm {
 
 namespace {
@@ -37,7 +39,6 @@ StorageTree::StorageTree(const std::vector<DirectoryEntry>& entries)
     m_nodes.push_back(Node{QString(), true, -1, {}});
     m_nodes.reserve(entries.size() + 1);
     m_exact.reserve(static_cast<qsizetype>(entries.size()));
-    m_folded.reserve(static_cast<qsizetype>(entries.size()));
     // Names with "." or ".." levels wait until every plain name is in: one of
     // them takes its resolved name only when no file is stored under it.
     std::vector<std::pair<size_t, QStringList>> dotted;
@@ -118,9 +119,14 @@ int StorageTree::addChild(int parent, const QString& name, bool storage, int ent
     Key exact{parent, storage, name};
     if (!m_exact.contains(exact))
         m_exact.emplace(std::move(exact), index);
-    Key folded{parent, storage, LowerAscii(name)};
-    if (!m_folded.contains(folded))
-        m_folded.emplace(std::move(folded), index);
+    // A name without capitals is found under its own name: only the others
+    // take a second key.
+    QString lower = LowerAscii(name);
+    if (lower != name) {
+        Key folded{parent, storage, std::move(lower)};
+        if (!m_folded.contains(folded))
+            m_folded.emplace(std::move(folded), index);
+    }
     return index;
 }
 
@@ -129,7 +135,15 @@ int StorageTree::child(int parent, const QString& name, bool storage) const
     const auto exact = m_exact.constFind(Key{parent, storage, name});
     if (exact != m_exact.cend())
         return *exact;
-    return m_folded.value(Key{parent, storage, LowerAscii(name)}, -1);
+    // The first child whose name folds to the same: of those without capitals
+    // the first is in m_exact, of those with capitals in m_folded; children
+    // are numbered in the order they came.
+    const Key folded{parent, storage, LowerAscii(name)};
+    const int lower = m_exact.value(folded, -1);
+    const int capitals = m_folded.value(folded, -1);
+    if (lower < 0 || capitals < 0)
+        return std::max(lower, capitals);
+    return std::min(lower, capitals);
 }
 
 } // namespace tarvel::chm

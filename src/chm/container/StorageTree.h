@@ -60,7 +60,7 @@ private:
 
     std::vector<Node> m_nodes;
     QHash<Key, int> m_exact;  // first child with that name and kind
-    QHash<Key, int> m_folded; // the same with the name in ASCII lower case
+    QHash<Key, int> m_folded; // the same by ASCII lower case, for names with capitals
     QStringList m_leftOut;
 };
 

@@ -155,6 +155,10 @@ ProjectFile HelpNames::fileRule(const QString& chmPath) const
     const qsizetype dot = f.name.lastIndexOf(u'.');
     f.extension = dot < 0 ? QString() : f.name.mid(dot);
     f.fileText = f.folder.isEmpty() ? f.name : f.folder + u'/' + f.name;
+    // Mostly the two are one text: one string then serves both, in every list
+    // that keeps them for each file of the help.
+    if (f.fileText == f.referenceText)
+        f.fileText = f.referenceText;
 
     if (f.name.isEmpty() || f.name.startsWith(u'#') || f.name.startsWith(u'$') || f.extension.isEmpty())
         return f;
@@ -178,24 +182,33 @@ void HelpNames::setFileList(const TStringList& files)
         const ProjectFile f = fileRule(files[i]);
         if (!f.listed)
             continue;
-        m_listed.insert(f.fileText);
+        if (!m_listed.contains(f.fileText))
+            m_listed.insert(f.fileText, i);
         // The first of names equal but for case wins; a name with control
-        // characters is found by them, and by its stored spelling.
+        // characters is found by them, and by its stored spelling. A spelling
+        // whose lower case is the file text itself is found in m_listed.
         for (const QString& spelling : {f.referenceText, f.fileText}) {
-            const QString key = LowerAscii(spelling);
-            if (!m_listedNoCase.contains(key))
-                m_listedNoCase.insert(key, f.fileText);
+            QString key = LowerAscii(spelling);
+            if (key != f.fileText && !m_listedNoCase.contains(key))
+                m_listedNoCase.insert(std::move(key), {i, f.fileText});
         }
     }
 }
 
 QString HelpNames::listedSpelling(const QString& path) const
 {
-    if (m_listed.contains(path))
-        return path;
-    if (const auto it = m_listedNoCase.constFind(LowerAscii(path)); it != m_listedNoCase.cend())
-        return it.value();
-    return QString();
+    if (const auto listed = m_listed.constFind(path); listed != m_listed.cend())
+        return listed.key();
+    // The first in list order of a file whose text is the lower case itself
+    // and one that another spelling of it folds to.
+    const QString key = LowerAscii(path);
+    const auto lower = m_listed.constFind(key);
+    const auto other = m_listedNoCase.constFind(key);
+    if (other == m_listedNoCase.cend())
+        return lower == m_listed.cend() ? QString() : lower.key();
+    if (lower == m_listed.cend() || other->first < lower.value())
+        return other->second;
+    return lower.key();
 }
 
 QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor) const
@@ -203,7 +216,11 @@ QString HelpNames::finishRef(QString path, const QString& anchor, bool hasAnchor
     // Anchors are names inside a page, and pages keep their case when they are
     // rewritten: only the file part follows the case rule.
     path = ApplyFileNameCase(path);
-    if (!m_listed.contains(path)) {
+    // A listed file's reference is the list's own string: the contents and
+    // keywords of a help of many files then hold no copy of each name.
+    if (const auto stored = m_listed.constFind(path); stored != m_listed.cend()) {
+        path = stored.key();
+    } else {
         // Every listed file lies below the help file's root: a leading "/" names
         // the root, and "." and ".." levels (sitemaps kept in a folder write
         // "../page.htm") cannot lead above it.

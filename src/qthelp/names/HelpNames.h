@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace tarvel {
 
 // The filter attribute list from the text the user typed: items separated by
@@ -79,9 +81,11 @@ private:
     QString listedSpelling(const QString& path) const;
 
     bool m_lowercase;
-    // File texts of the listed files, and the same keyed by their ASCII lower case.
-    QSet<QString> m_listed;
-    QHash<QString, QString> m_listedNoCase;
+    // File texts of the listed files with the place of the first in the list;
+    // their other spellings by ASCII lower case, where that is not the file
+    // text itself, with the place and the file text of the first.
+    QHash<QString, int> m_listed;
+    QHash<QString, std::pair<int, QString>> m_listedNoCase;
 };
 
 } // namespace tarvel

@@ -68,7 +68,7 @@ std::vector<HelpTopic> HelpControlTopics::keywordTopics(const QHash<QString, QSt
 }
 
 QString HelpControlTopics::listPage(const QString& caption, const std::vector<HelpTopic>& topics,
-                                    const QString& styleSheet, const QHash<QString, QString>& taken,
+                                    const QString& styleSheet, const std::function<bool(const QString& path)>& taken,
                                     std::optional<std::pair<QString, QByteArray>>* added)
 {
     // Lists are told apart by a digest of all they show: a list may be long.
@@ -90,7 +90,7 @@ QString HelpControlTopics::listPage(const QString& caption, const std::vector<He
     for (int n = 1;; ++n) {
         path = stem + (n > 1 ? u'-' + QString::number(n) : QString()) + QStringLiteral(".htm");
         const QString lower = LowerAscii(path);
-        if (!taken.contains(lower) && !m_addedNames.contains(lower))
+        if (!taken(lower) && !m_addedNames.contains(lower))
             break;
     }
     // At the help's top, the topics' and the sheet's paths lead from the page as they are.

@@ -56,11 +56,12 @@ public:
     // one made before for the same list, or a new one, returned in *added. Its name
     // comes from the list itself ("topics-" and a digest, at the help's top), so
     // that it is the same whichever page, on whichever thread, asks first. Empty
-    // once the list pages have reached maxListPageBytes. taken: internal paths of
-    // the help, by their ASCII lower case. styleSheet: a sheet for the page, from
-    // the help's top, or empty.
+    // once the list pages have reached maxListPageBytes. taken: whether an
+    // internal path of the help is this path but for ASCII case. styleSheet: a
+    // sheet for the page, from the help's top, or empty.
     QString listPage(const QString& caption, const std::vector<HelpTopic>& topics, const QString& styleSheet,
-                     const QHash<QString, QString>& taken, std::optional<std::pair<QString, QByteArray>>* added);
+                     const std::function<bool(const QString& path)>& taken,
+                     std::optional<std::pair<QString, QByteArray>>* added);
 
     // Controls whose lists were cut at maxTopics, and those left without a list
     // page by maxListPageBytes (each time one asks).

@@ -127,12 +127,29 @@ PageStep::PageStep(HelpFileReader read, const TStringList& files, const QString&
 {
     if (m_addresses.helpFileName().isEmpty())
         m_addresses.setHelpFileName(helpFileName);
-    for (const auto& entry : files.entries()) {
-        m_internal.insert(entry.text);
-        const QString key = LowerAscii(entry.text);
-        if (!m_internalNoCase.contains(key))
-            m_internalNoCase.insert(key, entry.text);
+    const auto& entries = files.entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString& text = entries[i].text;
+        if (!m_internal.contains(text))
+            m_internal.insert(text, qsizetype(i));
+        const QString key = LowerAscii(text);
+        if (key != text && !m_internalNoCase.contains(key))
+            m_internalNoCase.insert(key, {qsizetype(i), text});
     }
+}
+
+QString PageStep::storedName(const QString& path) const
+{
+    if (m_internal.contains(path))
+        return path;
+    const QString key = LowerAscii(path);
+    const auto lower = m_internal.constFind(key);
+    const auto capitals = m_internalNoCase.constFind(key);
+    if (capitals == m_internalNoCase.cend())
+        return lower == m_internal.cend() ? QString() : lower.key();
+    if (lower == m_internal.cend() || capitals->first < lower.value())
+        return capitals->second;
+    return lower.key();
 }
 
 PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, PageStepOptions options)
@@ -141,21 +158,13 @@ PageStep::PageStep(TCHMReader& reader, const HelpNames& names, int codePage, Pag
 {
 }
 
-QString PageStep::storedPath(const QString& path) const
-{
-    // The exact name first, as the container would find it; else any case.
-    if (path.isEmpty() || m_internal.contains(path))
-        return path;
-    const auto it = m_internalNoCase.constFind(LowerAscii(path));
-    return it == m_internalNoCase.cend() ? QString() : it.value();
-}
-
 HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString& url, const QString& base) const
 {
     QString path = ResolveReference(FolderLevels(base.isEmpty() ? chmPath : base), url);
     if (path.isEmpty() || LowerAscii(ExtractFileExt(path, kChmDelims)) != u".css"_s)
         return {};
-    path = storedPath(path);
+    // The exact name first, as the container would find it; else any case.
+    path = storedName(path);
     if (path.isEmpty())
         return {};
     {
@@ -312,7 +321,7 @@ QByteArray PageStep::repairStyleSheet(const QString& chmPath, const QByteArray& 
 
 QString PageStep::imageColour(const QString& chmPath, const QString& reference, const QString& from) const
 {
-    const QString path = storedPath(ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference));
+    const QString path = storedName(ResolveReference(FolderLevels(from.isEmpty() ? chmPath : from), reference));
     if (path.isEmpty())
         return QString();
     {

@@ -117,9 +117,6 @@ public:
     QStringList summaryLines() const;
 
 private:
-    // The stored spelling of an internal path: the path itself, else the one
-    // that matches it without regard to case; empty for none.
-    QString storedPath(const QString& path) const;
     // The colour that stands for an image a page (from empty) or a sheet names.
     QString imageColour(const QString& chmPath, const QString& reference, const QString& from) const;
 
@@ -141,10 +138,18 @@ private:
     const HelpNames& m_names;
     int m_codePage;
     PageStepOptions m_options;
-    QSet<QString> m_internal;
-    QHash<QString, QString> m_internalNoCase; // lower-cased internal path to its spelling
-    QString m_helpFileName;                   // links by address into it become relative
-    HelpAddressBook m_addresses;              // and the helps converted with it
+    // The stored file a path names: the path itself when a file has exactly
+    // that name, else the first in list order whose name is the same but for
+    // ASCII case; empty when none.
+    QString storedName(const QString& path) const;
+
+    // Each internal path with its place in the file list (the first, if listed
+    // twice); names with capitals once more under their lower case (names
+    // without are found under their own).
+    QHash<QString, qsizetype> m_internal;
+    QHash<QString, std::pair<qsizetype, QString>> m_internalNoCase;
+    QString m_helpFileName;      // links by address into it become relative
+    HelpAddressBook m_addresses; // and the helps converted with it
     mutable std::atomic<qint64> m_deadLinks{0};
     mutable std::atomic<qint64> m_controlsWithoutTopic{0};
     // What the pages on other threads have read or claimed already.

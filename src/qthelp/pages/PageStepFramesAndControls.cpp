@@ -42,7 +42,7 @@ bool inside(const PageDocument& d, const PageElement& e, const QString& tag)
 
 QString PageStep::titleOf(const QString& chmPath) const
 {
-    const QString path = storedPath(chmPath);
+    const QString path = storedName(chmPath);
     if (path.isEmpty())
         return QString();
     {
@@ -185,7 +185,9 @@ std::vector<PageTextEdit> PageStep::helpControlEdits(const QString& chmPath, con
                                   : caption                   ? EscapeHtml(control.caption)
                                                               : QStringLiteral("Topics");
             std::optional<std::pair<QString, QByteArray>> listPage;
-            const QString list = m_controlTopics.listPage(title, topics, firstSheet, m_internalNoCase, &listPage);
+            const QString list = m_controlTopics.listPage(
+                title, topics, firstSheet, [this](const QString& path) { return !storedName(path).isEmpty(); },
+                &listPage);
             if (listPage)
                 added.push_back({listPage->first, listPage->second});
             if (!list.isEmpty())

@@ -45,11 +45,11 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
     QSet<QString> folders;
     // Where each file's bytes lie: its help, its section, its offset there.
     std::vector<std::tuple<int, qint64, qint64>> positions;
-    size_t listed = 0;
+    size_t entryCount = 0;
     for (const PlannedHelp& help : helps)
-        listed += help.files->entries().size();
-    plan.files.reserve(listed);
-    positions.reserve(listed);
+        entryCount += help.files->entries().size();
+    plan.files.reserve(entryCount);
+    positions.reserve(entryCount);
     // Files of one folder share its name's text: a help of 200,000 files in a
     // few folders holds a few copies, not 200,000.
     QString lastFolder;
@@ -58,15 +58,15 @@ ExtractionPlan PlanExtraction(const std::vector<PlannedHelp>& helps, const HelpN
         const auto& entries = help.files->entries();
         const QString prefix = help.folder.isEmpty() ? QString() : help.folder + u'\\';
         for (size_t i = 0; i < entries.size(); ++i) {
-            PlannedFile planned;
-            planned.file = names.fileRule(prefix + entries[i].text);
-            if (!planned.file.listed)
+            ProjectFile rule = names.fileRule(prefix + entries[i].text);
+            if (!rule.listed)
                 continue;
-            // The run needs the file's text and folder; the rest of the rule
-            // would cost three strings a file for nothing.
-            planned.file.name.clear();
-            planned.file.extension.clear();
-            planned.file.referenceText.clear();
+            PlannedFile planned;
+            planned.file.fileText = std::move(rule.fileText);
+            planned.file.folder = std::move(rule.folder);
+            // The names' own string of the file, where they list it.
+            if (const QString listed = names.listedFile(planned.file.fileText); listed == planned.file.fileText)
+                planned.file.fileText = listed;
             if (planned.file.folder == lastFolder)
                 planned.file.folder = lastFolder;
             else

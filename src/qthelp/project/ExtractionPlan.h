@@ -21,12 +21,18 @@ enum class PlannedKind {
     Other,      // as it is
 };
 
+// Where a planned file goes in the Qt help: the two parts of the file rule
+// (ProjectFile) that the run needs. A plan holds one a file of the help.
+struct PlannedName {
+    QString fileText;
+    QString folder;
+};
+
 struct PlannedFile {
     int help = 0;        // which help file of the conversion holds it (0: the one converted)
     qsizetype index = 0; // in that help's file list
     QString chmPath;     // internal path there, "\" between folders
-    ProjectFile file;    // its fileText and folder in the Qt help (name, extension and
-                         // referenceText are left empty)
+    PlannedName file;    // its fileText and folder in the Qt help
     PlannedKind kind = PlannedKind::Other;
     qint64 size = 0; // as the help lists it, never negative
     // Not written: the log line's reason ("another file or folder of the help

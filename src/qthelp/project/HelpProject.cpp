@@ -55,6 +55,7 @@ void HelpProject::addContents(const TZvVTree& tree, const QString& title, const 
     }
     // Headings with no target after them (a tree whose pruning did not run)
     // keep an empty reference.
+    m_contents.shrink_to_fit();
 
     // Qt's help engine reads the contents up to the first entry without a
     // title: every entry after it would be lost. An entry without one is
@@ -140,6 +141,15 @@ void HelpProject::addIdentifiers(const TStringList& lines, const QHash<QString, 
         }
         m_keywords.push_back({true, identifier, ref});
     }
+}
+
+QSet<QString> HelpProject::identifierFiles() const
+{
+    QSet<QString> files;
+    for (const ProjectKeyword& row : m_keywords)
+        if (row.identifier)
+            files.insert(row.ref.left(row.ref.indexOf(u'#')));
+    return files;
 }
 
 void HelpProject::placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf)

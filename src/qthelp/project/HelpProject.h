@@ -90,10 +90,15 @@ public:
     // help lists the distinct names of its index rows: a row without a name
     // would show as a blank entry that opens nothing.
     void placeIdentifiers(const std::function<QString(const QString& fileText)>& titleOf);
+    // The file texts whose titles placeIdentifiers may ask for: the files the
+    // identifiers point into.
+    QSet<QString> identifierFiles() const;
 
     // A file of the Qt help by its file text (the file rule's); the order of
     // the calls is the order of the files.
     void addFile(const QString& fileText) { m_files << fileText; }
+    // Room for this many files in all.
+    void reserveFiles(qsizetype count) { m_files.reserve(count); }
 
     // One entry or keyword as it stands, after those added before.
     void addContentsEntry(ProjectContentsEntry entry) { m_contents.push_back(std::move(entry)); }

@@ -222,9 +222,11 @@ bool QchWriter::open(const QString& path, const QtHelpProjectHead& head, QString
     }
     // A staging file that nobody reads until it is complete: no journal, no
     // waiting for the disk; it is renamed over the output only after the commit.
+    // Rows come in the order of their ids, so a small page cache (4 MiB) does:
+    // each shelf job holds one while its file is written.
     if (!exec(QStringLiteral("PRAGMA journal_mode=OFF"), error)
         || !exec(QStringLiteral("PRAGMA synchronous=OFF"), error)
-        || !exec(QStringLiteral("PRAGMA cache_size=3000"), error) || !exec(QStringLiteral("BEGIN"), error))
+        || !exec(QStringLiteral("PRAGMA cache_size=-4096"), error) || !exec(QStringLiteral("BEGIN"), error))
         return false;
     for (const char* table : kTables)
         if (!exec(QString::fromLatin1(table), error))
@@ -382,36 +384,43 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
     }
 
     // The keywords. One without a target, or without both a name and an
-    // identifier, is left out, and so is an identifier given before.
-    SqliteStatement insertKeyword;
-    if (!insertKeyword.prepare(
-            SqliteHandle(m_db),
-            "INSERT INTO IndexTable (Name, Identifier, NamespaceId, FileId, Anchor) VALUES(?, ?, ?, ?, ?)", error))
-        return false;
-    QSet<QString> identifiers;
+    // identifier, is left out, and so is an identifier given before. The
+    // statement is finalized before the connection closes: SQLite refuses to
+    // close a connection with a statement left, and Qt then drops the handle,
+    // keeping the database's memory and file open for the rest of the process.
     qint64 rows = 0;
-    for (const ProjectKeyword& keyword : project.keywords()) {
-        const QString text = XmlReadBack(keyword.text, true);
-        const QString name = keyword.identifier ? QString() : text;
-        // A row without an identifier stores NULL there, as the generator does.
-        const QString id = keyword.identifier ? text : keyword.id.isEmpty() ? QString() : XmlReadBack(keyword.id, true);
-        const QString ref = XmlReadBack(keyword.ref, true);
-        if (ref.isEmpty() || (name.isEmpty() && id.isEmpty()))
-            continue;
-        if (identifiers.contains(id))
-            continue;
-        if (!id.isEmpty())
-            identifiers.insert(id);
-        const qsizetype hash = ref.indexOf(u'#');
-        const QString anchor = hash < 0 ? QString() : ref.mid(hash + 1);
-        insertKeyword.bind(0, name);
-        insertKeyword.bind(1, id);
-        insertKeyword.bind(2, kNamespaceId);
-        insertKeyword.bind(3, m_fileIds.value(QDir::cleanPath(ref.left(hash)), kNotFoundFileId));
-        insertKeyword.bind(4, anchor);
-        if (!insertKeyword.run(error))
+    {
+        SqliteStatement insertKeyword;
+        if (!insertKeyword.prepare(
+                SqliteHandle(m_db),
+                "INSERT INTO IndexTable (Name, Identifier, NamespaceId, FileId, Anchor) VALUES(?, ?, ?, ?, ?)", error))
             return false;
-        ++rows;
+        QSet<QString> identifiers;
+        for (const ProjectKeyword& keyword : project.keywords()) {
+            const QString text = XmlReadBack(keyword.text, true);
+            const QString name = keyword.identifier ? QString() : text;
+            // A row without an identifier stores NULL there, as the generator does.
+            const QString id = keyword.identifier     ? text
+                               : keyword.id.isEmpty() ? QString()
+                                                      : XmlReadBack(keyword.id, true);
+            const QString ref = XmlReadBack(keyword.ref, true);
+            if (ref.isEmpty() || (name.isEmpty() && id.isEmpty()))
+                continue;
+            if (identifiers.contains(id))
+                continue;
+            if (!id.isEmpty())
+                identifiers.insert(id);
+            const qsizetype hash = ref.indexOf(u'#');
+            const QString anchor = hash < 0 ? QString() : ref.mid(hash + 1);
+            insertKeyword.bind(0, name);
+            insertKeyword.bind(1, id);
+            insertKeyword.bind(2, kNamespaceId);
+            insertKeyword.bind(3, m_fileIds.value(QDir::cleanPath(ref.left(hash)), kNotFoundFileId));
+            insertKeyword.bind(4, anchor);
+            if (!insertKeyword.run(error))
+                return false;
+            ++rows;
+        }
     }
     m_keywordsWritten = rows;
     // Each keyword row with each filter attribute, keyword by keyword, in one

@@ -183,7 +183,7 @@ void ConversionRun::work()
     }
     if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
-    const ExtractionPlan plan = PlanExtraction(plannedHelps, names);
+    ExtractionPlan plan = PlanExtraction(plannedHelps, names);
 
     // The sinks: Tarvel's writer, or a folder for the generator, or both when
     // the user keeps the extracted files.
@@ -248,7 +248,11 @@ void ConversionRun::work()
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
     FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
+    // Titles are kept only for the pages identifiers point into: a title a
+    // page would cost the whole help's worth of strings until the end.
     QHash<QString, QString> pageTitles;
+    for (const QString& file : project.identifierFiles())
+        pageTitles.insert(file, QString());
     if (!writeFiles(plan, project, pipeline, pageTitles))
         return;
     qint64 deadLinks = 0;
@@ -262,15 +266,18 @@ void ConversionRun::work()
         for (const auto& [name, count] : pages->linksIntoOtherHelps())
             otherHelps[name] += count;
     }
-    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
-    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
     // The pages are written and counted: their steps' lookups of every stored
-    // name go before the project file or the Qt help file is made, and so do
-    // the open helps (nothing of them is read again).
+    // name go before the lines about missing targets, the project file or the
+    // Qt help file are made, and so do the open helps (nothing of them is read
+    // again).
     pageSteps.clear();
     files.clear();
     helpNames.clear();
     closeHelps();
+    // The plan too: the project file and the Qt help file are made without it.
+    std::vector<PlannedFile>().swap(plan.files);
+    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
+    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
 
     QString projectFile;
     if (folderSink) {
@@ -501,6 +508,7 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         return false;
     }
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
+    project.reserveFiles(project.files().size() + plan.fileCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
             ended = true;
@@ -526,7 +534,8 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
             if (settle(shown, written, why, false)) {
                 project.addFile(planned.file.fileText);
                 if (!title.isEmpty())
-                    pageTitles.insert(planned.file.fileText, title);
+                    if (const auto wanted = pageTitles.find(planned.file.fileText); wanted != pageTitles.end())
+                        *wanted = title;
                 anyWritten = true;
                 for (PipelineFile::Added& added : file.added) {
                     const auto [addedWritten, addedWhy] =

@@ -110,7 +110,8 @@ private:
     bool makeRunFolder(const ExtractionPlan& plan);
     // Every file of the plan through the pipeline into the sinks; false when
     // the run ended there.
-    // pageTitles: the titles of the pages written, by file text, where a sink read them.
+    // pageTitles: by file text, the pages whose titles are wanted; their titles
+    // are filled in as they are written, where a sink read them.
     bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
                     QHash<QString, QString>& pageTitles);
     // A name for the project file that no file of the help has.

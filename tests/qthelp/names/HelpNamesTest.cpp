@@ -147,6 +147,28 @@ TEST(HelpNames, MakeHelpRefTakesTheSpellingOfAListedFile)
     EXPECT_EQ(lower.MakeHelpRef(u8("Html\\INTRO.htm#Top")), u8("html/intro.htm#Top"));
 }
 
+// Of listed names equal but for case, a reference in yet another case takes
+// the first in list order, with capitals or without; an exact name keeps its own.
+TEST(HelpNames, AReferenceInAnyCaseTakesTheFirstListedSpelling)
+{
+    HelpNames names(false);
+    names.setFileList(
+        fileList({"One.htm", "one.htm", "two.htm", "TWO.htm", "Three.HTM", "d\\four.htm", "D\\Four.htm"}));
+    const struct {
+        const char* path;
+        const char* ref;
+    } cases[] = {
+        {"ONE.HTM", "One.htm"},        {"one.htm", "one.htm"},     {"Two.htm", "two.htm"},
+        {"TWO.htm", "TWO.htm"},        {"three.htm", "Three.HTM"}, {"D\\FOUR.HTM", "d/four.htm"},
+        {"D\\Four.htm", "D/Four.htm"}, {"five.htm", "five.htm"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names.MakeHelpRef(u8(c.path)), u8(c.ref)) << c.path;
+        EXPECT_EQ(names.listedFile(names.MakeHelpRef(u8(c.path))).isEmpty(), QByteArray(c.path) == "five.htm")
+            << c.path;
+    }
+}
+
 TEST(HelpNames, ControlCharactersInNamesBecomeBlanksThatReferencesFind)
 {
     // A CR, a TAB or a C1 character does not survive the project file or a URL: the

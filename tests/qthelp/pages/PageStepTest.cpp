@@ -77,6 +77,30 @@ TEST_F(PageStepTest, StyleSheetsRelativeToThePageOrTheImportingSheet)
               QString::fromUtf8("@import \"../../styles.css\";\r\ni { x: \xC3\xA9 }\r\n"));
 }
 
+// Of stored names equal but for case, a reference in yet another case finds
+// the first in list order, whether that one has capitals or not; an exact name
+// finds itself.
+TEST(PageStepNames, AReferenceInAnyCaseFindsTheFirstNameOfThatSpelling)
+{
+    TStringList files;
+    for (const char* name : {"One.css", "one.css", "two.css", "TWO.css", "Three.CSS", "four.css", "Four.css"})
+        files.Add(QString::fromLatin1(name));
+    const HelpNames names(false);
+    const PageStep step([](const QString& path) { return path.toUtf8(); }, files, QStringLiteral("h.chm"), names, 1252,
+                        PageStepOptions());
+    const struct {
+        const char* url;
+        const char* address; // empty: not found
+    } cases[] = {
+        {"ONE.CSS", "One.css"},     {"one.css", "one.css"},   {"Two.CSS", "two.css"},   {"TWO.css", "TWO.css"},
+        {"three.css", "Three.CSS"}, {"FOUR.CSS", "four.css"}, {"Four.css", "Four.css"}, {"five.css", ""},
+    };
+    for (const auto& c : cases) {
+        const HelpStyleSheet s = step.HtmlViewerGetURL(QStringLiteral("p.htm"), QString::fromUtf8(c.url), QString());
+        EXPECT_EQ(s.address, QString::fromUtf8(c.address)) << c.url;
+    }
+}
+
 TEST_F(PageStepTest, InlinedStylesAndReferencesAreSplicedIn)
 {
     PageStepOptions options;
