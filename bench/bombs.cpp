@@ -1,6 +1,6 @@
 // Benchmark: crafted decompression bombs against the reader and the conversion run.
 // Each case runs in a process of its own and prints its outcome, its seconds and
-// its peak resident memory; each must end in seconds within 200 MB.
+// its peak resident memory; each must end in seconds within 250 MB.
 //
 //   bombs                 runs every case
 //   bombs --only NAME     runs one (names: repeated-offsets, overlapping-entries,
