@@ -12,9 +12,35 @@ namespace {
 
 using T = TCSSTokenType;
 
+// A unit as written, told in any case: "PX" is "px". A view, so that reading a
+// declaration again for every element allocates nothing.
+class Unit {
+public:
+    Unit() = default;
+    explicit Unit(QStringView text) : m_text(text) {}
+    bool isEmpty() const { return m_text.isEmpty(); }
+    // lower: the unit in lower case ASCII.
+    bool operator==(QStringView lower) const
+    {
+        if (m_text.size() != lower.size())
+            return false;
+        for (qsizetype k = 0; k < lower.size(); ++k) {
+            char16_t c = m_text[k].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != lower[k])
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QStringView m_text;
+};
+
 struct Number {
     double value = 0;
-    QString unit; // lower case; "%" for a percentage; empty for a plain number
+    Unit unit; // "%" for a percentage; empty for a plain number; a view into the token
 };
 
 // The number a token's digits write ("12", "-1.5", ".5e2"), read as
@@ -45,11 +71,11 @@ bool readNumber(QStringView text, double* value)
 
 std::optional<Number> numberOf(const TCSSToken& token)
 {
-    QString text = token.Name;
+    QStringView text(token.Name);
     Number n;
     if (token.CType == T::ctPercentage) {
         text.chop(1);
-        n.unit = QStringLiteral("%");
+        n.unit = Unit(u"%");
     } else if (token.CType == T::ctDimension) {
         qsizetype k = 0;
         while (k < text.size()
@@ -58,7 +84,7 @@ std::optional<Number> numberOf(const TCSSToken& token)
                        && (text[k + 1].isDigit() || text[k + 1] == u'+' || text[k + 1] == u'-') && k > 0
                        && text[k - 1].isDigit())))
             ++k;
-        n.unit = text.mid(k).toLower();
+        n.unit = Unit(text.mid(k));
         text.truncate(k);
     } else if (token.CType != T::ctNumber) {
         return std::nullopt;
@@ -73,33 +99,34 @@ std::optional<Number> numberOf(const TCSSToken& token)
 // as the browsers these help pages were written for take them in quirks mode.
 std::optional<double> lengthPx(const Number& n, double fontSize, double rootFontSize)
 {
-    const QString& u = n.unit;
-    if (u.isEmpty() || u == u"px"_s)
+    const Unit& u = n.unit;
+    if (u.isEmpty() || u == u"px")
         return n.value;
-    if (u == u"pt"_s)
+    if (u == u"pt")
         return n.value * 96.0 / 72.0;
-    if (u == u"pc"_s)
+    if (u == u"pc")
         return n.value * 16.0;
-    if (u == u"in"_s)
+    if (u == u"in")
         return n.value * 96.0;
-    if (u == u"cm"_s)
+    if (u == u"cm")
         return n.value * 96.0 / 2.54;
-    if (u == u"mm"_s)
+    if (u == u"mm")
         return n.value * 96.0 / 25.4;
-    if (u == u"q"_s)
+    if (u == u"q")
         return n.value * 96.0 / 101.6;
-    if (u == u"em"_s)
+    if (u == u"em")
         return n.value * fontSize;
-    if (u == u"rem"_s)
+    if (u == u"rem")
         return n.value * rootFontSize;
-    if (u == u"ex"_s || u == u"ch"_s)
+    if (u == u"ex" || u == u"ch")
         return n.value * fontSize / 2;
     return std::nullopt;
 }
 
 bool isIdent(const TCSSToken& token, QStringView name)
 {
-    return token.CType == T::ctIdent && token.Name.compare(name, Qt::CaseInsensitive) == 0;
+    return token.CType == T::ctIdent && token.Name.size() == name.size()
+           && token.Name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 bool isInherit(const TCSSValue& v)
@@ -127,7 +154,7 @@ std::optional<double> fontSizePx(const TCSSToken& token, double parentSize, doub
     const std::optional<Number> n = numberOf(token);
     if (!n || n->value < 0)
         return std::nullopt;
-    if (n->unit == u"%"_s)
+    if (n->unit == u"%")
         return n->value * parentSize / 100;
     return lengthPx(*n, parentSize, rootSize);
 }
@@ -144,11 +171,11 @@ std::optional<TMeasure> lineHeightOf(const TCSSToken& token, const TBaseElementS
     m.fValue = float(n->value);
     if (n->unit.isEmpty())
         m.fMUnit = TMeasureUnit::muNumber;
-    else if (n->unit == u"%"_s)
+    else if (n->unit == u"%")
         m.fMUnit = TMeasureUnit::muPercent;
-    else if (n->unit == u"em"_s)
+    else if (n->unit == u"em")
         m.fMUnit = TMeasureUnit::muEM;
-    else if (n->unit == u"rem"_s)
+    else if (n->unit == u"rem")
         m.fMUnit = TMeasureUnit::muREM;
     else if (const std::optional<double> px = lengthPx(*n, style.fontSize, style.rootFontSize)) {
         m.fMUnit = TMeasureUnit::muPX;
@@ -168,7 +195,7 @@ std::optional<double> borderWidthOf(const TCSSToken& token, const TBaseElementSt
     if (isIdent(token, u"thick"))
         return 5;
     const std::optional<Number> n = numberOf(token);
-    if (!n || n->value < 0 || n->unit == u"%"_s)
+    if (!n || n->value < 0 || n->unit == u"%")
         return std::nullopt;
     return lengthPx(*n, style.fontSize, style.rootFontSize);
 }
@@ -186,7 +213,7 @@ std::optional<bool> borderStyleVisible(const TCSSToken& token)
 std::optional<double> nonNegativeLength(const TCSSToken& token, const TBaseElementStyle& style)
 {
     const std::optional<Number> n = numberOf(token);
-    if (!n || n->value < 0 || n->unit == u"%"_s)
+    if (!n || n->value < 0 || n->unit == u"%")
         return std::nullopt;
     return lengthPx(*n, style.fontSize, style.rootFontSize);
 }
@@ -225,6 +252,57 @@ void applyBorder(TBaseElementStyle& style, const TCSSValue& v)
     }
     style.borderTopWidth = float(width);
     style.borderTopVisible = visible;
+}
+
+enum class Property {
+    Other,
+    FontSize,
+    Font,
+    LineHeight,
+    Width,
+    Border,
+    BorderWidth,
+    BorderStyle,
+    BorderSpacing,
+    Padding
+};
+
+// The property a declaration sets, of those the computed style keeps. Asked for
+// every declaration that reaches every element, so the name's length is looked at
+// before any comparison.
+Property propertyOf(const QString& name)
+{
+    const QStringView n(name);
+    switch (n.size()) {
+    case 4:
+        return n == u"font" ? Property::Font : Property::Other;
+    case 5:
+        return n == u"width" ? Property::Width : Property::Other;
+    case 6:
+        return n == u"border" ? Property::Border : Property::Other;
+    case 7:
+        return n == u"padding" ? Property::Padding : Property::Other;
+    case 9:
+        return n == u"font-size" ? Property::FontSize : Property::Other;
+    case 10:
+        return n == u"border-top" ? Property::Border : Property::Other;
+    case 11:
+        if (n == u"line-height")
+            return Property::LineHeight;
+        return n == u"padding-top" ? Property::Padding : Property::Other;
+    case 12:
+        if (n == u"border-width")
+            return Property::BorderWidth;
+        return n == u"border-style" ? Property::BorderStyle : Property::Other;
+    case 14:
+        return n == u"border-spacing" ? Property::BorderSpacing : Property::Other;
+    case 16:
+        if (n == u"border-top-width")
+            return Property::BorderWidth;
+        return n == u"border-top-style" ? Property::BorderStyle : Property::Other;
+    default:
+        return Property::Other;
+    }
 }
 
 } // namespace
@@ -267,12 +345,14 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
 {
     if (v.Value.empty())
         return;
-    const QString& name = v.Name;
+    const Property property = propertyOf(v.Name);
+    if (property == Property::Other)
+        return; // most declarations of a page: nothing the computed style keeps
     const TCSSToken& first = v.Value[0];
     const bool inherit = isInherit(v);
     const TBaseElementStyle initial;
     const TBaseElementStyle& from = parent ? *parent : initial;
-    if (name == u"font-size"_s) {
+    if (property == Property::FontSize) {
         if (inherit) {
             style.fontSize = from.fontSize;
         } else if (v.Value.size() == 1) {
@@ -281,17 +361,17 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
         }
         if (!parent)
             style.rootFontSize = style.fontSize;
-    } else if (name == u"font"_s) {
+    } else if (property == Property::Font) {
         applyFont(style, parent, v);
         if (!parent)
             style.rootFontSize = style.fontSize;
-    } else if (name == u"line-height"_s) {
+    } else if (property == Property::LineHeight) {
         if (inherit)
             style.LineHeight = InheritStyle(&from).LineHeight;
         else if (v.Value.size() == 1)
             if (const std::optional<TMeasure> m = lineHeightOf(first, style))
                 style.LineHeight = *m;
-    } else if (name == u"width"_s) {
+    } else if (property == Property::Width) {
         if (inherit) {
             style.Width = from.Width;
         } else if (v.Value.size() == 1 && isIdent(first, u"auto")) {
@@ -299,31 +379,31 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
         } else if (v.Value.size() == 1) {
             const std::optional<Number> n = numberOf(first);
             if (n && n->value >= 0) {
-                if (n->unit == u"%"_s) {
+                if (n->unit == u"%") {
                     style.Width = {float(n->value), TMeasureUnit::muPercent, true};
                 } else if (const std::optional<double> px = lengthPx(*n, style.fontSize, style.rootFontSize)) {
                     style.Width = {float(*px), TMeasureUnit::muPX, true};
                 }
             }
         }
-    } else if (name == u"border"_s || name == u"border-top"_s) {
+    } else if (property == Property::Border) {
         if (inherit) {
             style.borderTopWidth = from.borderTopWidth;
             style.borderTopVisible = from.borderTopVisible;
         } else {
             applyBorder(style, v);
         }
-    } else if (name == u"border-width"_s || name == u"border-top-width"_s) {
+    } else if (property == Property::BorderWidth) {
         if (inherit)
             style.borderTopWidth = from.borderTopWidth;
         else if (const std::optional<double> w = borderWidthOf(first, style))
             style.borderTopWidth = float(*w);
-    } else if (name == u"border-style"_s || name == u"border-top-style"_s) {
+    } else if (property == Property::BorderStyle) {
         if (inherit)
             style.borderTopVisible = from.borderTopVisible;
         else if (const std::optional<bool> s = borderStyleVisible(first))
             style.borderTopVisible = *s;
-    } else if (name == u"border-spacing"_s) {
+    } else if (property == Property::BorderSpacing) {
         if (inherit) {
             style.HCellSpacing = from.HCellSpacing;
             style.VCellSpacing = from.VCellSpacing;
@@ -335,7 +415,7 @@ void ApplyDeclaration(TBaseElementStyle& style, const TBaseElementStyle* parent,
                 style.VCellSpacing = float(*w);
             }
         }
-    } else if (name == u"padding"_s || name == u"padding-top"_s) {
+    } else if (property == Property::Padding) {
         if (inherit)
             style.paddingTop = from.paddingTop;
         else if (const std::optional<double> p = nonNegativeLength(first, style))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 
 namespace tarvel {
 
@@ -155,12 +156,23 @@ QString fontLineHeight(const TBaseElementStyle& style, const TCSSValue& font)
     return tokens.size() >= 2 ? lineHeightText(TMeasure(), style, font.Important) : QString();
 }
 
+// The elements that take their rules' declarations as inline style. Asked for
+// every element, so told by length first.
 bool isBlockOrSpan(const QString& tag)
 {
-    static const QStringList tags{QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("h1"),
-                                  QStringLiteral("h2"), QStringLiteral("h3"),  QStringLiteral("h4"),
-                                  QStringLiteral("h5"), QStringLiteral("h6"),  QStringLiteral("span")};
-    return tags.contains(tag);
+    const QStringView t(tag);
+    switch (t.size()) {
+    case 1:
+        return t == u"p";
+    case 2:
+        return t[0] == u'h' && t[1] >= u'1' && t[1] <= u'6';
+    case 3:
+        return t == u"div";
+    case 4:
+        return t == u"span";
+    default:
+        return false;
+    }
 }
 
 // Font sizes the HTML rendering gives some elements before any style sheet.
@@ -172,6 +184,9 @@ void applyDefaultFontSize(const QString& tag, TBaseElementStyle& style, const TB
     } defaults[] = {{u"h1", u"2em"},     {u"h2", u"1.5em"},    {u"h3", u"1.17em"},
                     {u"h5", u"0.83em"},  {u"h6", u"0.67em"},   {u"small", u"smaller"},
                     {u"big", u"larger"}, {u"sub", u"smaller"}, {u"sup", u"smaller"}};
+    // Asked for every element: most tags start with none of these letters.
+    if (tag.isEmpty() || (tag[0] != u'h' && tag[0] != u's' && tag[0] != u'b'))
+        return;
     for (const auto& d : defaults) {
         if (tag != d.tag)
             continue;
@@ -350,7 +365,7 @@ public:
             if (isBlockOrSpan(e.tag)) {
                 QString text;
                 for (const WeightEntry& entry : list)
-                    text += FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry));
+                    text += inlineDeclaration(style, entry);
                 if (hasOwn)
                     text += RepairStyleText(AsInlineString(own));
                 styleChars += text.size();
@@ -393,6 +408,22 @@ private:
         return [from = *it, this](const QString& url) { return RebaseReference(from, m_pageFolder, url); };
     }
     QHash<QString, QStringList> m_sheetFolders;
+
+    // A rule's declaration as inline style. Most read the same on every element
+    // they reach (all but line heights and the font shorthand, which are written
+    // in the element's font), so those are formatted once per page.
+    QString inlineDeclaration(const TBaseElementStyle& style, const WeightEntry& entry)
+    {
+        const QString& name = entry.value->Name;
+        if (name == u"line-height"_s || name == u"font"_s)
+            return FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry));
+        auto it = m_formatted.find(entry.value);
+        if (it == m_formatted.end())
+            it =
+                m_formatted.emplace(entry.value, FormatInlineDeclaration(style, *entry.value, rebaseFrom(entry))).first;
+        return it->second;
+    }
+    std::unordered_map<const TCSSValue*, QString> m_formatted;
 
     // One entry per declaration of every rule whose selector matches, by ascending
     // weight: importance, then specificity, then order of creation of the selector.
