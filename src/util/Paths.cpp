@@ -10,11 +10,16 @@ namespace tarvel {
 
 namespace {
 
+// Every name of a help passes here a few times while its list is read: the
+// delimiters (one or two) are compared one by one, not searched for as a string.
 qsizetype lastDelimiter(const QString& path, QStringView delims)
 {
-    for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (delims.contains(path.at(i)))
-            return i;
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path.at(i);
+        for (const QChar d : delims)
+            if (c == d)
+                return i;
+    }
     return -1;
 }
 

@@ -102,9 +102,9 @@ QString decodeTarget(const QString& s)
     return out;
 }
 
-bool isSafeComponent(const QString& part)
+bool isSafeComponent(QStringView part)
 {
-    return !part.isEmpty() && part != u"."_s && part != u".."_s;
+    return !part.isEmpty() && part != u"." && part != u"..";
 }
 
 // Control characters (C0, DEL, C1) as "_": one character for one, so that a
@@ -167,7 +167,7 @@ ProjectFile HelpNames::fileRule(const QString& chmPath) const
         return f;
     // A name whose folder levels are empty, "." or ".." would be written outside
     // the folder it is extracted into, or under a name the project cannot match.
-    for (const QString& part : f.fileText.split(u'/'))
+    for (const QStringView part : QStringView(f.fileText).tokenize(u'/'))
         if (!isSafeComponent(part))
             return f;
     f.listed = true;

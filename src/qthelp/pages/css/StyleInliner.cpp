@@ -268,7 +268,7 @@ struct SelectorIndex {
     // Into out, in the order of the selectors.
     void candidates(const PageElement& e, const CssElementKeys& keys, std::vector<int>& out) const
     {
-        out = universal;
+        out.assign(universal.begin(), universal.end());
         auto add = [&out](const std::vector<Entry>& list, const QString& key) {
             auto it = std::lower_bound(list.begin(), list.end(), key,
                                        [](const Entry& entry, const QString& name) { return entry.first < name; });
@@ -293,16 +293,30 @@ struct WeightEntry {
     const QString* base; // the address of the sheet the declaration comes from
 };
 
-// By ascending weight: importance, then specificity, then order of creation.
+// By ascending weight: importance, then specificity, then order of creation;
+// a rule's declarations keep their order.
 void SortByWeight(std::vector<WeightEntry>& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const WeightEntry& a, const WeightEntry& b) {
+    const auto lighter = [](const WeightEntry& a, const WeightEntry& b) {
         if (a.important != b.important)
             return !a.important;
         if (a.specificity != b.specificity)
             return a.specificity < b.specificity;
         return a.order < b.order;
-    });
+    };
+    // An element's list is short, and mostly in order already: sorted in place by
+    // insertion (stable, and without the buffer a stable sort takes each time).
+    if (list.size() > 64) {
+        std::stable_sort(list.begin(), list.end(), lighter);
+        return;
+    }
+    for (size_t k = 1; k < list.size(); ++k) {
+        const WeightEntry entry = list[k];
+        size_t at = k;
+        for (; at > 0 && lighter(entry, list[at - 1]); --at)
+            list[at] = list[at - 1];
+        list[at] = entry;
+    }
 }
 
 class Inliner {
