@@ -20,6 +20,7 @@ enum class BatchDoor {
 };
 
 // Each option, so that the parsers tell them apart without spelling their names.
+// Version stays last: BatchOptionsTest counts the ids up to it.
 enum class BatchOptionId {
     Output,
     Stdout,
