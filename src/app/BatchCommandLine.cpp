@@ -1,5 +1,6 @@
 #include "app/BatchCommandLine.h"
 
+#include "app/BatchOptions.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
 
@@ -12,30 +13,17 @@ namespace tarvel {
 
 namespace {
 
-struct Option {
-    QStringView name;
-    bool takesValue;
-};
-
-const Option kOptions[] = {
-    {u"-o", true},
-    {u"-log", true},
-    {u"-namespace", true},
-    {u"-virtualfolder", true},
-    {u"-customfilter", true},
-    {u"-customfilterattributes", true},
-    {u"-norewrite", false},
-    {u"-qhelpgenerator", false},
-    {u"-nomerge", false},
-};
-
-const Option* findOption(const QString& lowerName)
+bool isConsoleOption(const BatchOption& o)
 {
-    for (const Option& o : kOptions) {
-        if (o.name == lowerName)
-            return &o;
-    }
-    return nullptr;
+    return o.id == BatchOptionId::Stdout || o.id == BatchOptionId::Fc;
+}
+
+// An option of a single conversion. The console options are left out: they
+// count only in one position (AttachConsole).
+const BatchOption* findOption(const QString& lowerName)
+{
+    const BatchOption* o = FindBatchOption(lowerName, BatchDoor::Single);
+    return o && !isConsoleOption(*o) ? o : nullptr;
 }
 
 // Length of the well-formed UTF-8 sequence that starts at bytes[i], or 0.
@@ -107,8 +95,8 @@ QSet<qsizetype> fileNamePositions(const QStringList& args)
 {
     QSet<qsizetype> positions{0};
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        const QString option = LowerAscii(args[i]);
-        if (option == u"-o" || option == u"-log")
+        const BatchOption* o = findOption(LowerAscii(args[i]));
+        if (o && (o->id == BatchOptionId::Output || o->id == BatchOptionId::Log))
             positions.insert(i + 1);
     }
     return positions;
@@ -183,26 +171,41 @@ void DoBatchCompile(const QStringList& args, const QString& workingDir, Conversi
         loadHelpConfiguration(s);
 
     for (int i = 1; i < args.size(); ++i) {
-        const QString option = LowerAscii(args[i]);
+        const BatchOption* o = findOption(LowerAscii(args[i]));
+        if (!o)
+            continue;
         const QString value = args.value(i + 1);
-        if (option == u"-o")
+        switch (o->id) {
+        case BatchOptionId::Output:
             s.EdQCH = ResolveCommandLinePath(workingDir, value);
-        if (option == u"-log")
+            break;
+        case BatchOptionId::Log:
             s.LogFileName = ResolveCommandLinePath(workingDir, value);
-        if (option == u"-namespace")
+            break;
+        case BatchOptionId::Namespace:
             s.edNamespace = value;
-        if (option == u"-virtualfolder")
+            break;
+        case BatchOptionId::VirtualFolder:
             s.edVirtualFolder = value;
-        if (option == u"-customfilter")
+            break;
+        case BatchOptionId::CustomFilter:
             s.edCustomFilterName = value;
-        if (option == u"-customfilterattributes")
+            break;
+        case BatchOptionId::CustomFilterAttributes:
             s.edCustomFilterAttributes = value;
-        if (option == u"-norewrite")
+            break;
+        case BatchOptionId::NoRewrite:
             s.cbCreateInlineCSS = false;
-        if (option == u"-qhelpgenerator")
+            break;
+        case BatchOptionId::QhelpGenerator:
             s.cbUseQhelpgenerator = true;
-        if (option == u"-nomerge")
+            break;
+        case BatchOptionId::NoMerge:
             s.cbMergeHelpFiles = false;
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -216,8 +219,8 @@ QStringList BatchCommandLineWarnings(const QStringList& args)
         const bool isValue = valuePosition;
         valuePosition = false;
         // An option name is applied also where it stands as a value (see DoBatchCompile).
-        if (const Option* o = findOption(option)) {
-            if (o->takesValue) {
+        if (const BatchOption* o = findOption(option)) {
+            if (o->takesValue()) {
                 if (i + 1 < args.size())
                     valuePosition = true;
                 else
@@ -232,9 +235,10 @@ QStringList BatchCommandLineWarnings(const QStringList& args)
         if (isValue)
             continue;
         // The console options count only as argument 4, and "-fc" only in lower case.
-        if (i == 3 && (option == u"-stdout" || args[i] == u"-fc"))
-            continue;
-        if (option == u"-stdout" || option == u"-fc") {
+        const BatchOption* console = FindBatchOption(option, BatchDoor::Single);
+        if (console && isConsoleOption(*console)) {
+            if (i == 3 && (console->id == BatchOptionId::Stdout || args[i] == console->name))
+                continue;
             warnings << (i == 3 ? QStringLiteral("Warning: \"%1\" ignored: write \"-fc\" in lower case")
                                 : QStringLiteral("Warning: \"%1\" ignored: it counts only right after the output file"))
                             .arg(QuoteForLog(args[i]));

@@ -1,6 +1,7 @@
 #include "app/CollectionCommandLine.h"
 
 #include "app/BatchHost.h"
+#include "app/BatchOptions.h"
 #include "app/Console.h"
 #include "app/GeneratorDiscovery.h"
 #include "app/SettingsStore.h"
@@ -13,14 +14,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
 namespace tarvel {
 
 namespace {
-
-const QString kCollectionSwitch = QStringLiteral("--collection");
 
 // A path as the project names it: relative to the collection's folder.
 QString projectPath(const QString& argument, const QDir& working, const QDir& collectionFolder)
@@ -39,7 +39,7 @@ bool hasExtension(const QString& path, QStringView ext)
 
 bool IsCollectionCommandLine(const QStringList& args)
 {
-    return !args.isEmpty() && args.first() == kCollectionSwitch;
+    return !args.isEmpty() && args.first() == BatchOptionOf(BatchOptionId::Collection).name;
 }
 
 CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const QString& workingDir)
@@ -60,31 +60,26 @@ CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const 
     s.EdQHC = QDir::cleanPath(working.absoluteFilePath(out));
     const QDir collectionFolder(QFileInfo(s.EdQHC).absolutePath());
 
-    // Options with a value, and the field each sets; a path field is written
-    // relative to the collection's folder.
-    struct TextOption {
-        const char* name;
-        QString CollectionSettings::*field;
+    // The field each option sets: text (a path field is written relative to the
+    // collection's folder) or a switch that turns a feature off.
+    struct Field {
+        BatchOptionId option;
+        QString CollectionSettings::*text;
         bool isPath;
+        bool CollectionSettings::*turnedOff;
     };
-    static const TextOption textOptions[] = {
-        {"--title", &CollectionSettings::edTitle, false},
-        {"--icon", &CollectionSettings::edIcon, true},
-        {"--about-menu-text", &CollectionSettings::edAboutMenuText, false},
-        {"--about-dialog-text", &CollectionSettings::edAboutDialogText, true},
-        {"--start-page", &CollectionSettings::edStartPageUrl, false},
-        {"--home-page", &CollectionSettings::edHomePageUrl, false},
-        {"--cache-directory", &CollectionSettings::edCacheDirectory, false},
-    };
-    struct FlagOption {
-        const char* name;
-        bool CollectionSettings::*field;
-    };
-    static const FlagOption flagOptions[] = {
-        {"--no-documentation-manager", &CollectionSettings::cbEnableDocumentationManager},
-        {"--no-address-bar", &CollectionSettings::cbEnableAddressBar},
-        {"--no-filter-functionality", &CollectionSettings::cbEnableFilterFunctionality},
-        {"--no-full-text-search-fallback", &CollectionSettings::cbEnableFullTextSearchFallback},
+    static const Field fields[] = {
+        {BatchOptionId::Title, &CollectionSettings::edTitle, false, nullptr},
+        {BatchOptionId::Icon, &CollectionSettings::edIcon, true, nullptr},
+        {BatchOptionId::AboutMenuText, &CollectionSettings::edAboutMenuText, false, nullptr},
+        {BatchOptionId::AboutDialogText, &CollectionSettings::edAboutDialogText, true, nullptr},
+        {BatchOptionId::StartPage, &CollectionSettings::edStartPageUrl, false, nullptr},
+        {BatchOptionId::HomePage, &CollectionSettings::edHomePageUrl, false, nullptr},
+        {BatchOptionId::CacheDirectory, &CollectionSettings::edCacheDirectory, false, nullptr},
+        {BatchOptionId::NoDocumentationManager, nullptr, false, &CollectionSettings::cbEnableDocumentationManager},
+        {BatchOptionId::NoAddressBar, nullptr, false, &CollectionSettings::cbEnableAddressBar},
+        {BatchOptionId::NoFilterFunctionality, nullptr, false, &CollectionSettings::cbEnableFilterFunctionality},
+        {BatchOptionId::NoFullTextSearchFallback, nullptr, false, &CollectionSettings::cbEnableFullTextSearchFallback},
     };
 
     for (qsizetype i = 2; i < args.size(); ++i) {
@@ -95,25 +90,20 @@ CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const 
             s.lbCollectionFiles << projectPath(arg, working, collectionFolder);
             continue;
         }
-        bool known = false;
-        for (const TextOption& option : textOptions) {
-            if (arg != QLatin1String(option.name))
-                continue;
-            if (i + 1 >= args.size())
-                return refuse(QStringLiteral("%1 needs a value").arg(arg));
-            const QString& value = args[++i];
-            s.*option.field = option.isPath && !value.isEmpty() ? projectPath(value, working, collectionFolder) : value;
-            known = true;
-            break;
-        }
-        for (const FlagOption& option : flagOptions) {
-            if (arg == QLatin1String(option.name)) {
-                s.*option.field = false;
-                known = true;
-            }
-        }
-        if (!known)
+        // Names as given, case included; the collection file is named once, first.
+        const BatchOption* option = FindBatchOption(arg, BatchDoor::Collection);
+        const auto field = std::find_if(std::begin(fields), std::end(fields),
+                                        [&](const Field& f) { return option && f.option == option->id; });
+        if (field == std::end(fields))
             return refuse(QStringLiteral("unknown option \"%1\"").arg(arg));
+        if (!option->takesValue()) {
+            s.*field->turnedOff = false;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return refuse(QStringLiteral("%1 needs a value").arg(arg));
+        const QString& value = args[++i];
+        s.*field->text = field->isPath && !value.isEmpty() ? projectPath(value, working, collectionFolder) : value;
     }
     if (s.lbCollectionFiles.isEmpty())
         return refuse(QStringLiteral("--collection needs at least one help file (FILE.qch)"));
@@ -122,21 +112,17 @@ CollectionCommandLine ParseCollectionCommandLine(const QStringList& args, const 
 
 QString CollectionUsageText()
 {
-    return QStringLiteral("Usage: tarvel --collection OUTPUT.qhc FILE.qch... [--title TEXT] [--icon FILE.png]\n"
-                          "              [--about-menu-text TEXT] [--about-dialog-text FILE.txt]\n"
-                          "              [--start-page URL] [--home-page URL] [--cache-directory DIR]\n"
-                          "              [--no-documentation-manager] [--no-address-bar]\n"
-                          "              [--no-filter-functionality] [--no-full-text-search-fallback]\n"
-                          "\n"
-                          "Builds a Qt help collection file (.qhc) of the Qt help files for Qt Assistant:\n"
-                          "writes the collection project OUTPUT.qhcp beside it and runs qhelpgenerator.\n"
-                          "The help files, the icon and the about text file are named in the project\n"
-                          "relative to the collection's folder; relative paths start at the working\n"
-                          "directory. OUTPUT.qhc is replaced only when qhelpgenerator succeeded, and\n"
-                          "Qt Assistant's own copy of the collection is then deleted.\n"
-                          "\n"
-                          "Exit status: 0 when the .qhc was produced, 1 after an error, the exit status\n"
-                          "of qhelpgenerator when it failed, 2 for a command line that is refused.\n");
+    return BatchSynopsis(BatchDoor::Collection, QStringLiteral("Usage: tarvel "))
+           + QStringLiteral("\n"
+                            "Builds a Qt help collection file (.qhc) of the Qt help files for Qt Assistant:\n"
+                            "writes the collection project OUTPUT.qhcp beside it and runs qhelpgenerator.\n"
+                            "The help files, the icon and the about text file are named in the project\n"
+                            "relative to the collection's folder; relative paths start at the working\n"
+                            "directory. OUTPUT.qhc is replaced only when qhelpgenerator succeeded, and\n"
+                            "Qt Assistant's own copy of the collection is then deleted.\n"
+                            "\n"
+                            "Exit status: 0 when the .qhc was produced, 1 after an error, the exit status\n"
+                            "of qhelpgenerator when it failed, 2 for a command line that is refused.\n");
 }
 
 int RunCollectionBatch(int argc, char** argv)

@@ -1,7 +1,7 @@
 #pragma once
-// The batch door for help collections:
-//   tarvel --collection OUT.qhc FILE.qch... [--title T] [other fields]
-// read into the collection settings, for build scripts and the program's manual.
+// The batch door for help collections, "tarvel --collection OUT.qhc FILE.qch...
+// [fields]" (the fields' options: BatchOptions), read into the collection
+// settings, for build scripts and the program's manual.
 
 #include "qthelp/collection/CollectionSettings.h"
 

@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+#include "app/BatchOptions.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
 
@@ -42,9 +43,10 @@ ConsoleOutput AttachConsole(const QStringList& args)
 {
     const QString arg4 = args.value(3);
     bool ready = false;
-    if (LowerAscii(arg4) == u"-stdout" && isConsoleLikeType(STDOUT_FILENO))
+    if (LowerAscii(arg4) == BatchOptionOf(BatchOptionId::Stdout).name && isConsoleLikeType(STDOUT_FILENO))
         ready = writeProbe(STDOUT_FILENO);
-    if (!ready && arg4 != u"-fc")
+    // "-fc" counts only in lower case.
+    if (!ready && arg4 != BatchOptionOf(BatchOptionId::Fc).name)
         ready = isWritable(STDOUT_FILENO);
     if (ready && !writeProbe(STDOUT_FILENO))
         ready = false;

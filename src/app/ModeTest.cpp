@@ -1,5 +1,6 @@
 #include "app/ModeTest.h"
 
+#include "app/BatchOptions.h"
 #include "app/ShelfCommandLine.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
@@ -14,7 +15,7 @@ QString BatchCommandLineProblem(const QStringList& args)
         return QStringLiteral("the help file \"%1\" does not end in .chm").arg(QuoteForLog(args[0]));
     if (args.size() < 2)
         return QStringLiteral("\"-o\" and the output file must follow the help file");
-    if (LowerAscii(args[1]) != u"-o")
+    if (LowerAscii(args[1]) != BatchOptionOf(BatchOptionId::Output).name)
         return QStringLiteral("\"-o\" must follow the help file, not \"%1\"").arg(QuoteForLog(args[1]));
     if (args.size() < 3)
         return QStringLiteral("\"-o\" needs the output file");
@@ -28,23 +29,23 @@ QString BatchOptionProblem(const QStringList& args)
     // Every position counts, the value positions of other options included, as
     // the batch command line applies them.
     for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString option = LowerAscii(args[i]);
-        if (option != u"-o" && option != u"-log")
+        const BatchOption* o = FindBatchOption(LowerAscii(args[i]), BatchDoor::Single);
+        if (!o || (o->id != BatchOptionId::Output && o->id != BatchOptionId::Log))
             continue;
         if (i + 1 < args.size() && !args[i + 1].isEmpty())
             continue;
         return QStringLiteral("\"%1\" needs %2")
             .arg(QuoteForLog(args[i]),
-                 option == u"-o" ? QStringLiteral("the output file") : QStringLiteral("the log file"));
+                 o->id == BatchOptionId::Output ? QStringLiteral("the output file") : QStringLiteral("the log file"));
     }
     return QString();
 }
 
 StartMode ChooseStartMode(const QStringList& args, bool hasDisplay)
 {
-    if (args.contains(QStringLiteral("--help")))
+    if (args.contains(BatchOptionOf(BatchOptionId::Help).name))
         return StartMode::Help;
-    if (args.contains(QStringLiteral("--version")))
+    if (args.contains(BatchOptionOf(BatchOptionId::Version).name))
         return StartMode::Version;
     if (IsBatchCommandLine(args))
         return BatchOptionProblem(args).isEmpty() ? StartMode::Batch : StartMode::Usage;

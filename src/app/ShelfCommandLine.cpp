@@ -1,6 +1,7 @@
 #include "app/ShelfCommandLine.h"
 
 #include "app/BatchCommandLine.h"
+#include "app/BatchOptions.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
 
@@ -15,22 +16,20 @@ bool isHelpFile(const QString& arg)
     return !arg.startsWith(u'-') && LowerAscii(ExtractFileExt(arg)) == u".chm";
 }
 
-// The options that name one help's Qt help settings.
-const QStringList kQtHelpOptions = {QStringLiteral("-namespace"), QStringLiteral("-virtualfolder"),
-                                    QStringLiteral("-customfilter"), QStringLiteral("-customfilterattributes")};
-
 } // namespace
 
 bool IsShelfCommandLine(const QStringList& args)
 {
     if (args.isEmpty() || !isHelpFile(args.first()))
         return false;
-    if (args.size() > 1 && LowerAscii(args[1]) == u"-o")
+    const QString& output = BatchOptionOf(BatchOptionId::Output).name;
+    const QString& outputFolder = BatchOptionOf(BatchOptionId::OutputFolder).name;
+    if (args.size() > 1 && LowerAscii(args[1]) == output)
         return false;
     if (args.size() > 1 && isHelpFile(args[1]))
         return true;
     for (const QString& arg : args)
-        if (LowerAscii(arg) == u"-d")
+        if (LowerAscii(arg) == outputFolder)
             return true;
     return false;
 }
@@ -43,7 +42,11 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
         return c;
     };
     QSet<QString> given;
-    QStringList qtHelpValues(kQtHelpOptions.size());
+    // The Qt help options' values, set when every argument has been read.
+    QString nameSpace;
+    QString virtualFolder;
+    QString customFilter;
+    QString customFilterAttributes;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const QString option = LowerAscii(arg);
@@ -51,21 +54,29 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
             c.helps << ResolveCommandLinePath(workingDir, arg);
             continue;
         }
-        if (option == u"-o")
+        const BatchOption* o = FindBatchOption(option);
+        if (o && o->id == BatchOptionId::Output)
             return refuse(QStringLiteral("\"-o\" names one output file; with -d each help file gets its own"));
-        const bool takesValue = option == u"-d" || option == u"-j" || option == u"-log" || option == u"--collection"
-                                || option == u"--title" || kQtHelpOptions.contains(option);
-        if (takesValue) {
-            if (i + 1 >= args.size() || (option != u"--title" && args[i + 1].isEmpty()))
+        if (o && o->use(BatchDoor::Shelf) == BatchUse::No)
+            o = nullptr;
+        if (o && o->takesValue()) {
+            if (i + 1 >= args.size() || (o->id != BatchOptionId::Title && args[i + 1].isEmpty()))
                 return refuse(QStringLiteral("\"%1\" needs a value").arg(QuoteForLog(arg)));
             const QString value = args[++i];
             if (given.contains(option))
                 c.warnings << QStringLiteral("Warning: option \"%1\" is given more than once; the last one counts")
                                   .arg(QuoteForLog(arg));
             given.insert(option);
-            if (option == u"-d") {
+            const auto qtHelp = [&](QString& field) {
+                field = value;
+                if (!c.givenQtHelpOptions.contains(option))
+                    c.givenQtHelpOptions << option;
+            };
+            switch (o->id) {
+            case BatchOptionId::OutputFolder:
                 c.outputFolder = ResolveCommandLinePath(workingDir, value);
-            } else if (option == u"-j") {
+                break;
+            case BatchOptionId::Jobs: {
                 bool ok = false;
                 const int jobs = value.toInt(&ok);
                 if (!ok || jobs < 1 || jobs > kMaxShelfJobs)
@@ -73,27 +84,42 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
                                       .arg(kMaxShelfJobs)
                                       .arg(QuoteForLog(value)));
                 c.jobs = jobs;
-            } else if (option == u"-log") {
+                break;
+            }
+            case BatchOptionId::Log:
                 c.logFile = ResolveCommandLinePath(workingDir, value);
-            } else if (option == u"--collection") {
+                break;
+            case BatchOptionId::Collection:
                 if (LowerAscii(ExtractFileExt(value)) != u".qhc")
                     return refuse(
                         QStringLiteral("the collection file \"%1\" does not end in .qhc").arg(QuoteForLog(value)));
                 c.collection = ResolveCommandLinePath(workingDir, value);
-            } else if (option == u"--title") {
+                break;
+            case BatchOptionId::Title:
                 c.title = value;
-            } else {
-                qtHelpValues[kQtHelpOptions.indexOf(option)] = value;
-                if (!c.givenQtHelpOptions.contains(option))
-                    c.givenQtHelpOptions << option;
+                break;
+            case BatchOptionId::Namespace:
+                qtHelp(nameSpace);
+                break;
+            case BatchOptionId::VirtualFolder:
+                qtHelp(virtualFolder);
+                break;
+            case BatchOptionId::CustomFilter:
+                qtHelp(customFilter);
+                break;
+            case BatchOptionId::CustomFilterAttributes:
+                qtHelp(customFilterAttributes);
+                break;
+            default:
+                break;
             }
             continue;
         }
-        if (option == u"-norewrite") {
+        if (o && o->id == BatchOptionId::NoRewrite) {
             c.rewrite = false;
-        } else if (option == u"-qhelpgenerator") {
+        } else if (o && o->id == BatchOptionId::QhelpGenerator) {
             c.generator = true;
-        } else if (option == u"-nomerge") {
+        } else if (o && o->id == BatchOptionId::NoMerge) {
             c.merge = false;
         } else {
             c.warnings << (arg.startsWith(u'-') ? QStringLiteral("Warning: unknown option \"%1\" ignored")
@@ -111,10 +137,10 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
                           .arg(c.givenQtHelpOptions.first()));
     if (!c.title.isNull() && c.collection.isEmpty())
         c.warnings << QStringLiteral("Warning: \"--title\" ignored: it names the title of a --collection");
-    c.nameSpace = qtHelpValues[0];
-    c.virtualFolder = qtHelpValues[1];
-    c.customFilter = qtHelpValues[2];
-    c.customFilterAttributes = qtHelpValues[3];
+    c.nameSpace = nameSpace;
+    c.virtualFolder = virtualFolder;
+    c.customFilter = customFilter;
+    c.customFilterAttributes = customFilterAttributes;
     return c;
 }
 

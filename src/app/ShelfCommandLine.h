@@ -1,8 +1,7 @@
 #pragma once
-// The batch command line for a shelf of help files:
-//   tarvel A.chm B.chm ... -d OUTDIR [-j N] [-log FILE] [--collection OUT.qhc
-//          [--title T]] [-norewrite] [-qhelpgenerator] [-nomerge]
-// each help converted into OUTDIR/<name>.qch with the settings it would get alone.
+// The batch command line for a shelf of help files, "tarvel A.chm B.chm ... -d
+// OUTDIR [options]" (the options: BatchOptions), each help converted into
+// OUTDIR/<name>.qch with the settings it would get alone.
 
 #include <QString>
 #include <QStringList>

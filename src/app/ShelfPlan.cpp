@@ -1,5 +1,6 @@
 #include "app/ShelfPlan.h"
 
+#include "app/BatchOptions.h"
 #include "app/HelpConfiguration.h"
 #include "chm/CHMReader.h"
 #include "util/LogQuote.h"
@@ -42,16 +43,16 @@ ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generato
             }
         }
         // A single help takes the Qt help options as a lone conversion does.
-        const auto given = [&](const char* option) {
-            return commandLine.givenQtHelpOptions.contains(QLatin1String(option));
+        const auto given = [&](BatchOptionId option) {
+            return commandLine.givenQtHelpOptions.contains(BatchOptionOf(option).name);
         };
-        if (given("-namespace"))
+        if (given(BatchOptionId::Namespace))
             s.edNamespace = commandLine.nameSpace;
-        if (given("-virtualfolder"))
+        if (given(BatchOptionId::VirtualFolder))
             s.edVirtualFolder = commandLine.virtualFolder;
-        if (given("-customfilter"))
+        if (given(BatchOptionId::CustomFilter))
             s.edCustomFilterName = commandLine.customFilter;
-        if (given("-customfilterattributes"))
+        if (given(BatchOptionId::CustomFilterAttributes))
             s.edCustomFilterAttributes = commandLine.customFilterAttributes;
         plan.members.push_back(std::move(member));
     }

@@ -72,6 +72,10 @@ public:
     // Raises ECHMFileError when the file is missing or cannot be read, and for a
     // file larger than kMaxFileInMemory, which only CopyFileTo reads.
     QByteArray GetFile(const QString& aFile);
+    // The largest internal file read whole, whoever reads it: the help's own
+    // tables (#STRINGS, the keyword trees), its sitemaps, style sheets and pages.
+    // A declared length beyond it is refused before anything is allocated. The
+    // conversion's pipeline holds whole only smaller files (PipelineOptions).
     static constexpr qint64 kMaxFileInMemory = 64 * 1024 * 1024;
     // Writes the internal file's bytes to target as they are decoded, so that a file
     // of any size passes through little memory; leaves the current stream alone.

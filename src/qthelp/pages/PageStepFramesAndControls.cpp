@@ -16,8 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Titles longer than this are cut; a title is read from the page's first bytes.
-constexpr qsizetype kTitleBytes = 64 * 1024;
+// Of a page a frame shows, the first bytes searched for the title that names
+// the frame's link in the page of links replacing a frameset: a link's text,
+// found in the head, not the page's own title in the Qt help file.
+constexpr qsizetype kFrameTargetTitleBytes = 64 * 1024;
+// A link's text taken from a title is cut to this many characters.
 constexpr qsizetype kMaxTitle = 500;
 
 // The text between <tag ...> at element e and its end tag, or the page's end.
@@ -56,7 +59,7 @@ QString PageStep::titleOf(const QString& chmPath) const
         return QString();
     QString text;
     try {
-        text = DecodePage(m_read(path).left(kTitleBytes), m_codePage);
+        text = DecodePage(m_read(path).left(kFrameTargetTitleBytes), m_codePage);
     } catch (const std::exception&) {
         text.clear();
     }

@@ -424,7 +424,8 @@ bool QchWriter::finish(const HelpProject& project, QString* error)
     }
     m_keywordsWritten = rows;
     // Each keyword row with each filter attribute, keyword by keyword, in one
-    // statement: a statement a row cost a third of the keywords' time.
+    // statement: a statement a row is run as often as there are keywords
+    // (figures: bench/README.md).
     if (rows > 0 && !m_attributeIds.isEmpty()) {
         // The attributes in their order, as a table: (ord, attribute).
         QStringList attributes;

@@ -25,8 +25,8 @@ class SqliteStatement;
 // A file's bytes as the database stores them, in qCompress's layout: their
 // length in four bytes, big-endian, then a zlib stream at zlib's default level.
 // Any zlib stream reads back the same; the stream comes from libdeflate, which
-// packs as tightly as zlib at that level in well under half the time. Safe on
-// any thread.
+// packs as tightly as zlib at that level, in less time (figures:
+// bench/README.md). Safe on any thread.
 QByteArray CompressQchFileData(const QByteArray& bytes);
 
 // The title the help generator gives a file: for a name ending in ".html" or

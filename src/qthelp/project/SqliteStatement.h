@@ -1,7 +1,7 @@
 #pragma once
 // A prepared statement run straight on SQLite, for the rows the writer repeats
-// by the ten thousand: Qt's SQL layer spends several times SQLite's own time
-// on every bound value.
+// by the ten thousand: Qt's SQL layer formats a name and looks it up for every
+// bound value, more work than SQLite's own (figures: bench/README.md).
 
 #include <QByteArray>
 #include <QString>

@@ -15,6 +15,9 @@
 
 namespace tarvel {
 
+// The reading thread reads whole only files the reader gives whole.
+static_assert(PipelineOptions{}.maxFileProcessedWhole <= TCHMReader::kMaxFileInMemory);
+
 namespace {
 
 // Writes what it is given into two devices: a file copied into two sinks is
@@ -124,7 +127,7 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
     if (planned.kind == PlannedKind::Page)
         out.note = QStringLiteral("Page \"%1\" is larger than %2 MiB: written as it is, not converted to UTF-8")
                        .arg(QuoteForLog(planned.chmPath))
-                       .arg(m_options.maxFileInMemory / (1024 * 1024));
+                       .arg(m_options.maxFileProcessedWhole / (1024 * 1024));
     out.forSinks.resize(m_sinks.size());
     const QString& name = planned.file.fileText;
     const auto fromHelp = [&](QIODevice& target) { return helpOf(planned).file->copyTo(planned.chmPath, target); };
@@ -204,13 +207,13 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
                 if (stop)
                     break;
                 ++filesInFlight;
-                bytesInFlight += std::min(planned.size, m_options.maxFileInMemory);
+                bytesInFlight += std::min(planned.size, m_options.maxFileProcessedWhole);
             }
             if (!planned.refused.isEmpty()) {
                 finish(i, failed(planned, planned.refused));
                 continue;
             }
-            if (planned.size > m_options.maxFileInMemory) {
+            if (planned.size > m_options.maxFileProcessedWhole) {
                 finish(i, copy(planned));
                 continue;
             }
@@ -260,7 +263,7 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
             file = std::move(it->second);
             ready.erase(it);
             --filesInFlight;
-            bytesInFlight -= std::min(files[next].size, m_options.maxFileInMemory);
+            bytesInFlight -= std::min(files[next].size, m_options.maxFileProcessedWhole);
             ++next;
             roomToRead.notify_one();
         }

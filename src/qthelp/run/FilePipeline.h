@@ -62,9 +62,14 @@ struct PipelineOptions {
     // Read but not yet handed on: the reading thread waits beyond either.
     qint64 maxBytesInFlight = 48 * 1024 * 1024;
     int maxFilesInFlight = 64;
-    // Files larger than this never are whole in memory: the reading thread
-    // copies them into the sinks; pages among them are written as they are.
-    qint64 maxFileInMemory = 16 * 1024 * 1024;
+    // The largest file the pipeline holds whole (to convert a page, to prepare
+    // a file for the sinks); larger ones never are whole in memory: the reading
+    // thread copies them into the sinks as they are decoded, and pages among
+    // them are written as they are. Below the reader's TCHMReader::kMaxFileInMemory,
+    // which bounds any one read: a page in flight is held several times over
+    // (its bytes, its text, the converted page, the compressed file), on every
+    // worker at once.
+    qint64 maxFileProcessedWhole = 16 * 1024 * 1024;
 };
 
 // The number of processors this process may run on (its affinity), at least 1.

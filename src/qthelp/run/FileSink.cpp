@@ -10,8 +10,10 @@ namespace tarvel {
 
 namespace {
 
-// A page read in part for its title when it never is whole in memory.
-constexpr qsizetype kTitleBytes = 1024 * 1024;
+// Of a file copied into the writer (one the pipeline does not hold whole), the
+// first bytes kept to read its title from. A file held whole is titled from all
+// of it, as the generator titles every file.
+constexpr qsizetype kCopiedFileTitleBytes = 1024 * 1024;
 
 // Takes the bytes of a file that is copied into the writer: compresses them and
 // keeps the first ones for the title.
@@ -26,8 +28,8 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (head.size() < kTitleBytes)
-            head.append(data, std::min<qint64>(size, kTitleBytes - head.size()));
+        if (head.size() < kCopiedFileTitleBytes)
+            head.append(data, std::min<qint64>(size, kCopiedFileTitleBytes - head.size()));
         compressor.add(data, size);
         return size;
     }

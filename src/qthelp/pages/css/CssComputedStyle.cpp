@@ -44,8 +44,8 @@ struct Number {
 };
 
 // The number a token's digits write ("12", "-1.5", ".5e2"), read as
-// QString::toDouble reads it but without its locale machinery, which took a
-// tenth of the page step: every declaration is read again for every element.
+// QString::toDouble reads it but without its locale machinery: every
+// declaration is read again for every element (figures: bench/README.md).
 bool readNumber(QStringView text, double* value)
 {
     char digits[64];
