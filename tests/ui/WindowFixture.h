@@ -78,6 +78,12 @@ protected:
             choices.push_back(choice);
             return nextChoice;
         };
+        s.chooseFiles = [this](QWidget*, const FileChoice& choice) {
+            choices.push_back(choice);
+            if (!nextChoices.isEmpty())
+                return nextChoices;
+            return nextChoice.isEmpty() ? QStringList() : QStringList{nextChoice};
+        };
         s.startProgram = [this](const QString& program, const QStringList& args) {
             started.push_back(QStringList{program} + args);
         };
@@ -86,7 +92,10 @@ protected:
             return openUrlSucceeds;
         };
         s.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
-        s.showInFileManager = [this](const QString& file) { shownInFileManager.push_back(file); };
+        s.showInFileManager = [this](const QString& file) {
+            shownInFileManager.push_back(file);
+            return fileManagerFound;
+        };
         s.ask = [this](QWidget*, const QString& question) {
             questions.push_back(question);
             return answerYes;
@@ -119,6 +128,7 @@ protected:
     QString settingsFile;
     QString programFolder;
     QString nextChoice;               // what the next file dialog answers ("" cancels)
+    QStringList nextChoices;          // what a dialog of several files answers, when not empty
     std::vector<FileChoice> choices;  // what the dialogs were asked
     std::vector<QStringList> started; // program and arguments
     std::vector<QUrl> opened;
@@ -127,6 +137,7 @@ protected:
     QStringList questions;       // questions asked
     bool answerYes = true;       // what they are answered
     QStringList shownInFileManager;
+    bool fileManagerFound = true; // whether a file manager showed the file
 
 private:
     QTemporaryDir m_dir;
