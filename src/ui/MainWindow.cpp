@@ -221,6 +221,39 @@ WindowServices WindowServices::Desktop()
     s.startProgram = [](const QString& program, const QStringList& arguments) {
         QProcess::startDetached(program, arguments);
     };
+    // The Assistant of "Open in Assistant": one process, told by its remote
+    // control to show the next file instead of a second Assistant on top of the
+    // first. It is never deleted, since deleting a QProcess kills its program:
+    // Assistant stays open when Tarvel ends (its stdin then just closes).
+    static QProcess* assistant = nullptr;
+    s.startAssistant = [](const QString& program, const QStringList& arguments) {
+        if (assistant && assistant->state() == QProcess::NotRunning) {
+            delete assistant;
+            assistant = nullptr;
+        }
+        if (assistant) // still running: it is left to the user
+            assistant = nullptr;
+        auto* process = new QProcess;
+        process->setProgram(program);
+        process->setArguments(arguments + QStringList{QStringLiteral("-enableRemoteControl")});
+        // Its output goes nowhere: no pipe that could fill, or break when Tarvel ends.
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start();
+        if (!process->waitForStarted(10000)) {
+            delete process;
+            return false;
+        }
+        assistant = process;
+        return true;
+    };
+    s.tellAssistant = [](const QStringList& commands) {
+        if (!assistant || assistant->state() != QProcess::Running)
+            return false;
+        for (const QString& command : commands)
+            assistant->write(command.toUtf8() + '\n');
+        return assistant->waitForBytesWritten(5000);
+    };
     s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.showInFileManager = showInDesktopFileManager;
     s.showMessage = [](QWidget* parent, const QString& text) {

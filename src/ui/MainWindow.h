@@ -81,6 +81,12 @@ struct WindowServices {
     // The chosen files of a dialog that takes several; empty when cancelled.
     std::function<QStringList(QWidget* parent, const FileChoice& choice)> chooseFiles;
     std::function<void(const QString& program, const QStringList& arguments)> startProgram;
+    // Starts Qt Assistant with its remote control (-enableRemoteControl is
+    // added to arguments) and keeps it at hand; false when it did not start.
+    std::function<bool(const QString& assistant, const QStringList& arguments)> startAssistant;
+    // Sends the remote-control commands to the Assistant started last; false
+    // when none started by this program runs any more.
+    std::function<bool(const QStringList& commands)> tellAssistant;
     // False when no program opened the address.
     std::function<bool(const QUrl& url)> openUrl;
     // Shows the file in the desktop's file manager; false when no file manager

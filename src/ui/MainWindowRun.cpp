@@ -292,10 +292,22 @@ void TFrmQTMain::showStatus(const QString& text, StatusKind kind)
     }
 }
 
+// The first time Qt Assistant starts on a collection of Tarvel's own that
+// holds the new file; while that Assistant runs, later files are shown in it by
+// its remote control, instead of a second Assistant on top of the first.
 void TFrmQTMain::btnOpenInAssistantClick()
 {
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
     if (m_finishedOutput.isEmpty() || assistant.isEmpty())
+        return;
+    // Opened at the help's first page, not at an empty one.
+    const QString start = FirstContentsPage(m_finishedOutput);
+    // A file converted again is registered again: Assistant reads it anew.
+    QStringList commands{QStringLiteral("unregister ") + m_finishedOutput,
+                         QStringLiteral("register ") + m_finishedOutput};
+    if (!start.isEmpty())
+        commands << QStringLiteral("setSource ") + start << QStringLiteral("syncContents");
+    if (m_services.tellAssistant && m_services.tellAssistant(commands))
         return;
     const QString collection = PreviewCollectionPath();
     QString why;
@@ -304,11 +316,10 @@ void TFrmQTMain::btnOpenInAssistantClick()
         return;
     }
     QStringList arguments{QStringLiteral("-collectionFile"), collection};
-    // Opened at the help's first page, not at an empty one.
-    if (const QString start = FirstContentsPage(m_finishedOutput); !start.isEmpty())
+    if (!start.isEmpty())
         arguments << QStringLiteral("-showUrl") << start;
-    if (m_services.startProgram)
-        m_services.startProgram(assistant, arguments);
+    if (m_services.startAssistant && !m_services.startAssistant(assistant, arguments))
+        showMessage(QStringLiteral("Qt Assistant (%1) could not be started.").arg(QDir::toNativeSeparators(assistant)));
 }
 
 void TFrmQTMain::btnShowInFolderClick()

@@ -227,6 +227,15 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
         ASSERT_TRUE(w.btnShowInFolder->isVisible());
         w.btnShowInFolder->click();
         EXPECT_EQ(shownInFileManager, QStringList{output});
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        // Without a file manager the user is told so, and where the file is.
+        fileManagerFound = false;
+        w.btnShowInFolder->click();
+        fileManagerFound = true;
+        EXPECT_EQ(messages, QStringList{QStringLiteral("No file manager was found to show sample.qch. The file is in "
+                                                       "the folder %1.")
+                                            .arg(path(QStringLiteral("out")))});
+        messages.clear();
         ASSERT_TRUE(w.btnOpenInAssistant->isVisible());
         const QString assistant = FindAssistant(w.EdQtHelpGenerator->text());
         TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
@@ -246,6 +255,21 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
                                QStringLiteral("qthelp://org.tarvel.sample.1.0/sample/") + firstPage}));
         // Assistant gets a collection of its own that holds the new file alone.
         EXPECT_EQ(registeredFiles(started[0][2]), QStringList{output});
+        // A second click while that Assistant runs shows the file in it, through
+        // its remote control, instead of starting another.
+        w.btnOpenInAssistant->click();
+        EXPECT_EQ(started.size(), 1u);
+        ASSERT_EQ(toldAssistant.size(), 1u);
+        EXPECT_EQ(toldAssistant[0],
+                  (QStringList{QStringLiteral("unregister ") + output, QStringLiteral("register ") + output,
+                               QStringLiteral("setSource qthelp://org.tarvel.sample.1.0/sample/") + firstPage,
+                               QStringLiteral("syncContents")}));
+        // Once the user closed it, the next click starts one again.
+        assistantRuns = false;
+        w.btnOpenInAssistant->click();
+        EXPECT_EQ(started.size(), 2u);
+        toldAssistant.clear();
+        assistantRuns = false;
         shownInFileManager.clear();
     }
 }

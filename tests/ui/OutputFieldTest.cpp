@@ -143,7 +143,8 @@ TEST_F(OutputField, AnOutputThatCannotBeWrittenSaysWhy)
     } cases[] = {
         {path(QStringLiteral("no/such/x.qch")),
          QStringLiteral("the folder \"%1\" does not exist").arg(path(QStringLiteral("no/such")))},
-        {path(QStringLiteral("afile/x.qch")), QStringLiteral("\"%1\" is not a folder").arg(path(QStringLiteral("afile")))},
+        {path(QStringLiteral("afile/x.qch")),
+         QStringLiteral("\"%1\" is not a folder").arg(path(QStringLiteral("afile")))},
         {path(QStringLiteral("out/readonly.qch")), QStringLiteral("the file is read-only")},
         {path(QStringLiteral("out/folder.qch")), QStringLiteral("it is a folder")},
         {path(QStringLiteral("out/fine.qch")), QString()},

@@ -87,6 +87,17 @@ protected:
         s.startProgram = [this](const QString& program, const QStringList& args) {
             started.push_back(QStringList{program} + args);
         };
+        s.startAssistant = [this](const QString& program, const QStringList& args) {
+            started.push_back(QStringList{program} + args);
+            assistantRuns = true;
+            return true;
+        };
+        s.tellAssistant = [this](const QStringList& commands) {
+            if (!assistantRuns)
+                return false;
+            toldAssistant.push_back(commands);
+            return true;
+        };
         s.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openUrlSucceeds;
@@ -127,10 +138,12 @@ protected:
 
     QString settingsFile;
     QString programFolder;
-    QString nextChoice;               // what the next file dialog answers ("" cancels)
-    QStringList nextChoices;          // what a dialog of several files answers, when not empty
-    std::vector<FileChoice> choices;  // what the dialogs were asked
-    std::vector<QStringList> started; // program and arguments
+    QString nextChoice;                     // what the next file dialog answers ("" cancels)
+    QStringList nextChoices;                // what a dialog of several files answers, when not empty
+    std::vector<FileChoice> choices;        // what the dialogs were asked
+    std::vector<QStringList> started;       // program and arguments
+    bool assistantRuns = false;             // the Assistant started last still runs
+    std::vector<QStringList> toldAssistant; // commands sent to it
     std::vector<QUrl> opened;
     bool openUrlSucceeds = true; // what opening an address answers
     QStringList messages;        // texts of the message boxes

@@ -21,7 +21,6 @@
 #include <QSettings>
 #include <QTabWidget>
 
-
 using namespace tarvel;
 using namespace tarvel::test;
 
