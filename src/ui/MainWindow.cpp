@@ -111,7 +111,7 @@ public:
     explicit LogoLabel(QPixmap logo) : m_logo(std::move(logo))
     {
         setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumSize(kLogoSize * 2 / 5);
         setMaximumSize(kLogoSize);
         rescale(kLogoSize);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace tarvel {
 
@@ -60,8 +61,15 @@ void TFrmQTMain::FormCreate()
     m_outputFolder = stored.outputFolder;
     cbCreateInlineCSS->setChecked(stored.rewritePages);
     cbMergeHelpFiles->setChecked(stored.mergeHelpFiles);
-    if (!stored.windowGeometry.isEmpty())
-        restoreGeometry(stored.windowGeometry);
+    if (stored.windowGeometry.isEmpty() || !restoreGeometry(stored.windowGeometry)) {
+        // The first start: the usual size where it fits the screen, else as much
+        // of the screen as the desktop leaves free (at scale factor 2 a 1600 by
+        // 1000 screen holds 800 by 500 of the window's pixels).
+        if (const QScreen* display = screen()) {
+            const QSize room = display->availableGeometry().size() - QSize(16, 48); // the frame
+            resize(kDefaultWindowSize.boundedTo(room).expandedTo(minimumSizeHint()));
+        }
+    }
     QString projectError;
     const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
     // A project that cannot be read does not end the start-up: the stored list

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
@@ -61,11 +62,14 @@ void select(QListWidget* list, int row)
 
 using MainWindow = WindowFixture;
 
-TEST_F(MainWindow, OpensAt907By613WithThreeTabs)
+// The first start opens at 907 by 613, or at what the screen holds of it (the
+// test platform's screen is 800 by 600).
+TEST_F(MainWindow, OpensAt907By613OrWhatTheScreenHoldsWithThreeTabs)
 {
     TFrmQTMain& w = window();
     EXPECT_EQ(w.windowTitle(), u"Quennet Tarvel");
-    EXPECT_EQ(w.size(), QSize(907, 613));
+    const QSize room = w.screen()->availableGeometry().size() - QSize(16, 48);
+    EXPECT_EQ(w.size(), QSize(907, 613).boundedTo(room));
     ASSERT_EQ(w.pgMainOptions->count(), 3);
     EXPECT_EQ(plain(w.pgMainOptions->tabText(0)), u"Convert HTML Help to Qt Help");
     EXPECT_EQ(plain(w.pgMainOptions->tabText(1)), u"Create Collection File");

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -76,7 +77,7 @@ TEST_F(WindowLayout, GrowsWithTheLogAndFitsASmallScreen)
         QFile::remove(settingsFile); // not the size the case before left
         TFrmQTMain& w = window();
         EXPECT_FALSE(w.windowFlags() & Qt::CustomizeWindowHint) << "the desktop's own frame, with maximise";
-        EXPECT_EQ(w.size(), QSize(907, 613));
+        EXPECT_EQ(w.size(), QSize(907, 613).boundedTo(w.screen()->availableGeometry().size() - QSize(16, 48)));
         w.show();
         settle();
         const QSize least = w.minimumSizeHint();
