@@ -111,7 +111,7 @@ public:
     explicit LogoLabel(QPixmap logo) : m_logo(std::move(logo))
     {
         setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
         setMinimumSize(kLogoSize * 2 / 5);
         setMaximumSize(kLogoSize);
         rescale(kLogoSize);
@@ -332,8 +332,10 @@ void TFrmQTMain::buildLayout()
     // the logo gets smaller.
     auto* left = new QVBoxLayout;
     left->setSpacing(9);
-    left->addWidget(imgLogo, 0, Qt::AlignHCenter | Qt::AlignTop);
-    left->addWidget(info, 1);
+    // The logo takes three sevenths of the column's height, up to its full size;
+    // in a low window it shrinks along with the room of the about text.
+    left->addWidget(imgLogo, 3, Qt::AlignHCenter | Qt::AlignTop);
+    left->addWidget(info, 4);
     auto* leftColumn = new QWidget;
     leftColumn->setLayout(left);
     left->setContentsMargins(2, 2, 0, 6);
