@@ -78,6 +78,11 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
+# The help of 20,000 pages, from the benchmarks' cache (built there once), for
+# all but the tab pictures.
+large=
+[ "$tabsonly" = 1 ] || large=$("$here/bench/make_large_chm.sh" --reference)
+
 mkdir -p "$out" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
@@ -87,9 +92,6 @@ if [ "$manual" = 0 ]; then
   XDG_CONFIG_HOME="$work/config-tabs" TARVEL_SCREENSHOTS="$out" timeout 60 "$tarvel"
 fi
 [ "$tabsonly" = 1 ] && exit 0
-
-# The help of 20,000 pages, from the benchmarks' cache (built there once).
-large=$("$here/bench/make_large_chm.sh" --reference)
 
 # Starts the window on the settings in $1 (a Tarvel.conf), waits until it is
 # shown and active; sets $window and $app.
