@@ -16,10 +16,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -287,4 +289,55 @@ TEST_F(RunEnd, TheStatusLineSaysHowItEndedInWordsWithAnIcon)
         EXPECT_FALSE(w.btnOpenInAssistant->isVisible());
         closeWindow();
     }
+}
+
+// A stop question that is still open when the run ends by itself goes away:
+// there is nothing left to stop, and a late Yes must not act on the next run.
+TEST_F(RunEnd, AStopQuestionGoesAwayWhenTheRunEndsFirst)
+{
+    const QString chm = path(QStringLiteral("in/help.chm"));
+    writeFile(chm, ManyPagesHelp(20));
+    WindowServices s = services();
+    bool askedAndClosed = false;
+    s.ask = [&](QWidget* parent, const QString& question) {
+        // As the desktop's question: a message box of the window, named so.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quennet Tarvel"), question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setObjectName(QStringLiteral("stopQuestion"));
+        const bool yes = box.exec() == QMessageBox::Yes;
+        askedAndClosed = true;
+        return yes;
+    };
+    TFrmQTMain w(s);
+    w.EdQtHelpGenerator->setText(
+        WriteFakeGenerator(path(QStringLiteral("qt/qhelpgenerator")), "sleep 1\nprintf new > \"$3\"\n"));
+    w.cbUseQhelpgenerator->setChecked(true);
+    w.WMDropFiles({chm});
+    w.EdQCH->setText(output);
+    w.edNamespace->setText(QStringLiteral("org.example.help"));
+    w.EnableButtons();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    // Should the question stay, it is answered No after a while, so that the
+    // test ends and fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, [&w] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>())
+            box->done(QMessageBox::No);
+    });
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
+    QElapsedTimer clock;
+    clock.start();
+    w.btnPublish->click();
+    ASSERT_TRUE(w.isRunning());
+    QTimer::singleShot(50, &w, [&] {
+        guard.start(30000);
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(ended.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(askedAndClosed, 5000);
+    EXPECT_LT(clock.elapsed(), 20000) << "the question went away with the run, not by the guard";
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_EQ(readFile(output), "new");
 }
