@@ -62,12 +62,14 @@ void TFrmQTMain::FormCreate()
     cbCreateInlineCSS->setChecked(stored.rewritePages);
     cbMergeHelpFiles->setChecked(stored.mergeHelpFiles);
     if (stored.windowGeometry.isEmpty() || !restoreGeometry(stored.windowGeometry)) {
-        // The first start: the usual size where it fits the screen, else as much
-        // of the screen as the desktop leaves free (at scale factor 2 a 1600 by
-        // 1000 screen holds 800 by 500 of the window's pixels).
+        // The first start: the usual size, wider when a larger desktop font needs
+        // it for the tabs' captions, where that fits the screen; else as much of
+        // the screen as the desktop leaves free (at scale factor 2 a 1600 by 1000
+        // screen holds 800 by 500 of the window's pixels).
+        const QSize wanted(qMax(kDefaultWindowSize.width(), sizeHint().width() + 8), kDefaultWindowSize.height());
         if (const QScreen* display = screen()) {
             const QSize room = display->availableGeometry().size() - QSize(16, 48); // the frame
-            resize(kDefaultWindowSize.boundedTo(room).expandedTo(minimumSizeHint()));
+            resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
         }
     }
     QString projectError;

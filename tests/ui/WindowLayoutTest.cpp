@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace tarvel;
@@ -80,12 +81,19 @@ TEST_F(WindowLayout, GrowsWithTheLogAndFitsASmallScreen)
         EXPECT_EQ(w.size(), QSize(907, 613).boundedTo(w.screen()->availableGeometry().size() - QSize(16, 48)));
         w.show();
         settle();
+        // At the width the first start takes where the screen has room, the
+        // tabs' captions need no scroll arrows.
+        w.resize(qMax(907, w.sizeHint().width() + 8), 613);
+        settle();
+        EXPECT_GE(w.pgMainOptions->width(), w.pgMainOptions->tabBar()->sizeHint().width());
         const QSize least = w.minimumSizeHint();
         EXPECT_LE(least.width(), 780);
         EXPECT_LE(least.height(), 460);
         EXPECT_GT(least.width(), 700) << "fields keep a width to read a path in";
         EXPECT_LE(w.minimumSize().width(), 780);
 
+        w.resize(907, 613);
+        settle();
         const QSize logAtStart = w.MeErrors->size();
         w.resize(1400, 950);
         settle();
