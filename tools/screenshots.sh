@@ -9,18 +9,37 @@
 #   shot-collection-error.png  Create with a help file that does not exist.
 # The last three are driven as a user drives the window: with the keyboard
 # (xdotool). Usage:
-#   tools/screenshots.sh [output-folder]   (default: build/screenshots)
+#   tools/screenshots.sh [options] [output-folder]   (default: build/screenshots)
 #   tools/screenshots.sh --manual          (the manual's pictures, into docs/manual)
+# Options (before the folder):
+#   --scale N     Qt's scale factor N (QT_SCALE_FACTOR), on a 1600 by 1000 screen
+#                 when N is more than 1 (a laptop at 200 %)
+#   --dark        a dark palette, as a dark desktop gives one
+#   --tabs-only   only the three tab pictures
 # The window reads and writes settings files of its own here, never the user's.
 # The AppStream metadata (src/ui/resources/*.metainfo.xml.in) shows the three tab
 # pictures from the web site's screenshots/ folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 manual=0
-if [ "${1:-}" = --manual ]; then
-  manual=1
-  shift
+scale=1
+dark=0
+tabsonly=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --manual) manual=1; shift ;;
+    --scale) scale=$2; shift 2 ;;
+    --dark) dark=1; shift ;;
+    --tabs-only) tabsonly=1; shift ;;
+    *) break ;;
+  esac
+done
+screen=1280x800
+if [ "$scale" != 1 ]; then
+  screen=1600x1000
+  export QT_SCALE_FACTOR=$scale
 fi
+[ "$dark" = 1 ] && export TARVEL_SCREENSHOTS_PALETTE=dark
 out=$(realpath -m "${1:-$here/build/screenshots}")
 [ "$manual" = 1 ] && out=$here/docs/manual
 
@@ -50,7 +69,7 @@ trap cleanup EXIT
 # A free display number.
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 export DISPLAY=":$display"
@@ -59,8 +78,10 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# The help of 20,000 pages, from the benchmarks' cache (built there once).
-large=$("$here/bench/make_large_chm.sh" --reference)
+# The help of 20,000 pages, from the benchmarks' cache (built there once), for
+# all but the tab pictures.
+large=
+[ "$tabsonly" = 1 ] || large=$("$here/bench/make_large_chm.sh" --reference)
 
 mkdir -p "$out" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -70,6 +91,7 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$w
 if [ "$manual" = 0 ]; then
   XDG_CONFIG_HOME="$work/config-tabs" TARVEL_SCREENSHOTS="$out" timeout 60 "$tarvel"
 fi
+[ "$tabsonly" = 1 ] && exit 0
 
 # Starts the window on the settings in $1 (a Tarvel.conf), waits until it is
 # shown and active; sets $window and $app.

@@ -51,6 +51,10 @@ StoredSettings ReadStoredSettings(const QString& settingsFile)
     s.useQhelpgenerator = settings->value(QStringLiteral("UseQhelpgenerator"), false).toBool();
     s.lastHelpFile = settings->value(QStringLiteral("LastHelpFile")).toString();
     s.lastOutputFile = settings->value(QStringLiteral("LastOutputFile")).toString();
+    s.outputFolder = settings->value(QStringLiteral("OutputFolder")).toString();
+    s.rewritePages = settings->value(QStringLiteral("RewritePages"), true).toBool();
+    s.mergeHelpFiles = settings->value(QStringLiteral("MergeHelpFiles"), true).toBool();
+    s.windowGeometry = settings->value(QStringLiteral("WindowGeometry")).toByteArray();
 
     const int count = settings->beginReadArray(kHelpFields);
     for (int i = 0; i < count && s.helpFields.size() < kMaxRememberedHelpFiles; ++i) {
@@ -82,6 +86,11 @@ void WriteStoredSettings(const StoredSettings& s, const QString& settingsFile)
     settings->setValue(QStringLiteral("UseQhelpgenerator"), s.useQhelpgenerator);
     settings->setValue(QStringLiteral("LastHelpFile"), s.lastHelpFile);
     settings->setValue(QStringLiteral("LastOutputFile"), s.lastOutputFile);
+    settings->setValue(QStringLiteral("OutputFolder"), s.outputFolder);
+    settings->setValue(QStringLiteral("RewritePages"), s.rewritePages);
+    settings->setValue(QStringLiteral("MergeHelpFiles"), s.mergeHelpFiles);
+    if (!s.windowGeometry.isEmpty())
+        settings->setValue(QStringLiteral("WindowGeometry"), s.windowGeometry);
 
     settings->remove(kHelpFields);
     settings->beginWriteArray(kHelpFields);

@@ -4,6 +4,7 @@
 // what the window remembers of the user's work: the last help and output files,
 // the Qt help fields typed for a help file, the last folder of each file chooser.
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -36,6 +37,15 @@ struct StoredSettings {
     QList<RememberedHelpFields> helpFields;
     // "ChooserFolders/<chooser>": the folder each file chooser was last closed in.
     QMap<QString, QString> chooserFolders;
+    // "OutputFolder": the folder the user chose for outputs, away from their help
+    // files; empty: each output goes beside its help file.
+    QString outputFolder;
+    // "RewritePages" and "MergeHelpFiles": the convert tab's two options.
+    bool rewritePages = true;
+    bool mergeHelpFiles = true;
+    // "WindowGeometry": the window's size, and its place where the platform
+    // lets a program place its window (QWidget::saveGeometry).
+    QByteArray windowGeometry;
 };
 
 // The list is stored as its entries each followed by ";" (a.qch;b.qch;).

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -40,6 +41,34 @@ void takeScreenshots(TFrmQTMain& window, const QString& folder)
     QTimer::singleShot(1000, &window, [next] { (*next)(0); });
 }
 
+// TARVEL_SCREENSHOTS_PALETTE=dark (with TARVEL_SCREENSHOTS or alone): a dark
+// palette, as a dark desktop gives one, for looking at the window's colours on
+// a display without a desktop theme.
+void useDarkPalette()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette p;
+    const QColor window(0x35, 0x35, 0x35);
+    const QColor base(0x2a, 0x2a, 0x2a);
+    const QColor disabled(0x80, 0x80, 0x80);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x6a, 0xb0, 0xff));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    QApplication::setPalette(p);
+}
+
 } // namespace
 
 int RunInteractive(int argc, char** argv)
@@ -51,6 +80,8 @@ int RunInteractive(int argc, char** argv)
     // The desktop entry installed with the program: Wayland desktops take its
     // name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVEL_DESKTOP_ID));
+    if (qEnvironmentVariable("TARVEL_SCREENSHOTS_PALETTE") == u"dark")
+        useDarkPalette();
     // The program ends when the window says so: a window closed during a run
     // goes away at once, but the run must clean up before the event loop ends.
     QApplication::setQuitOnLastWindowClosed(false);

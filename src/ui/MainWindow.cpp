@@ -8,10 +8,13 @@
 #include "ui/ElipsisEdit.h"
 #include "ui/RunRelay.h"
 #include "ui/StatusLine.h"
+#include "ui/WindowColours.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -67,6 +71,23 @@ TElipsisEdit* elipsisEdit(const char* name, const QString& hint)
     return edit;
 }
 
+// A red line under a field that says what is wrong with its path. Its room is
+// kept while it is hidden, so that the fields below do not move when it shows.
+QLabel* problemLine(const char* name)
+{
+    auto* line = new QLabel;
+    line->setObjectName(QString::fromLatin1(name));
+    QPalette problem = line->palette();
+    problem.setColor(QPalette::WindowText, ErrorTextColour(problem));
+    line->setPalette(problem);
+    line->setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(policy);
+    line->hide();
+    return line;
+}
+
 QCheckBox* checkBox(const char* name, const QString& caption, const QString& hint, bool checked)
 {
     auto* box = new QCheckBox(caption);
@@ -83,26 +104,91 @@ QPushButton* button(const char* name, const QString& caption)
     return b;
 }
 
+// The logo, scaled into the room it gets: 241 by 249 at most, down to 40 % of
+// that in a low window.
+class LogoLabel : public QLabel {
+public:
+    explicit LogoLabel(QPixmap logo) : m_logo(std::move(logo))
+    {
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        setMinimumSize(kLogoSize * 2 / 5);
+        setMaximumSize(kLogoSize);
+        rescale(kLogoSize);
+    }
+    QSize sizeHint() const override { return kLogoSize; }
+    QSize minimumSizeHint() const override { return kLogoSize * 2 / 5; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        rescale(size());
+    }
+
+private:
+    static constexpr QSize kLogoSize{241, 249};
+    void rescale(QSize room)
+    {
+        if (m_logo.isNull() || room.isEmpty())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap scaled = m_logo.scaled(room * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        setPixmap(scaled);
+    }
+    QPixmap m_logo;
+};
+
+// A tab's page in a frameless scroll area: a window smaller than the page
+// scrolls it instead of squeezing its fields.
+QScrollArea* scrolled(QWidget* page, const char* name)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(QString::fromLatin1(name));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
+}
+
 // The file manager shows the file itself where it offers the freedesktop.org
 // interface for it; otherwise the folder is opened.
-void showInDesktopFileManager(const QString& file)
+bool showInDesktopFileManager(const QString& file)
 {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
-        return;
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    // Only a file manager that is running or that the bus can start is asked;
+    // a call to nobody would wait for its time-out.
+    bool offered = false;
+    if (bus.isConnected()) {
+        if (QDBusConnectionInterface* names = bus.interface()) {
+            offered = names->isServiceRegistered(service).value();
+            if (!offered) {
+                const QDBusReply<QStringList> startable = bus.call(QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
+                offered = startable.isValid() && startable.value().contains(service);
+            }
+        }
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
-        if (w->isError())
-            QDesktopServices::openUrl(folder);
-        w->deleteLater();
-    });
+    if (offered) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
+            if (w->isError())
+                QDesktopServices::openUrl(folder);
+            w->deleteLater();
+        });
+        return true;
+    }
+    // No file manager on the bus: the folder opens in whatever opens folders.
+    return QDesktopServices::openUrl(folder);
 }
 
 } // namespace
@@ -119,12 +205,54 @@ WindowServices WindowServices::Desktop()
         dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(choice.defaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.confirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
     };
+    s.chooseFiles = [](QWidget* parent, const FileChoice& choice) {
+        QFileDialog dialog(parent, QString(), choice.initial, choice.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        if (dialog.exec() != QDialog::Accepted)
+            return QStringList();
+        return dialog.selectedFiles();
+    };
     s.startProgram = [](const QString& program, const QStringList& arguments) {
         QProcess::startDetached(program, arguments);
+    };
+    // The Assistant of "Open in Assistant": one process, told by its remote
+    // control to show the next file instead of a second Assistant on top of the
+    // first. It is never deleted, since deleting a QProcess kills its program:
+    // Assistant stays open when Tarvel ends (its stdin then just closes).
+    static QProcess* assistant = nullptr;
+    s.startAssistant = [](const QString& program, const QStringList& arguments) {
+        if (assistant && assistant->state() == QProcess::NotRunning) {
+            delete assistant;
+            assistant = nullptr;
+        }
+        if (assistant) // still running: it is left to the user
+            assistant = nullptr;
+        auto* process = new QProcess;
+        process->setProgram(program);
+        process->setArguments(arguments + QStringList{QStringLiteral("-enableRemoteControl")});
+        // Its output goes nowhere: no pipe that could fill, or break when Tarvel ends.
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start();
+        if (!process->waitForStarted(10000)) {
+            delete process;
+            return false;
+        }
+        assistant = process;
+        return true;
+    };
+    s.tellAssistant = [](const QStringList& commands) {
+        if (!assistant || assistant->state() != QProcess::Running)
+            return false;
+        for (const QString& command : commands)
+            assistant->write(command.toUtf8() + '\n');
+        return assistant->waitForBytesWritten(5000);
     };
     s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.showInFileManager = showInDesktopFileManager;
@@ -132,9 +260,12 @@ WindowServices WindowServices::Desktop()
         QMessageBox::warning(parent, QStringLiteral("Quennet Tarvel"), text);
     };
     s.ask = [](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, QStringLiteral("Quennet Tarvel"), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               == QMessageBox::Yes;
+        // Named, so that the window closes it when the run it is about ends first.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quennet Tarvel"), question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setObjectName(QStringLiteral("stopQuestion"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
     };
     return s;
 }
@@ -144,9 +275,9 @@ TFrmQTMain::TFrmQTMain(WindowServices services, QWidget* parent) : QMainWindow(p
     initResources();
     setObjectName(QStringLiteral("FrmQTMain"));
     setWindowTitle(QStringLiteral("Quennet Tarvel"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(907, 613);
+    // It opens at its usual size and may be resized and maximised; the log takes
+    // the room it gains (FormCreate gives it back the size and place it was left at).
+    resize(kDefaultWindowSize);
     m_relay = new RunRelay(this);
     buildLayout();
     wireHandlers();
@@ -166,54 +297,85 @@ void TFrmQTMain::buildLayout()
     auto* client = new QWidget;
     setCentralWidget(client);
 
-    lineTop = new QFrame(client);
+    lineTop = new QFrame;
     lineTop->setFrameShape(QFrame::HLine);
     lineTop->setFrameShadow(QFrame::Sunken);
-    lineTop->setGeometry(0, 0, 907, 2);
 
-    imgLogo = new QLabel(client);
+    imgLogo = new LogoLabel(QPixmap(QStringLiteral(":/tarvel/logo.png")));
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(2, 4, 241, 249);
-    imgLogo->setAlignment(Qt::AlignCenter);
-    imgLogo->setPixmap(
-        QPixmap(QStringLiteral(":/tarvel/logo.png")).scaled(241, 249, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    lbInfo = new QLabel(client);
+    lbInfo = new QLabel;
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
-    lbInfo->setGeometry(16, 262, 218, 326);
     lbInfo->setTextFormat(Qt::RichText);
     lbInfo->setWordWrap(true);
     lbInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbInfo->setOpenExternalLinks(true);
     lbInfo->setAttribute(Qt::WA_TranslucentBackground);
+    lbInfo->setFixedWidth(218);
+    // A low window keeps the whole about text at hand: it scrolls.
+    auto* info = new QScrollArea;
+    info->setObjectName(QStringLiteral("lbInfoScroller"));
+    info->setFrameShape(QFrame::NoFrame);
+    info->setWidgetResizable(true);
+    info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info->viewport()->setAutoFillBackground(false);
+    auto* infoPage = new QWidget;
+    infoPage->setAutoFillBackground(false);
+    auto* infoLayout = new QVBoxLayout(infoPage);
+    infoLayout->setContentsMargins(14, 0, 0, 0);
+    infoLayout->addWidget(lbInfo);
+    infoLayout->addStretch();
+    info->setWidget(infoPage);
+    info->setMinimumHeight(60);
 
-    pgMainOptions = new QTabWidget(client);
+    // The left column: the logo over the about text, 241 wide; in a low window
+    // the logo gets smaller.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(9);
+    // The logo takes three sevenths of the column's height, up to its full size;
+    // in a low window it shrinks along with the room of the about text.
+    left->addWidget(imgLogo, 3, Qt::AlignHCenter | Qt::AlignTop);
+    left->addWidget(info, 4);
+    auto* leftColumn = new QWidget;
+    leftColumn->setLayout(left);
+    left->setContentsMargins(2, 2, 0, 6);
+    leftColumn->setFixedWidth(243);
+
+    pgMainOptions = new QTabWidget;
     pgMainOptions->setObjectName(QStringLiteral("pgMainOptions"));
-    pgMainOptions->setGeometry(245, 12, 645, 582);
-    tabStart = buildStartTab();
-    tabCollection = buildCollectionTab();
-    tabConfig = buildConfigTab();
+    // Narrower than this, the fields would be too short to read a path in; the
+    // window's least size (about 760 by 420) fits a 1600 by 1000 screen at
+    // scale factor 2.
+    pgMainOptions->setMinimumWidth(500);
+    tabStart = scrolled(buildStartTab(), "tabStart");
+    tabCollection = scrolled(buildCollectionTab(), "tabCollection");
+    tabConfig = scrolled(buildConfigTab(), "tabConfig");
     pgMainOptions->addTab(tabStart, QStringLiteral("Convert HTML Help to &Qt Help"));
     pgMainOptions->addTab(tabCollection, QStringLiteral("Create Co&llection File"));
     pgMainOptions->addTab(tabConfig, QStringLiteral("&Program Options"));
     pgMainOptions->setCurrentIndex(0);
+
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 10, 17, 19);
+    columns->setSpacing(2);
+    columns->addWidget(leftColumn);
+    columns->addWidget(pgMainOptions, 1);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lineTop);
+    layout->addLayout(columns, 1);
 }
 
 QWidget* TFrmQTMain::buildStartTab()
 {
     auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("tabStart"));
+    tab->setObjectName(QStringLiteral("tabStartPage"));
 
     edCHM = elipsisEdit("edCHM", QStringLiteral("Path and name of the source CHM file."));
-    lbCHMProblem = new QLabel;
-    lbCHMProblem->setObjectName(QStringLiteral("lbCHMProblem"));
-    QPalette problem = lbCHMProblem->palette();
-    problem.setColor(QPalette::WindowText, QColor(190, 0, 0));
-    lbCHMProblem->setPalette(problem);
-    lbCHMProblem->setTextFormat(Qt::PlainText);
-    lbCHMProblem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lbCHMProblem->hide();
+    lbCHMProblem = problemLine("lbCHMProblem");
     EdQCH = elipsisEdit("EdQCH", QStringLiteral("Path and name of the QCH output file"));
+    lbQCHProblem = problemLine("lbQCHProblem");
     btnPublish = button("btnPublish", QStringLiteral("&Convert"));
     btnPublish->setFixedSize(127, 75);
     btnHelp = button("btnHelp", QStringLiteral("&Help"));
@@ -226,6 +388,7 @@ QWidget* TFrmQTMain::buildStartTab()
     files->addWidget(lbCHMProblem, 2, 0);
     files->addWidget(captionFor(QStringLiteral("&Output Qt Help File (.QCH):"), EdQCH), 3, 0);
     files->addWidget(EdQCH, 4, 0);
+    files->addWidget(lbQCHProblem, 5, 0);
     files->addWidget(btnPublish, 0, 1, 5, 1, Qt::AlignBottom);
     files->setColumnStretch(0, 1);
 
@@ -278,6 +441,8 @@ QWidget* TFrmQTMain::buildStartTab()
     MeErrors->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MeErrors->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     MeErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The keyboard reaches the log, and its cursor shows where the focus is.
+    MeErrors->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     // Below the log, one row: the bar while a conversion works, how it ended
     // afterwards.
@@ -285,12 +450,16 @@ QWidget* TFrmQTMain::buildStartTab()
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     lbStatus = new StatusLine;
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatusIcon = new QLabel;
+    lbStatusIcon->setObjectName(QStringLiteral("lbStatusIcon"));
+    lbStatusIcon->hide();
     btnOpenInAssistant = button("btnOpenInAssistant", QStringLiteral("Open &in Assistant"));
     btnShowInFolder = button("btnShowInFolder", QStringLiteral("Sho&w in Folder"));
     btnOpenInAssistant->setToolTip(QStringLiteral("Shows the new Qt help file in Qt Assistant"));
     btnShowInFolder->setToolTip(QStringLiteral("Shows the new Qt help file in the file manager"));
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(pbProgress, 1);
+    runRow->addWidget(lbStatusIcon);
     runRow->addWidget(lbStatus, 1);
     runRow->addWidget(btnOpenInAssistant);
     runRow->addWidget(btnShowInFolder);
@@ -319,7 +488,7 @@ QWidget* TFrmQTMain::buildStartTab()
 QWidget* TFrmQTMain::buildCollectionTab()
 {
     auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("tabCollection"));
+    tab->setObjectName(QStringLiteral("tabCollectionPage"));
 
     EdQHC = elipsisEdit("EdQHC", QString());
     btnCreateCollection = button("btnCreateCollection", QStringLiteral("C&reate"));
@@ -413,7 +582,7 @@ QWidget* TFrmQTMain::buildCollectionTab()
 QWidget* TFrmQTMain::buildConfigTab()
 {
     auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("tabConfig"));
+    tab->setObjectName(QStringLiteral("tabConfigPage"));
     EdQtHelpGenerator = elipsisEdit("EdQtHelpGenerator", QString());
     EdQtHelpGenerator->setReadOnly(true);
     cbUseQhelpgenerator = checkBox(

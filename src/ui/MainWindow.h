@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 
@@ -45,12 +46,20 @@ class StatusLine;
 class TElipsisEdit;
 struct CollectionSettings;
 
+// The size the window opens at the first time.
+inline constexpr QSize kDefaultWindowSize{907, 613};
+
 // What a "..." button asks the file dialog.
 struct FileChoice {
     QString filter;  // "HTML Help Files (*.chm)"
     QString initial; // folder part of the field, then the preset name (may be empty)
     // A Save dialog: its button says "Save", and it asks before replacing a file.
     bool save = false;
+    // A Save dialog that takes an existing file without asking (the file is
+    // opened, not replaced, when it is chosen).
+    bool confirmOverwrite = true;
+    // Several files may be chosen (chooseFiles).
+    bool multiple = false;
     QString defaultSuffix; // put on a name typed without extension ("qch")
 
     // An open dialog with the filter.
@@ -69,11 +78,20 @@ struct WindowServices {
     QString programFolder; // the program's folder, where the search for its manual starts (ManualFolders)
     // The chosen file, or empty when the dialog was cancelled.
     std::function<QString(QWidget* parent, const FileChoice& choice)> chooseFile;
+    // The chosen files of a dialog that takes several; empty when cancelled.
+    std::function<QStringList(QWidget* parent, const FileChoice& choice)> chooseFiles;
     std::function<void(const QString& program, const QStringList& arguments)> startProgram;
+    // Starts Qt Assistant with its remote control (-enableRemoteControl is
+    // added to arguments) and keeps it at hand; false when it did not start.
+    std::function<bool(const QString& assistant, const QStringList& arguments)> startAssistant;
+    // Sends the remote-control commands to the Assistant started last; false
+    // when none started by this program runs any more.
+    std::function<bool(const QStringList& commands)> tellAssistant;
     // False when no program opened the address.
     std::function<bool(const QUrl& url)> openUrl;
-    // Shows the file in the desktop's file manager.
-    std::function<void(const QString& file)> showInFileManager;
+    // Shows the file in the desktop's file manager; false when no file manager
+    // was found to show it.
+    std::function<bool(const QString& file)> showInFileManager;
     // A message box with the text; without one, the text is an error line of the log.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // A question with Yes and No; without one, the answer is yes.
@@ -124,6 +142,12 @@ public:
     int lastResultCode() const { return m_lastResultCode; }
     // Why Convert is not enabled, as the user reads it; empty when it is.
     QString convertBlocker() const;
+    // How the status line shows the end of the last conversion.
+    enum class StatusKind { None, Done, Warning, Failed };
+    StatusKind statusKind() const { return m_statusKind; }
+    // The folder the user chose for outputs, away from the help files; empty:
+    // each output goes beside its help file.
+    QString outputFolder() const { return m_outputFolder; }
     // The user closed the window; the program ends when no run works any more.
     bool CloseRequested = false;
 
@@ -140,6 +164,8 @@ public:
     // Under the help file's field: why the named help file cannot be converted.
     QLabel* lbCHMProblem = nullptr;
     TElipsisEdit* EdQCH = nullptr;
+    // Under the output field: why the output cannot be written there.
+    QLabel* lbQCHProblem = nullptr;
     // Convert; Stop while a conversion works.
     QPushButton* btnPublish = nullptr;
     QPushButton* btnHelp = nullptr;
@@ -159,6 +185,8 @@ public:
     // the finished file's two buttons.
     QProgressBar* pbProgress = nullptr;
     StatusLine* lbStatus = nullptr;
+    // Left of the status line: the icon of a warning or a failure.
+    QLabel* lbStatusIcon = nullptr;
     QPushButton* btnOpenInAssistant = nullptr;
     QPushButton* btnShowInFolder = nullptr;
 
@@ -243,10 +271,27 @@ private:
     // that chooser was last closed. The chosen file's folder is remembered.
     QString chooseFile(const QString& key, FileChoice choice, const QString& fieldText,
                        const QString& base = QString());
+    // The same with a dialog that takes several files.
+    QStringList chooseFiles(const QString& key, FileChoice choice, const QString& fieldText,
+                            const QString& base = QString());
+    QString initialChoice(const QString& key, const QString& fieldText, const QString& base) const;
     // A help file chosen, typed or dropped: the output, the Qt help fields, and
     // for a chosen or typed one the collection when it is still empty.
     void takeHelpFile(const QString& path, bool fillCollection);
     void showHelpFileProblem();
+    // Where a new help file's output goes: into the folder the user chose for
+    // outputs while it exists, else beside the help file.
+    QString outputFor(const QString& helpFile) const;
+    // The output field names path (the window's own choice, not the user's):
+    // its problem is shown and the collection entry the window added follows it.
+    void setOutput(const QString& path);
+    // The user chose or typed path as the output: its folder becomes the folder
+    // of later outputs, or, beside the help file, the default again.
+    void outputChosen(const QString& path);
+    void showOutputProblem();
+    void followOutputInCollection();
+    // The end of the previous conversion disappears with the help file it was of.
+    void clearRunEnd();
     // The fields the user typed for the current help file, kept for next time.
     void rememberHelpFields();
     void resetLogColour();
@@ -254,6 +299,9 @@ private:
     // list's rules work on it and the result is shown again.
     CollectionFileList collectionList() const;
     void showCollectionList(const CollectionFileList& list);
+    // Help files chosen or dropped onto the list, in their order, each relative
+    // to the collection file.
+    void addCollectionFiles(const QStringList& files);
 
     // A run and its end.
     void startRun(RunKind kind, std::function<void()> job);
@@ -262,7 +310,7 @@ private:
     void showFolder(const QString& folder);
     void runEnded();
     void showConversionEnd(const ConversionRun& run);
-    void showStatus(const QString& text, bool failed);
+    void showStatus(const QString& text, StatusKind kind);
     void idleProgress();
     // Stops the run when the user says yes to question (or nobody is asked).
     bool askToStop(const QString& question);
@@ -276,6 +324,7 @@ private:
     std::shared_ptr<CollectionRun> m_collection;
     QElapsedTimer m_runClock;
     int m_lastResultCode = 0;
+    StatusKind m_statusKind = StatusKind::None;
     QString m_finishedOutput;      // the .qch of the last conversion that succeeded
     bool m_outputExisted = false;  // the output file was there when the conversion started
     QStringList m_pendingMessages; // what the run asked to show, shown when it has ended
@@ -283,6 +332,13 @@ private:
     // What is remembered between sessions beyond the three stored values.
     QList<RememberedHelpFields> m_helpFields;
     QMap<QString, QString> m_chooserFolders;
+    QString m_outputFolder;
+    // The collection entry the window put into an empty list for the first help
+    // file: it follows the output until the user edits the list.
+    QString m_followingEntry;
+    // Stop was pressed with the keyboard focus on it: the focus returns to it
+    // when the run has ended.
+    bool m_focusBackToPublish = false;
     QString m_takenHelpFile; // the help file the fields below belong to
     // What the help file gives its four fields by itself, and whether that is
     // its own configuration file (which wins over what the user typed).

@@ -13,6 +13,7 @@
 #include "util/Paths.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +49,18 @@ bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error, bool
     if (path.trimmed().isEmpty())
         return true;
     CollectionSettings s = collectionSettingsFromControls();
+    // Another project sets every field: one it leaves out is empty (or, for a
+    // flag, as the reader takes a missing one), not the previous project's.
+    if (QFileInfo(ChangeFileExt(path, QStringLiteral(".qhcp"))).isFile()) {
+        const CollectionSettings empty;
+        s.edTitle = empty.edTitle;
+        s.edIcon = empty.edIcon;
+        s.edAboutMenuText = empty.edAboutMenuText;
+        s.edAboutDialogText = empty.edAboutDialogText;
+        s.edStartPageUrl = empty.edStartPageUrl;
+        s.edHomePageUrl = empty.edHomePageUrl;
+        s.edCacheDirectory = empty.edCacheDirectory;
+    }
     std::optional<QStringList> registered;
     const bool ok = tarvel::LoadCollectionProject(path, s, error, takeList ? &registered : nullptr);
     // A flag that does not read as a boolean stops the reading; what was read
@@ -64,6 +77,7 @@ bool TFrmQTMain::LoadCollectionProject(const QString& path, QString* error, bool
     cbEnableFilterFunctionality->setChecked(s.cbEnableFilterFunctionality);
     cbEnableFullTextSearchFallback->setChecked(s.cbEnableFullTextSearchFallback);
     if (registered) {
+        m_followingEntry.clear();
         CollectionFileList list;
         list.setEntries(*registered);
         showCollectionList(list);
@@ -100,19 +114,28 @@ void TFrmQTMain::showCollectionList(const CollectionFileList& list)
 
 void TFrmQTMain::btnAddFileClick()
 {
-    const QString chosen =
-        chooseFile(QStringLiteral("CollectionHelpFile"), FileChoice::Open(QStringLiteral("Qt Help Files (*.qch)")),
-                   ExtractFilePath(EdQHC->text()));
-    if (!chosen.isEmpty()) {
-        CollectionFileList list = collectionList();
-        list.btnAddFileClick(MakeRelativePath(EdQHC->text(), chosen));
-        showCollectionList(list);
-    }
+    const QStringList chosen =
+        chooseFiles(QStringLiteral("CollectionHelpFile"), FileChoice::Open(QStringLiteral("Qt Help Files (*.qch)")),
+                    ExtractFilePath(EdQHC->text()));
+    addCollectionFiles(chosen);
+    EnableButtons();
+}
+
+void TFrmQTMain::addCollectionFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    m_followingEntry.clear();
+    CollectionFileList list = collectionList();
+    for (const QString& file : files)
+        list.btnAddFileClick(MakeRelativePath(EdQHC->text(), file));
+    showCollectionList(list);
     EnableButtons();
 }
 
 void TFrmQTMain::btnRemoveFileClick()
 {
+    m_followingEntry.clear();
     CollectionFileList list = collectionList();
     list.btnRemoveFileClick();
     showCollectionList(list);
@@ -123,6 +146,7 @@ void TFrmQTMain::btnRemoveFileClick()
 void TFrmQTMain::btnMoveUpClick()
 {
     const QObject* button = sender();
+    m_followingEntry.clear();
     CollectionFileList list = collectionList();
     list.btnMoveUpClick(button ? button->property("Tag").toInt() : 0);
     showCollectionList(list);

@@ -9,6 +9,7 @@
 #include "qthelp/run/CollectionRun.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/RunRelay.h"
+#include "ui/StatusLine.h"
 #include "util/Paths.h"
 
 #include <QCheckBox>
@@ -66,6 +67,18 @@ QString typedPath(QString text)
     return QFileInfo(text).absoluteFilePath();
 }
 
+// The Qt help files among the dragged or dropped things.
+QStringList qtHelpFilesOf(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime)
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && LowerAscii(ExtractFileExt(url.toLocalFile())) == u".qch")
+            paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    return paths;
+}
+
 } // namespace
 
 void TFrmQTMain::wireHandlers()
@@ -109,6 +122,10 @@ void TFrmQTMain::wireHandlers()
     connect(btnMoveDown, &QPushButton::clicked, this, &TFrmQTMain::btnMoveUpClick);
     // A click, or the keyboard, changes the selection that the buttons follow.
     connect(lbCollectionFiles, &QListWidget::itemSelectionChanged, this, &TFrmQTMain::lbCollectionFilesClick);
+    // Qt help files dropped onto the list join the collection.
+    lbCollectionFiles->setAcceptDrops(true);
+    lbCollectionFiles->viewport()->setAcceptDrops(true);
+    lbCollectionFiles->viewport()->installEventFilter(this);
 
     // What a run reports reaches the window on its own thread, in order.
     connect(m_relay, &RunRelay::line, this, &TFrmQTMain::ReportError);
@@ -136,6 +153,25 @@ void TFrmQTMain::onExit(QLineEdit* edit, void (TFrmQTMain::*handler)())
 
 bool TFrmQTMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // Qt help files dragged onto the collection list are added to it.
+    if (watched == lbCollectionFiles->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (isRunning() || qtHelpFilesOf(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = qtHelpFilesOf(drop->mimeData());
+            if (isRunning() || files.isEmpty())
+                return false;
+            addCollectionFiles(files);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         for (const auto& [edit, handler] : std::as_const(m_exitHandlers))
             if (edit == watched)
@@ -196,18 +232,87 @@ void TFrmQTMain::takeHelpFile(const QString& path, bool fillCollection)
     // The fields typed for the help file before stay with that one.
     rememberHelpFields();
     m_takenHelpFile = path;
+    clearRunEnd();
+    // The entry of the help file before names that one's output, and stays.
+    m_followingEntry.clear();
     edCHM->setText(path);
-    EdQCH->setText(ChangeFileExt(path, QStringLiteral(".qch")));
+    const QString output = outputFor(path);
     if (fillCollection && EdQHC->text().isEmpty()) {
         EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
         CollectionFileList list = collectionList();
         if (list.entries().isEmpty()) {
-            list.setEntries({MakeRelativePath(EdQHC->text(), EdQCH->text())});
+            // The entry names the output, wherever that goes, and follows it.
+            m_followingEntry = MakeRelativePath(EdQHC->text(), output);
+            list.setEntries({m_followingEntry});
             showCollectionList(list);
         }
     }
+    setOutput(output);
     LoadHelpConfiguration();
     showHelpFileProblem();
+}
+
+QString TFrmQTMain::outputFor(const QString& helpFile) const
+{
+    const QString beside = ChangeFileExt(helpFile, QStringLiteral(".qch"));
+    if (m_outputFolder.isEmpty() || !QFileInfo(m_outputFolder).isDir())
+        return beside;
+    return QDir(m_outputFolder).filePath(ExtractFileName(beside));
+}
+
+void TFrmQTMain::setOutput(const QString& path)
+{
+    EdQCH->setText(path);
+    showOutputProblem();
+    followOutputInCollection();
+}
+
+void TFrmQTMain::outputChosen(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString help = edCHM->text();
+    if (!help.isEmpty() && folder == QFileInfo(help).absolutePath())
+        m_outputFolder.clear();
+    else
+        m_outputFolder = folder;
+}
+
+// A red line under the field while the output cannot be written where it names.
+void TFrmQTMain::showOutputProblem()
+{
+    const QString output = EdQCH->text();
+    const QString problem = output.isEmpty() ? QString() : OutputFileProblem(output);
+    const QString line =
+        problem.isEmpty() ? QString() : QStringLiteral("Cannot write the output file: %1").arg(problem);
+    lbQCHProblem->setText(line);
+    lbQCHProblem->setToolTip(line);
+    lbQCHProblem->setVisible(!line.isEmpty());
+}
+
+void TFrmQTMain::followOutputInCollection()
+{
+    if (m_followingEntry.isEmpty() || EdQCH->text().isEmpty())
+        return;
+    CollectionFileList list = collectionList();
+    if (list.entries() != QStringList{m_followingEntry}) {
+        m_followingEntry.clear();
+        return;
+    }
+    m_followingEntry = MakeRelativePath(EdQHC->text(), EdQCH->text());
+    list.setEntries({m_followingEntry});
+    showCollectionList(list);
+    EnableButtons();
+}
+
+void TFrmQTMain::clearRunEnd()
+{
+    m_finishedOutput.clear();
+    m_statusKind = StatusKind::None;
+    lbStatus->setFullText(QString());
+    lbStatus->hide();
+    lbStatusIcon->hide();
+    btnOpenInAssistant->hide();
+    btnShowInFolder->hide();
 }
 
 // A red line under the field says why the help file named there cannot be
@@ -263,8 +368,10 @@ void TFrmQTMain::EdQCHElipsisClick()
     choice.save = true;
     choice.defaultSuffix = QStringLiteral("qch");
     const QString chosen = chooseFile(QStringLiteral("OutputFile"), choice, EdQCH->text());
-    if (!chosen.isEmpty())
-        EdQCH->setText(chosen);
+    if (!chosen.isEmpty()) {
+        setOutput(chosen);
+        outputChosen(chosen);
+    }
     EnableButtons();
 }
 
@@ -282,9 +389,14 @@ void TFrmQTMain::EdQtHelpGeneratorElipsisClick()
 void TFrmQTMain::EdQHCElipsisClick()
 {
     const QString preset = EdQHC->text().isEmpty() ? QString() : ChangeFileExt(EdQHC->text(), QStringLiteral(".qhc"));
-    const QString chosen =
-        chooseFile(QStringLiteral("CollectionFile"),
-                   FileChoice::Open(QStringLiteral("Qt Help Collection Files (*.qhc *.qhcp)")), preset);
+    // The collection is made, or an existing one opened to be made again: a
+    // Save dialog (a new name is welcome) that does not ask before "replacing",
+    // since choosing a file replaces nothing.
+    FileChoice choice = FileChoice::Open(QStringLiteral("Qt Help Collection Files (*.qhc *.qhcp)"));
+    choice.save = true;
+    choice.confirmOverwrite = false;
+    choice.defaultSuffix = QStringLiteral("qhc");
+    const QString chosen = chooseFile(QStringLiteral("CollectionFile"), choice, preset);
     if (chosen.isEmpty())
         return;
     EdQHC->setText(ChangeFileExt(chosen, QStringLiteral(".qhc")));
@@ -314,15 +426,42 @@ void TFrmQTMain::edAboutDialogTextElipsisClick()
         edAboutDialogText->setText(MakeRelativePath(EdQHC->text(), chosen));
 }
 
+// An empty field stays empty (Convert says why it is grey); a name gets the
+// extension, and a relative one is taken in the folder where the output would
+// go, and shown as the absolute path it stands for.
 void TFrmQTMain::EdQCHExit()
 {
-    EdQCH->setText(ChangeFileExt(EdQCH->text(), QStringLiteral(".qch")));
+    const bool typed = EdQCH->isModified();
+    QString text = EdQCH->text().trimmed();
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    if (text.startsWith(QStringLiteral("file:")))
+        text = QUrl(text).toLocalFile();
+    if (text == u"~" || text.startsWith(QStringLiteral("~/")))
+        text = QDir::homePath() + text.mid(1);
+    QString output;
+    if (!text.isEmpty()) {
+        if (QFileInfo(text).isRelative()) {
+            const QString help = edCHM->text();
+            const QString base = ExtractFilePath(help.isEmpty() ? QString() : outputFor(help));
+            text = QDir(base.isEmpty() ? QDir::homePath() : base).filePath(text);
+        }
+        output = ChangeFileExt(QDir::cleanPath(text), QStringLiteral(".qch"));
+    }
+    if (output != EdQCH->text())
+        setOutput(output);
+    else
+        showOutputProblem();
+    if (typed && !output.isEmpty())
+        outputChosen(output);
+    EdQCH->setModified(false);
     EnableButtons();
 }
 
 void TFrmQTMain::EdQHCExit()
 {
     EdQHC->setText(ChangeFileExt(EdQHC->text(), QStringLiteral(".qhc")));
+    followOutputInCollection();
 }
 
 void TFrmQTMain::EdQHCChange()

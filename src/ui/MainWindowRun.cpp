@@ -10,34 +10,47 @@
 #include "ui/ElipsisEdit.h"
 #include "ui/RunRelay.h"
 #include "ui/StatusLine.h"
+#include "ui/WindowColours.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace tarvel {
 
 namespace {
 
-// The log's colour once a run reported an error.
-const QColor kErrorColour(255, 128, 128);
-// The status line's colour for a run that failed.
-const QColor kFailureColour(190, 0, 0);
-
 // The bar's steps: fine enough for 20,000 files.
 constexpr int kProgressSteps = 1000;
 
+// Numbers inside English texts are written the English way, whatever the
+// user's locale: "20,201", "0.1 s".
+const QLocale& english()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
 QString seconds(qint64 ms)
 {
-    return QLocale().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+    return english().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+// "1 file", "2 files", "20,201 files".
+QString counted(qint64 n, const char* one, const char* many)
+{
+    return english().toString(n) + u' ' + QLatin1String(n == 1 ? one : many);
 }
 
 } // namespace
@@ -84,9 +97,7 @@ void TFrmQTMain::startRun(RunKind kind, std::function<void()> job)
     setRunning(true);
     m_runClock.start();
     if (kind == RunKind::Conversion) {
-        lbStatus->hide();
-        btnOpenInAssistant->hide();
-        btnShowInFolder->hide();
+        clearRunEnd();
         idleProgress();
         pbProgress->show();
     }
@@ -123,7 +134,8 @@ void TFrmQTMain::ReportError(const QString& line, bool isError)
         bar->setValue(bar->maximum());
     if (isError) {
         QPalette palette = MeErrors->palette();
-        palette.setColor(QPalette::Base, kErrorColour);
+        // Tinted from the log's own colours, not from a tint already given.
+        palette.setColor(QPalette::Base, ErrorBaseColour(QApplication::palette(MeErrors)));
         MeErrors->setPalette(palette);
     }
 }
@@ -146,8 +158,11 @@ void TFrmQTMain::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, q
         return;
     pbProgress->setTextVisible(true);
     if (stage == RunStage::Generating) {
-        // The generator prints a handful of steps that say nothing of how far it is.
-        pbProgress->setRange(0, 0);
+        // The generator prints a handful of steps that say nothing of how far it
+        // is: the bar stays full after the files, with the stage's text (a bar
+        // without range would show no text at all).
+        pbProgress->setRange(0, kProgressSteps);
+        pbProgress->setValue(kProgressSteps);
         pbProgress->setFormat(QStringLiteral("Generating the Qt help file"));
         return;
     }
@@ -155,7 +170,7 @@ void TFrmQTMain::progress(RunStage stage, qint64 filesDone, qint64 filesTotal, q
     double share = filesTotal > 0 ? double(filesDone) / double(filesTotal) : 0.0;
     if (bytesTotal > 0)
         share = (share + double(bytesDone) / double(bytesTotal)) / 2.0;
-    const QLocale locale;
+    const QLocale& locale = english();
     pbProgress->setFormat((stage == RunStage::Writing ? QStringLiteral("Writing: %1 of %2 files, %3 of %4")
                                                       : QStringLiteral("Extracting: %1 of %2 files, %3 of %4"))
                               .arg(locale.toString(filesDone), locale.toString(filesTotal),
@@ -177,7 +192,13 @@ void TFrmQTMain::idleProgress()
 void TFrmQTMain::runEnded()
 {
     const RunKind kind = std::exchange(m_runKind, RunKind::None);
+    // A question whether to stop the run has no object any more.
+    for (QMessageBox* question : findChildren<QMessageBox*>(QStringLiteral("stopQuestion")))
+        question->reject();
     setRunning(false);
+    // Stop was pressed from the keyboard: the focus is where it was, on Convert.
+    if (std::exchange(m_focusBackToPublish, false))
+        btnPublish->setFocus(Qt::OtherFocusReason);
     if (kind == RunKind::Conversion && m_conversion) {
         m_lastResultCode = m_conversion->resultCode();
         showConversionEnd(*m_conversion);
@@ -204,21 +225,34 @@ void TFrmQTMain::showConversionEnd(const ConversionRun& run)
         showStatus(m_outputExisted
                        ? QStringLiteral("Stopped after %1; the output file was left as it was.").arg(elapsed)
                        : QStringLiteral("Stopped after %1; no output file was written.").arg(elapsed),
-                   false);
+                   StatusKind::Done);
         ReportError(QStringLiteral("Stopped"), false);
         return;
     }
     if (run.resultCode() != 0) {
         const QString reason = run.failureReason();
-        showStatus(QStringLiteral("Failed after %1: %2").arg(elapsed, reason.section(u'\n', 0, 0)), true);
+        showStatus(QStringLiteral("Failed after %1: %2").arg(elapsed, reason.section(u'\n', 0, 0)), StatusKind::Failed);
         lbStatus->setToolTip(reason);
         return;
     }
-    const QLocale locale;
-    showStatus(QStringLiteral("Converted in %1: %2 files, %3 contents entries, %4 keywords")
-                   .arg(elapsed, locale.toString(run.filesWritten()), locale.toString(run.contentsWritten()),
-                        locale.toString(run.keywordsWritten())),
-               false);
+    const QString written = QStringLiteral("%1, %2, %3")
+                                .arg(counted(run.filesWritten(), "file", "files"),
+                                     counted(run.contentsWritten(), "contents entry", "contents entries"),
+                                     counted(run.keywordsWritten(), "keyword", "keywords"));
+    const ConversionLosses& losses = run.losses();
+    if (losses.any()) {
+        // A damaged help converts, but not whole: what it lost comes first, so
+        // that it shows even when the line is cut.
+        showStatus(QStringLiteral("Converted with losses in %1: %2 of %3 could not be read from the help file, "
+                                  "%4 lost their page (see the log). Written: %5")
+                       .arg(elapsed, english().toString(losses.filesUnread),
+                            counted(losses.filesPlanned, "file", "files"),
+                            counted(losses.targetsLost, "contents entry or keyword", "contents entries and keywords"),
+                            written),
+                   StatusKind::Warning);
+    } else {
+        showStatus(QStringLiteral("Converted in %1: %2").arg(elapsed, written), StatusKind::Done);
+    }
     m_finishedOutput = QFileInfo(EdQCH->text()).absoluteFilePath();
     btnOpenInAssistant->show();
     btnShowInFolder->show();
@@ -229,19 +263,51 @@ void TFrmQTMain::showConversionEnd(const ConversionRun& run)
                                        : QStringLiteral("Shows the new Qt help file in Qt Assistant"));
 }
 
-void TFrmQTMain::showStatus(const QString& text, bool failed)
+// The status line's text, with an icon for a warning and a failure, so that
+// neither depends on seeing a colour.
+void TFrmQTMain::showStatus(const QString& text, StatusKind kind)
 {
-    QPalette palette = lbStatus->palette();
-    palette.setColor(QPalette::WindowText,
-                     failed ? kFailureColour : QApplication::palette().color(QPalette::WindowText));
+    m_statusKind = kind;
+    QPalette palette = QApplication::palette();
+    if (kind == StatusKind::Failed)
+        palette.setColor(QPalette::WindowText, ErrorTextColour(palette));
     lbStatus->setPalette(palette);
     lbStatus->setFullText(text);
+    const int side = lbStatus->fontMetrics().height() + 4;
+    switch (kind) {
+    case StatusKind::Warning:
+        lbStatusIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+        lbStatusIcon->setToolTip(QStringLiteral("Warning"));
+        lbStatusIcon->show();
+        break;
+    case StatusKind::Failed:
+        lbStatusIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side));
+        lbStatusIcon->setToolTip(QStringLiteral("Failed"));
+        lbStatusIcon->show();
+        break;
+    default:
+        lbStatusIcon->clear();
+        lbStatusIcon->hide();
+        break;
+    }
 }
 
+// The first time Qt Assistant starts on a collection of Tarvel's own that
+// holds the new file; while that Assistant runs, later files are shown in it by
+// its remote control, instead of a second Assistant on top of the first.
 void TFrmQTMain::btnOpenInAssistantClick()
 {
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
     if (m_finishedOutput.isEmpty() || assistant.isEmpty())
+        return;
+    // Opened at the help's first page, not at an empty one.
+    const QString start = FirstContentsPage(m_finishedOutput);
+    // A file converted again is registered again: Assistant reads it anew.
+    QStringList commands{QStringLiteral("unregister ") + m_finishedOutput,
+                         QStringLiteral("register ") + m_finishedOutput};
+    if (!start.isEmpty())
+        commands << QStringLiteral("setSource ") + start << QStringLiteral("syncContents");
+    if (m_services.tellAssistant && m_services.tellAssistant(commands))
         return;
     const QString collection = PreviewCollectionPath();
     QString why;
@@ -250,17 +316,20 @@ void TFrmQTMain::btnOpenInAssistantClick()
         return;
     }
     QStringList arguments{QStringLiteral("-collectionFile"), collection};
-    // Opened at the help's first page, not at an empty one.
-    if (const QString start = FirstContentsPage(m_finishedOutput); !start.isEmpty())
+    if (!start.isEmpty())
         arguments << QStringLiteral("-showUrl") << start;
-    if (m_services.startProgram)
-        m_services.startProgram(assistant, arguments);
+    if (m_services.startAssistant && !m_services.startAssistant(assistant, arguments))
+        showMessage(QStringLiteral("Qt Assistant (%1) could not be started.").arg(QDir::toNativeSeparators(assistant)));
 }
 
 void TFrmQTMain::btnShowInFolderClick()
 {
-    if (!m_finishedOutput.isEmpty() && m_services.showInFileManager)
-        m_services.showInFileManager(m_finishedOutput);
+    if (m_finishedOutput.isEmpty() || !m_services.showInFileManager)
+        return;
+    if (!m_services.showInFileManager(m_finishedOutput))
+        showMessage(QStringLiteral("No file manager was found to show %1. The file is in the folder %2.")
+                        .arg(QFileInfo(m_finishedOutput).fileName(),
+                             QDir::toNativeSeparators(QFileInfo(m_finishedOutput).absolutePath())));
 }
 
 bool TFrmQTMain::askToStop(const QString& question)
@@ -281,6 +350,11 @@ void TFrmQTMain::stopRun()
         return;
     m_relay->requestStop();
     if (m_runKind == RunKind::Conversion) {
+        // The grey button would hand the focus on to Help: it waits in the log.
+        if (btnPublish->hasFocus()) {
+            m_focusBackToPublish = true;
+            MeErrors->setFocus(Qt::OtherFocusReason);
+        }
         btnPublish->setEnabled(false);
         pbProgress->setFormat(QStringLiteral("Stopping..."));
         pbProgress->setTextVisible(true);

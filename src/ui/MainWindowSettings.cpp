@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace tarvel {
 
@@ -57,6 +58,20 @@ void TFrmQTMain::FormCreate()
     cbUseQhelpgenerator->setChecked(stored.useQhelpgenerator);
     m_helpFields = stored.helpFields;
     m_chooserFolders = stored.chooserFolders;
+    m_outputFolder = stored.outputFolder;
+    cbCreateInlineCSS->setChecked(stored.rewritePages);
+    cbMergeHelpFiles->setChecked(stored.mergeHelpFiles);
+    if (stored.windowGeometry.isEmpty() || !restoreGeometry(stored.windowGeometry)) {
+        // The first start: the usual size, wider when a larger desktop font needs
+        // it for the tabs' captions, where that fits the screen; else as much of
+        // the screen as the desktop leaves free (at scale factor 2 a 1600 by 1000
+        // screen holds 800 by 500 of the window's pixels).
+        const QSize wanted(qMax(kDefaultWindowSize.width(), sizeHint().width() + 8), kDefaultWindowSize.height());
+        if (const QScreen* display = screen()) {
+            const QSize room = display->availableGeometry().size() - QSize(16, 48); // the frame
+            resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
+        }
+    }
     QString projectError;
     const bool projectLoaded = LoadCollectionProject(EdQHC->text(), &projectError);
     // A project that cannot be read does not end the start-up: the stored list
@@ -74,7 +89,7 @@ void TFrmQTMain::FormCreate()
         LoadHelpConfiguration();
         showHelpFileProblem();
     }
-    EdQCH->setText(stored.lastOutputFile);
+    setOutput(stored.lastOutputFile);
 
     CloseRequested = false;
     EnableButtons();
@@ -95,6 +110,10 @@ void TFrmQTMain::FormDestroy()
     s.lastOutputFile = EdQCH->text();
     s.helpFields = m_helpFields;
     s.chooserFolders = m_chooserFolders;
+    s.outputFolder = m_outputFolder;
+    s.rewritePages = cbCreateInlineCSS->isChecked();
+    s.mergeHelpFiles = cbMergeHelpFiles->isChecked();
+    s.windowGeometry = saveGeometry();
     WriteStoredSettings(s, m_services.settingsFile);
 }
 
@@ -102,8 +121,13 @@ void TFrmQTMain::LoadHelpConfiguration()
 {
     ConversionSettings s = settingsFromControls();
     m_helpDefaults.reset();
-    if (!QFileInfo(s.edCHM).isFile())
+    // A help file that is not there gives no fields: those of the help before
+    // would be taken for its own.
+    if (!QFileInfo(s.edCHM).isFile()) {
+        for (QLineEdit* field : {edNamespace, edVirtualFolder, edCustomFilterName, edCustomFilterAttributes})
+            field->clear();
         return;
+    }
     m_helpHasOwnConfiguration = tarvel::LoadHelpConfiguration(s);
     const QString key = QFileInfo(s.edCHM).absoluteFilePath();
     m_helpDefaults =
@@ -143,6 +167,28 @@ QString TFrmQTMain::chooseFile(const QString& key, FileChoice choice, const QStr
 {
     if (!m_services.chooseFile)
         return QString();
+    choice.initial = initialChoice(key, fieldText, base);
+    const QString chosen = m_services.chooseFile(this, choice);
+    if (!chosen.isEmpty())
+        m_chooserFolders.insert(key, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
+QStringList TFrmQTMain::chooseFiles(const QString& key, FileChoice choice, const QString& fieldText,
+                                    const QString& base)
+{
+    if (!m_services.chooseFiles)
+        return {};
+    choice.multiple = true;
+    choice.initial = initialChoice(key, fieldText, base);
+    const QStringList chosen = m_services.chooseFiles(this, choice);
+    if (!chosen.isEmpty())
+        m_chooserFolders.insert(key, QFileInfo(chosen.constFirst()).absolutePath());
+    return chosen;
+}
+
+QString TFrmQTMain::initialChoice(const QString& key, const QString& fieldText, const QString& base) const
+{
     QString initial = fieldText;
     if (!initial.isEmpty() && QFileInfo(initial).isRelative() && !base.isEmpty())
         initial = QDir(base).filePath(initial);
@@ -156,11 +202,7 @@ QString TFrmQTMain::chooseFile(const QString& key, FileChoice choice, const QStr
             initial = name.isEmpty() ? remembered : QDir(remembered).filePath(name);
         }
     }
-    choice.initial = initial;
-    const QString chosen = m_services.chooseFile(this, choice);
-    if (!chosen.isEmpty())
-        m_chooserFolders.insert(key, QFileInfo(chosen).absolutePath());
-    return chosen;
+    return initial;
 }
 
 } // namespace tarvel

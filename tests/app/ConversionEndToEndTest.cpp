@@ -286,12 +286,12 @@ TEST(ConversionEndToEnd, EachFailureIsOneErrorLineAndExitStatusOne)
         {"output folder missing",
          generator,
          {f.chm, "-o", f.dir.filePath(QStringLiteral("no/such/out.qch"))},
-         QStringLiteral("Cannot create/overwrite output file \"%1\"")
-             .arg(f.dir.filePath(QStringLiteral("no/such/out.qch")))},
+         QStringLiteral("Cannot create/overwrite output file \"%1\": the folder \"%2\" does not exist")
+             .arg(f.dir.filePath(QStringLiteral("no/such/out.qch")), f.dir.filePath(QStringLiteral("no/such")))},
         {"output file read-only",
          generator,
          {f.chm, "-o", readOnly},
-         QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(readOnly)},
+         QStringLiteral("Cannot create/overwrite output file \"%1\": the file is read-only").arg(readOnly)},
         {"namespace empty",
          generator,
          {f.chm, "-o", f.qch, "-namespace", ""},

@@ -145,7 +145,7 @@ TEST_F(OutputReplacementTest, RefusedOutputsAreLeftAsTheyAre)
     TarvelRunner::Result r = user.run({chm, "-o", qch, "-log", log});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(readFile(log)),
-              QStringLiteral("Cannot create/overwrite output file \"%1\"\n").arg(qch));
+              QStringLiteral("Cannot create/overwrite output file \"%1\": the file is read-only\n").arg(qch));
     EXPECT_EQ(readFile(qch), "protected");
     EXPECT_EQ(modeOf(qch), 0440);
     QFile::remove(qch);
@@ -154,7 +154,8 @@ TEST_F(OutputReplacementTest, RefusedOutputsAreLeftAsTheyAre)
     QDir().mkpath(qch);
     r = user.run({chm, "-o", qch});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.log().trimmed().endsWith(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(qch)));
+    EXPECT_TRUE(r.log().trimmed().endsWith(
+        QStringLiteral("Cannot create/overwrite output file \"%1\": it is a folder").arg(qch)));
     EXPECT_TRUE(QFileInfo(qch).isDir());
     EXPECT_EQ(FolderEntries(outFolder), QStringList({"help.qch"}));
     EXPECT_TRUE(user.tmpLeftovers().isEmpty());

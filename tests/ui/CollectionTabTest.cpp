@@ -7,6 +7,7 @@
 #include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/WindowColours.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -14,7 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -28,7 +32,11 @@ using namespace tarvel::test;
 
 namespace {
 
-const QColor kErrorColour(255, 128, 128);
+// The log's background once a run reported an error.
+QColor errorBase(const QWidget* log)
+{
+    return ErrorBaseColour(QApplication::palette(log));
+}
 
 // The list as the user sees it: its entries, and the selected one in brackets.
 QString listState(const TFrmQTMain& w)
@@ -139,6 +147,18 @@ TEST_F(CollectionTab, TheButtonsEditTheListByItsRules)
     w.btnAddFile->click();
     EXPECT_EQ(listState(w), u"a.qch ./sub/b.qch [d.qch] ../c.qch");
 
+    // Several files at once go in their order after the selection.
+    EXPECT_TRUE(choices.back().multiple);
+    nextChoices = {path(QStringLiteral("coll/x.qch")), path(QStringLiteral("coll/y.qch"))};
+    w.btnAddFile->click();
+    nextChoices.clear();
+    EXPECT_EQ(listState(w), u"a.qch ./sub/b.qch d.qch x.qch [y.qch] ../c.qch");
+    w.lbCollectionFiles->setCurrentRow(3);
+    w.btnRemoveFile->click();
+    w.btnRemoveFile->click();
+    w.lbCollectionFiles->setCurrentRow(2);
+    EXPECT_EQ(listState(w), u"a.qch ./sub/b.qch [d.qch] ../c.qch");
+
     // A cancelled dialog changes nothing.
     nextChoice.clear();
     w.btnAddFile->click();
@@ -219,7 +239,7 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(readFile(qhc), "new collection");
     EXPECT_EQ(w.MeErrors->toPlainText(), QString());
-    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors));
     EXPECT_FALSE(QFile::exists(cached));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (QStringList{path(QStringLiteral("qt/assistant")), QStringLiteral("-collectionFile"), qhc}));
@@ -244,7 +264,7 @@ TEST_F(CollectionTab, CreateRunsTheGeneratorAndStartsAssistant)
                                         .arg(qhc)));
     EXPECT_TRUE(w.MeErrors->toPlainText().contains(u"qhelpgenerator: Cannot open documentation file a.qch."))
         << w.MeErrors->toPlainText().toStdString();
-    EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors));
     EXPECT_EQ(readFile(qhc), "new collection");
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(QDir(path(QStringLiteral("coll"))).entryList(QDir::Files | QDir::Hidden),
@@ -336,7 +356,9 @@ TEST_F(CollectionTab, TheProjectFillsTheTabAtStartAndWhenChosen)
     EXPECT_EQ(buttonState(w), u"C---");
 
     // Choosing a project loads it: texts it has replace the fields, texts it
-    // lacks stay, flags it lacks are unchecked.
+    // lacks are emptied (they were the project before's), flags it lacks are
+    // unchecked. The chooser is a Save dialog that takes an existing file
+    // without asking whether to replace it.
     w.edStartPageUrl->setText(QStringLiteral("qthelp://kept/doc/index.htm"));
     writeFile(path(QStringLiteral("other/second.qhcp")),
               "<qhelpcollectionproject><Assistant><title>Second</title>"
@@ -345,10 +367,15 @@ TEST_F(CollectionTab, TheProjectFillsTheTabAtStartAndWhenChosen)
     nextChoice = path(QStringLiteral("other/second.qhcp"));
     w.EdQHC->button()->click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(choices.back().save);
+    EXPECT_FALSE(choices.back().confirmOverwrite);
+    EXPECT_EQ(choices.back().defaultSuffix, u"qhc");
     EXPECT_EQ(w.EdQHC->text(), path(QStringLiteral("other/second.qhc")));
     EXPECT_EQ(w.edTitle->text(), u"Second");
-    EXPECT_EQ(w.edCacheDirectory->text(), u"cache/here");
-    EXPECT_EQ(w.edStartPageUrl->text(), u"qthelp://kept/doc/index.htm");
+    EXPECT_EQ(w.edCacheDirectory->text(), QString());
+    EXPECT_EQ(w.edStartPageUrl->text(), QString());
+    EXPECT_EQ(w.edAboutMenuText->text(), QString());
+    EXPECT_EQ(w.edAboutDialogText->text(), QString());
     EXPECT_FALSE(w.cbEnableDocumentationManager->isChecked());
     EXPECT_TRUE(w.cbEnableAddressBar->isChecked());
     EXPECT_FALSE(w.cbEnableFilterFunctionality->isChecked());
@@ -477,4 +504,33 @@ TEST_F(CollectionTab, TwoConvertedHelpFilesBecomeACollection)
     TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (QStringList{assistant, QStringLiteral("-collectionFile"), qhc}));
+}
+
+// Qt help files dropped on the list join it after the selection, relative to
+// the collection; a drop of anything else is refused there.
+TEST_F(CollectionTab, QtHelpFilesDroppedOnTheListJoinIt)
+{
+    TFrmQTMain& w = window();
+    w.EdQHC->setText(qhc);
+    w.show();
+    QWidget* target = w.lbCollectionFiles->viewport();
+    const auto dragAndDrop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_TRUE(dragAndDrop({QUrl::fromLocalFile(path(QStringLiteral("coll/a.qch"))),
+                             QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))),
+                             QUrl::fromLocalFile(path(QStringLiteral("other/B.QCH")))}));
+    EXPECT_EQ(listState(w), u"a.qch [../other/B.QCH]");
+    EXPECT_FALSE(dragAndDrop({QUrl::fromLocalFile(path(QStringLiteral("notes.txt")))}));
+    EXPECT_FALSE(dragAndDrop({QUrl(QStringLiteral("https://example.org/c.qch"))}));
+    EXPECT_EQ(listState(w), u"a.qch [../other/B.QCH]");
+    EXPECT_EQ(buttonState(w), u"CRU-");
 }

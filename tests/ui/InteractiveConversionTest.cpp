@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/StatusLine.h"
+#include "ui/WindowColours.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -36,7 +37,11 @@ using namespace tarvel::test;
 
 namespace {
 
-const QColor kErrorColour(255, 128, 128);
+// The log's background once a run reported an error.
+QColor errorBase(const QWidget* log)
+{
+    return ErrorBaseColour(QApplication::palette(log));
+}
 
 QStringList memoLines(const TFrmQTMain& w)
 {
@@ -170,7 +175,7 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
                 QStringList({QStringLiteral("Write the Qt help file sample.qch (Tarvel's writer)"),
                              QStringLiteral("Qt help file written: 13 files, 13 contents entries, 15 keywords")}));
         }
-        EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+        EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors));
 
         QchFile qch;
         ASSERT_TRUE(qch.read(output)) << qch.error().toStdString();
@@ -191,7 +196,8 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
             EXPECT_FALSE(m.fieldsEnabled);
             EXPECT_TRUE(m.stopOffered);
             EXPECT_TRUE(m.busyCursor);
-            if (m.progressMax == 0) {
+            // The bar says what it waits for while the generator works.
+            if (m.progressText == u"Generating the Qt help file") {
                 sawGenerator = true;
                 EXPECT_TRUE(m.log.contains(QStringLiteral("Start qhelpgenerator")));
             }
@@ -221,6 +227,15 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
         ASSERT_TRUE(w.btnShowInFolder->isVisible());
         w.btnShowInFolder->click();
         EXPECT_EQ(shownInFileManager, QStringList{output});
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        // Without a file manager the user is told so, and where the file is.
+        fileManagerFound = false;
+        w.btnShowInFolder->click();
+        fileManagerFound = true;
+        EXPECT_EQ(messages, QStringList{QStringLiteral("No file manager was found to show sample.qch. The file is in "
+                                                       "the folder %1.")
+                                            .arg(path(QStringLiteral("out")))});
+        messages.clear();
         ASSERT_TRUE(w.btnOpenInAssistant->isVisible());
         const QString assistant = FindAssistant(w.EdQtHelpGenerator->text());
         TARVEL_NEED(!assistant.isEmpty(), "Qt's Assistant");
@@ -240,6 +255,21 @@ TEST_F(InteractiveConversion, TheSampleHelpFileBecomesAQtHelpFile)
                                QStringLiteral("qthelp://org.tarvel.sample.1.0/sample/") + firstPage}));
         // Assistant gets a collection of its own that holds the new file alone.
         EXPECT_EQ(registeredFiles(started[0][2]), QStringList{output});
+        // A second click while that Assistant runs shows the file in it, through
+        // its remote control, instead of starting another.
+        w.btnOpenInAssistant->click();
+        EXPECT_EQ(started.size(), 1u);
+        ASSERT_EQ(toldAssistant.size(), 1u);
+        EXPECT_EQ(toldAssistant[0],
+                  (QStringList{QStringLiteral("unregister ") + output, QStringLiteral("register ") + output,
+                               QStringLiteral("setSource qthelp://org.tarvel.sample.1.0/sample/") + firstPage,
+                               QStringLiteral("syncContents")}));
+        // Once the user closed it, the next click starts one again.
+        assistantRuns = false;
+        w.btnOpenInAssistant->click();
+        EXPECT_EQ(started.size(), 2u);
+        toldAssistant.clear();
+        assistantRuns = false;
         shownInFileManager.clear();
     }
 }
@@ -268,7 +298,7 @@ TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
     w.edNamespace->clear();
     ASSERT_TRUE(clickAndWait(w.btnPublish));
     EXPECT_EQ(memoLines(w), QStringList{QStringLiteral("Please specify a namespace for the help file")});
-    EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    EXPECT_EQ(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors));
     // The status line says that it failed and why.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Failed after [0-9.,]+ s: Please specify a namespace for the "
                                                   "help file$"))
@@ -286,7 +316,7 @@ TEST_F(InteractiveConversion, AnErrorColoursTheLogUntilTheNextRun)
     ASSERT_TRUE(clickAndWait(w.btnPublish));
     EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
     EXPECT_EQ(memoLines(w).constFirst(), chm + QStringLiteral(" opened"));
-    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour);
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isDir());
     EXPECT_TRUE(memoLines(w).contains(QStringLiteral("Temporary folder: ") + opened[0].toLocalFile()));
@@ -350,7 +380,7 @@ TEST_F(InteractiveConversion, ClosingDuringARunAsksAndStopsTheRun)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/sample.qch"))));
     EXPECT_NE(w.lastResultCode(), 0);
     EXPECT_TRUE(tmpLeftovers().isEmpty()) << tmpLeftovers().join(u' ').toStdString();
-    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), kErrorColour) << "closing is no error";
+    EXPECT_NE(w.MeErrors->palette().color(QPalette::Base), errorBase(w.MeErrors)) << "closing is no error";
 }
 
 // A help file dropped while a run works would change the fields under it.

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
@@ -61,15 +62,14 @@ void select(QListWidget* list, int row)
 
 using MainWindow = WindowFixture;
 
-TEST_F(MainWindow, IsAFixedWindowWithThreeTabs)
+// The first start opens at 907 by 613, or at what the screen holds of it (the
+// test platform's screen is 800 by 600).
+TEST_F(MainWindow, OpensAt907By613OrWhatTheScreenHoldsWithThreeTabs)
 {
     TFrmQTMain& w = window();
     EXPECT_EQ(w.windowTitle(), u"Quennet Tarvel");
-    EXPECT_EQ(w.size(), QSize(907, 613));
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(w.pgMainOptions->geometry(), QRect(245, 12, 645, 582));
+    const QSize room = w.screen()->availableGeometry().size() - QSize(16, 48);
+    EXPECT_EQ(w.size(), QSize(907, 613).boundedTo(room));
     ASSERT_EQ(w.pgMainOptions->count(), 3);
     EXPECT_EQ(plain(w.pgMainOptions->tabText(0)), u"Convert HTML Help to Qt Help");
     EXPECT_EQ(plain(w.pgMainOptions->tabText(1)), u"Create Collection File");
@@ -78,7 +78,7 @@ TEST_F(MainWindow, IsAFixedWindowWithThreeTabs)
     EXPECT_FALSE(w.imgLogo->pixmap().isNull());
     EXPECT_LE(w.imgLogo->pixmap().width(), 241);
     EXPECT_LE(w.imgLogo->pixmap().height(), 249);
-    EXPECT_EQ(w.lbInfo->size(), QSize(218, 326));
+    EXPECT_EQ(w.lbInfo->width(), 218);
 }
 
 TEST_F(MainWindow, AboutLabelCarriesTheVersionTheCopyrightAndALink)
@@ -404,7 +404,7 @@ TEST_F(MainWindow, LeavingFieldsNormalisesThem)
         const char* typed;
         const char* after;
     } cases[] = {
-        {w.EdQCH, "", ".qch"},
+        {w.EdQCH, "", ""}, // no hidden ".qch": Convert stays grey and says why
         {w.EdQCH, "/out/help", "/out/help.qch"},
         {w.EdQCH, "/out.d/help", "/out.d/help.qch"},
         {w.EdQCH, "/out/help.txt", "/out/help.qch"},

@@ -3,6 +3,7 @@
 // whichever step it came in; the log's end is in sight after a long run.
 
 #include "support/FakeGenerator.h"
+#include "support/OddHelps.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
 #include "ui/StatusLine.h"
@@ -14,8 +15,13 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -111,10 +117,13 @@ TEST_F(RunEnd, AStopLeavesTheOutputAndTheTemporaryFolderAsTheyWere)
         const auto stopNow = [&] {
             stopped = true;
             sinceStop.start();
-            if (c.byEscape)
+            if (c.byEscape) {
                 QTest::keyClick(&w, Qt::Key_Escape);
-            else
-                w.btnPublish->click();
+            } else {
+                // Stop pressed from the keyboard: the focus must not wander off to Help.
+                w.btnPublish->setFocus();
+                QTest::keyClick(w.btnPublish, Qt::Key_Space);
+            }
         };
         QTimer poll;
         poll.setInterval(5);
@@ -144,6 +153,11 @@ TEST_F(RunEnd, AStopLeavesTheOutputAndTheTemporaryFolderAsTheyWere)
         EXPECT_FALSE(w.btnOpenInAssistant->isVisible());
         EXPECT_EQ(plain(w.btnPublish->text()), u"Convert");
         EXPECT_TRUE(w.btnPublish->isEnabled());
+        if (!c.byEscape) {
+            EXPECT_TRUE(w.btnPublish->hasFocus())
+                << "the focus is on "
+                << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        }
         if (QLatin1String(c.stage) == u"Generating") {
             // The generator is gone, not left to finish unseen.
             const pid_t pid = readFile(pidFile).trimmed().toInt();
@@ -222,4 +236,108 @@ TEST_F(RunEnd, TheLogsEndIsInSightAfterALongRun)
         EXPECT_TRUE(w.lbStatus->fullText().startsWith(u"Converted in ")) << w.lbStatus->fullText().toStdString();
         closeWindow();
     }
+}
+
+// How a conversion ended is said in words and, for a warning or a failure, with
+// an icon, not by a colour alone; numbers are written the English way in the
+// English text whatever the locale, and a count of one is singular. The end
+// disappears when another help file is taken.
+TEST_F(RunEnd, TheStatusLineSaysHowItEndedInWordsWithAnIcon)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const struct {
+        const char* name;
+        QByteArray help;
+        const char* namespaceText;
+        TFrmQTMain::StatusKind kind;
+        const char* status; // a regular expression
+    } cases[] = {
+        {"a damaged help", CutShortChm(40, 1000), "org.example.help", TFrmQTMain::StatusKind::Warning,
+         "^Converted with losses in [0-9]+\\.[0-9] s: 5 of 40 files could not be read from the help file, 10 "
+         "contents entries and keywords lost their page \\(see the log\\)\\. Written: 35 files, [0-9]+ contents "
+         "entries, [0-9]+ keywords$"},
+        {"a sound help of one page", CutShortChm(1, 0), "org.example.help", TFrmQTMain::StatusKind::Done,
+         "^Converted in [0-9]+\\.[0-9] s: 1 file, 1 contents entry, 1 keyword$"},
+        {"no namespace", CutShortChm(1, 0), "", TFrmQTMain::StatusKind::Failed,
+         "^Failed after [0-9]+\\.[0-9] s: Please specify a namespace for the help file$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmQTMain& w = prepared(c.help, "exit 1\n", false);
+        w.edNamespace->setText(QString::fromLatin1(c.namespaceText));
+        w.show();
+        ASSERT_TRUE(clickAndWait(w.btnPublish));
+        EXPECT_EQ(w.statusKind(), c.kind);
+        const QString status = w.lbStatus->fullText();
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.status)).match(status).hasMatch()) << status.toStdString();
+        const bool withIcon = c.kind != TFrmQTMain::StatusKind::Done;
+        EXPECT_EQ(w.lbStatusIcon->isVisible(), withIcon);
+        EXPECT_EQ(!w.lbStatusIcon->pixmap().isNull(), withIcon);
+        // A damaged help still gives a file to look at.
+        EXPECT_EQ(w.btnShowInFolder->isVisible(), c.kind != TFrmQTMain::StatusKind::Failed);
+
+        // Another help file: the end of this run is no longer shown.
+        const QString other = path(QStringLiteral("in/other.chm"));
+        writeFile(other, CutShortChm(1, 0));
+        w.WMDropFiles({other});
+        EXPECT_EQ(w.statusKind(), TFrmQTMain::StatusKind::None);
+        EXPECT_FALSE(w.lbStatus->isVisible());
+        EXPECT_FALSE(w.lbStatusIcon->isVisible());
+        EXPECT_FALSE(w.btnShowInFolder->isVisible());
+        EXPECT_FALSE(w.btnOpenInAssistant->isVisible());
+        closeWindow();
+    }
+}
+
+// A stop question that is still open when the run ends by itself goes away:
+// there is nothing left to stop, and a late Yes must not act on the next run.
+TEST_F(RunEnd, AStopQuestionGoesAwayWhenTheRunEndsFirst)
+{
+    const QString chm = path(QStringLiteral("in/help.chm"));
+    writeFile(chm, ManyPagesHelp(20));
+    WindowServices s = services();
+    bool askedAndClosed = false;
+    s.ask = [&](QWidget* parent, const QString& question) {
+        // As the desktop's question: a message box of the window, named so.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quennet Tarvel"), question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setObjectName(QStringLiteral("stopQuestion"));
+        const bool yes = box.exec() == QMessageBox::Yes;
+        askedAndClosed = true;
+        return yes;
+    };
+    TFrmQTMain w(s);
+    w.EdQtHelpGenerator->setText(
+        WriteFakeGenerator(path(QStringLiteral("qt/qhelpgenerator")), "sleep 1\nprintf new > \"$3\"\n"));
+    w.cbUseQhelpgenerator->setChecked(true);
+    w.WMDropFiles({chm});
+    w.EdQCH->setText(output);
+    w.edNamespace->setText(QStringLiteral("org.example.help"));
+    w.EnableButtons();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    // Should the question stay, it is answered No after a while, so that the
+    // test ends and fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, [&w] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>())
+            box->done(QMessageBox::No);
+    });
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
+    QElapsedTimer clock;
+    clock.start();
+    w.btnPublish->click();
+    ASSERT_TRUE(w.isRunning());
+    QTimer::singleShot(50, &w, [&] {
+        guard.start(30000);
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(ended.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(askedAndClosed, 5000);
+    EXPECT_LT(clock.elapsed(), 20000) << "the question went away with the run, not by the guard";
+    EXPECT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_EQ(readFile(output), "new");
 }

@@ -78,15 +78,35 @@ protected:
             choices.push_back(choice);
             return nextChoice;
         };
+        s.chooseFiles = [this](QWidget*, const FileChoice& choice) {
+            choices.push_back(choice);
+            if (!nextChoices.isEmpty())
+                return nextChoices;
+            return nextChoice.isEmpty() ? QStringList() : QStringList{nextChoice};
+        };
         s.startProgram = [this](const QString& program, const QStringList& args) {
             started.push_back(QStringList{program} + args);
+        };
+        s.startAssistant = [this](const QString& program, const QStringList& args) {
+            started.push_back(QStringList{program} + args);
+            assistantRuns = true;
+            return true;
+        };
+        s.tellAssistant = [this](const QStringList& commands) {
+            if (!assistantRuns)
+                return false;
+            toldAssistant.push_back(commands);
+            return true;
         };
         s.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openUrlSucceeds;
         };
         s.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
-        s.showInFileManager = [this](const QString& file) { shownInFileManager.push_back(file); };
+        s.showInFileManager = [this](const QString& file) {
+            shownInFileManager.push_back(file);
+            return fileManagerFound;
+        };
         s.ask = [this](QWidget*, const QString& question) {
             questions.push_back(question);
             return answerYes;
@@ -118,15 +138,19 @@ protected:
 
     QString settingsFile;
     QString programFolder;
-    QString nextChoice;               // what the next file dialog answers ("" cancels)
-    std::vector<FileChoice> choices;  // what the dialogs were asked
-    std::vector<QStringList> started; // program and arguments
+    QString nextChoice;                     // what the next file dialog answers ("" cancels)
+    QStringList nextChoices;                // what a dialog of several files answers, when not empty
+    std::vector<FileChoice> choices;        // what the dialogs were asked
+    std::vector<QStringList> started;       // program and arguments
+    bool assistantRuns = false;             // the Assistant started last still runs
+    std::vector<QStringList> toldAssistant; // commands sent to it
     std::vector<QUrl> opened;
     bool openUrlSucceeds = true; // what opening an address answers
     QStringList messages;        // texts of the message boxes
     QStringList questions;       // questions asked
     bool answerYes = true;       // what they are answered
     QStringList shownInFileManager;
+    bool fileManagerFound = true; // whether a file manager showed the file
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 #include "qthelp/generator/OutputFile.h"
 #include "qthelp/generator/RunFolder.h"
 #include "qthelp/generator/TemporaryPlace.h"
+#include "qthelp/run/ConversionSettings.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
 
@@ -129,7 +130,8 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
     }
     OutputFile output(qhcFile, Staging::BesideOutput);
     if (!output.canReplace()) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(qhcFile));
+        error(
+            QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, OutputFileProblem(qhcFile)));
         return false;
     }
 

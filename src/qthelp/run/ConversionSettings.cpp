@@ -5,7 +5,11 @@
 #include "util/FileSystem.h"
 #include "util/LogQuote.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel {
 
@@ -23,6 +27,34 @@ QString HelpFileProblem(const QString& helpFile)
         break;
     }
     return QString();
+}
+
+QString OutputFileProblem(const QString& output)
+{
+    if (OutputFile(output).canReplace())
+        return QString();
+    // The same questions as canReplace, asked one by one for the answer's words.
+    const QFileInfo file(output);
+    const QString folder = file.absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    struct stat st = {};
+    if (::stat(folderName.constData(), &st) != 0)
+        return QStringLiteral("the folder \"%1\" does not exist").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("\"%1\" is not a folder").arg(folder);
+    if (::access(folderName.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("you may not write in the folder \"%1\"").arg(folder);
+    switch (KindOfFile(output)) {
+    case FileKind::Folder:
+        return QStringLiteral("it is a folder");
+    case FileKind::Other:
+        return QStringLiteral("it is not a regular file");
+    case FileKind::Regular:
+        return QStringLiteral("the file is read-only");
+    case FileKind::Missing:
+        break;
+    }
+    return QStringLiteral("it cannot be written");
 }
 
 QString LogFileProblem(const QString& log, const QStringList& helps, const QStringList& outputs)
@@ -57,8 +89,8 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
         return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
     if (!logProblem.isEmpty())
         return logProblem;
-    if (!OutputFile(output).canReplace())
-        return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
+    if (const QString why = OutputFileProblem(output); !why.isEmpty())
+        return QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(output, why);
     if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())
         return QStringLiteral("Please specify a namespace for the help file");
     // Names the generator would refuse end the run here, before anything is

@@ -31,6 +31,10 @@ struct ConversionSettings {
 // ... not found.", not a regular file); empty when it can be tried.
 QString HelpFileProblem(const QString& helpFile);
 
+// Why the output file cannot be created or replaced, in plain words ("the folder
+// \"/x\" does not exist"); empty when it can. Only looks: touches no file.
+QString OutputFileProblem(const QString& output);
+
 // Why a log file may not be written: it is one of the help files the command
 // reads, or one of the files it writes (a link or a hard link to one counts as
 // that file); an output is named in the line when there are several. Empty when

@@ -178,6 +178,24 @@ TEST_F(CollectionRunTest, CreateClearsTheLogDeletesOnlyAssistantsCopyAndStartsAs
     EXPECT_EQ(c.namespaces.keys(), QStringList({"org.example.one"}));
 }
 
+// A collection file that cannot be replaced says why, before the generator runs.
+TEST_F(CollectionRunTest, ACollectionFileThatCannotBeReplacedSaysWhy)
+{
+    useFakeGenerator("printf new > \"$3\"\n");
+    writeFile(qhc, "protected");
+    QFile(qhc).setPermissions(QFile::ReadOwner);
+    m_settings.EdQHC = qhc;
+    m_settings.lbCollectionFiles = QStringList({"a.qch"});
+    RecordingHost host;
+    CollectionRun run(m_settings, host);
+    run.btnCreateCollectionClick();
+    EXPECT_NE(run.resultCode(), 0);
+    EXPECT_TRUE(host.texts().contains(
+        QStringLiteral("E: Cannot create/overwrite output file \"%1\": the file is read-only").arg(qhc)))
+        << host.transcript();
+    EXPECT_EQ(readFile(qhc), "protected");
+}
+
 TEST_F(CollectionRunTest, AFailedGeneratorLeavesTheOldCollectionAndShowsTheMessage)
 {
     struct Case {
