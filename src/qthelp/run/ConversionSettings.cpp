@@ -1,6 +1,6 @@
 #include "qthelp/run/ConversionSettings.h"
 
-#include "qthelp/generator/OutputFile.h"
+#include "qthelp/output/StagedOutput.h"
 #include "qthelp/names/QtHelpNameRules.h"
 #include "util/FileSystem.h"
 #include "util/LogQuote.h"
@@ -39,6 +39,11 @@ QString LogFileProblem(const QString& log, const QStringList& helps, const QStri
     return QString();
 }
 
+OutputChoice OutputChoiceOf(const ConversionSettings& settings)
+{
+    return {settings.cbUseQhelpgenerator ? OutputKind::QchByGenerator : OutputKind::QchByWriter, settings.cbKeepTemp};
+}
+
 QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe)
 {
     const QString& chm = settings.edCHM;
@@ -48,7 +53,7 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
     *logFileSafe = logProblem.isEmpty();
 
     // Only a conversion that runs the generator needs it.
-    if (settings.cbUseQhelpgenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
+    if (OutputChoiceOf(settings).format().needsGenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
         return QStringLiteral("%1 not found.").arg(settings.EdQtHelpGenerator);
     if (const QString problem = HelpFileProblem(chm); !problem.isEmpty())
         return problem;
@@ -57,8 +62,9 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
         return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
     if (!logProblem.isEmpty())
         return logProblem;
-    if (!OutputFile(output).canReplace())
-        return QStringLiteral("Cannot create/overwrite output file \"%1\"").arg(output);
+    if (const QString problem = OutputReplaceProblem(output, OutputChoiceOf(settings).format().shape);
+        !problem.isEmpty())
+        return problem;
     if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())
         return QStringLiteral("Please specify a namespace for the help file");
     // Names the generator would refuse end the run here, before anything is

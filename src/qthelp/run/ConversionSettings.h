@@ -3,6 +3,8 @@
 // Convert is pressed, the batch entry from the command line. Field names follow
 // the window's controls.
 
+#include "qthelp/output/OutputTarget.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,10 @@ struct ConversionSettings {
     bool cbMergeHelpFiles = true;
     QString LogFileName; // batch log file; empty: standard output
 };
+
+// The output the settings ask for: the window's and the command line's
+// switches become this one value here, and nowhere else.
+OutputChoice OutputChoiceOf(const ConversionSettings& settings);
 
 // Why the help file cannot be converted before it is even opened ("Help file
 // ... not found.", not a regular file); empty when it can be tried.
