@@ -80,7 +80,7 @@ TEST(FilePipeline, EverySinkGetsEveryFileWholeHowManySinksThereAre)
         });
         EXPECT_EQ(added.size(), 2 * sinkCount);
         for (size_t k = 0; k < sinkCount; ++k) {
-            EXPECT_EQ(readAll(folders[k]->filePath(QStringLiteral("big.bin"))), large) << "sink " << k;
+            EXPECT_TRUE(readAll(folders[k]->filePath(QStringLiteral("big.bin"))) == large) << "sink " << k;
             EXPECT_EQ(readAll(folders[k]->filePath(QStringLiteral("a.htm"))), small) << "sink " << k;
         }
     }
