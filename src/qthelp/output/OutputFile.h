@@ -1,8 +1,8 @@
 #pragma once
-// The .qch or .qhc of a run appears only when the run succeeded: the generator
-// writes into a private folder beside the output, or into a temporary file of its
-// own in the output's folder, and only the finished file is renamed over the
-// output. Until then, and after any failure, the output path holds what it held
+// The output of a run (a .qch, a .qhc, a folder of files) appears only when the
+// run succeeded: its writer (Tarvel's or the generator) writes into a private
+// folder beside the output, or into a temporary file of its own in the output's
+// folder, and only the finished file or folder is renamed over the output. Until then, and after any failure, the output path holds what it held
 // before, and the temporary file or folder goes away with this object (or with
 // the next run beside the output, when this one was killed).
 //
