@@ -151,9 +151,8 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
     };
     try {
         copyFrom(0);
-        // The innermost sink that did not take the file says why: the sinks
-        // around it failed only because it did.
-        for (size_t k = m_sinks.size(); k-- > 0;) {
+        // The first sink in order that did not take the file says why.
+        for (size_t k = 0; k < m_sinks.size(); ++k) {
             if (results[k] != NewFile::Written) {
                 out.copied = results[k];
                 out.copyProblem = problems[k];

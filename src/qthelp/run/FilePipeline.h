@@ -50,8 +50,7 @@ struct PipelineFile {
     };
     std::vector<Added> added;
     int deadLinks = 0;
-    // A copied file that a sink could not take: the answer of the last sink
-    // in order that did not take it (the others failed because it did).
+    // A copied file that a sink could not take: the first such sink's answer.
     NewFile copied = NewFile::Written;
     QString copyProblem;
     size_t copyFailedSink = 0;
