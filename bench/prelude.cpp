@@ -14,7 +14,7 @@
 #include "qthelp/project/ContentsLoader.h"
 #include "qthelp/names/QtHelpNameRules.h"
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

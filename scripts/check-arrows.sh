@@ -22,8 +22,9 @@ allowed() {
     chm) echo "util" ;;
     qthelp/names | qthelp/generator | qthelp/collection) echo "util chm" ;;
     qthelp/pages | qthelp/project) echo "util chm qthelp/names" ;;
-    qthelp/run) echo "util chm qthelp/names qthelp/pages qthelp/project qthelp/generator qthelp/collection" ;;
-    app) echo "util chm qthelp/names qthelp/project qthelp/run qthelp/collection" ;;
+    qthelp/output) echo "util chm qthelp/names qthelp/project qthelp/generator" ;;
+    qthelp/run) echo "util chm qthelp/names qthelp/pages qthelp/project qthelp/output qthelp/generator qthelp/collection" ;;
+    app) echo "util chm qthelp/names qthelp/project qthelp/output qthelp/run qthelp/collection" ;;
     ui) echo "util chm qthelp/names qthelp/run qthelp/collection app" ;;
     main) echo "app ui" ;;
     *) echo "?" ;;

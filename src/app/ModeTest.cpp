@@ -2,6 +2,7 @@
 
 #include "app/BatchOptions.h"
 #include "app/ShelfCommandLine.h"
+#include "qthelp/output/OutputTarget.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
 
@@ -19,8 +20,11 @@ QString BatchCommandLineProblem(const QStringList& args)
         return QStringLiteral("\"-o\" must follow the help file, not \"%1\"").arg(QuoteForLog(args[1]));
     if (args.size() < 3)
         return QStringLiteral("\"-o\" needs the output file");
-    if (LowerAscii(ExtractFileExt(args[2])) != u".qch")
-        return QStringLiteral("the output file \"%1\" does not end in .qch").arg(QuoteForLog(args[2]));
+    // The output's extension says that this is a batch conversion: any that a
+    // format of output writes.
+    if (OutputFormatsForPath(args[2]).empty())
+        return QStringLiteral("the output file \"%1\" does not end in %2")
+            .arg(QuoteForLog(args[2]), OutputExtensionsText());
     return QString();
 }
 

@@ -13,7 +13,11 @@ namespace tarvel {
 
 QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help)
 {
-    return QDir(commandLine.outputFolder).filePath(ExtractFileBaseName(help) + QStringLiteral(".qch"));
+    // Named as the format of output that the command line chooses names its files.
+    ConversionSettings settings;
+    settings.cbUseQhelpgenerator = commandLine.generator;
+    return QDir(commandLine.outputFolder)
+        .filePath(ExtractFileBaseName(help) + QLatin1String(OutputChoiceOf(settings).format().extension));
 }
 
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator)

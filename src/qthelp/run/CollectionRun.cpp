@@ -2,10 +2,9 @@
 
 #include "qthelp/collection/CollectionFileList.h"
 #include "qthelp/collection/CollectionProject.h"
-#include "qthelp/generator/GeneratorRunner.h"
-#include "qthelp/generator/OutputFile.h"
 #include "qthelp/generator/RunFolder.h"
 #include "qthelp/generator/TemporaryPlace.h"
+#include "qthelp/output/StagedOutput.h"
 #include "qthelp/run/ConversionSettings.h"
 #include "util/FileSystem.h"
 #include "util/Paths.h"
@@ -128,12 +127,11 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
         error(QStringLiteral("The collection file \"%1\" is its own project file").arg(qhcFile));
         return false;
     }
-    OutputFile output(qhcFile, Staging::BesideOutput);
-    if (!output.canReplace()) {
-        error(
-            QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, OutputFileProblem(qhcFile)));
+    if (const QString why = OutputFileProblem(qhcFile); !why.isEmpty()) {
+        error(OutputReplaceLine(qhcFile, why));
         return false;
     }
+    StagedOutput output(qhcFile, *this, OutputShape::File, Staging::BesideOutput);
 
     const CollectionProject document(m_settings, SplitFileList(FileList));
     QString why;
@@ -144,10 +142,8 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
 
     const QString generator = CollectionGenerator(m_settings.EdQtHelpGenerator);
     report(QStringLiteral("Start ") + ExtractFileName(generator));
-    if (!output.prepare(&why)) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, why));
+    if (!output.prepare())
         return false;
-    }
     // The generator's runtime files go into a run folder of its own, which the
     // next run removes should this one be killed (without it, into the
     // temporary folder, where nothing would remove them).
@@ -155,23 +151,10 @@ bool CollectionRun::create(const QString& qhcFile, const QString& FileList)
     QString runtime;
     if (runFolder.create(ChooseTemporaryBase(0), QStringLiteral("collection"), &why))
         runtime = runFolder.runtimeFolder();
-    GeneratorRunner runner;
-    runner.setRuntimeParent(runtime);
-    runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
-    runner.OnError = [this](const QString& message) { ConsoleError(message); };
-    runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
-    runner.Run(generator, {project, QStringLiteral("-o"), output.temporaryPath()}, ExtractFilePath(project),
-               [this] { return m_errorReported || !mayGoOn(RunStage::Generating); });
-
+    output.generate(generator, project, ExtractFilePath(project), runtime);
     // The collection is replaced only by a complete file of a run that nobody
     // stopped; a failed generator leaves a partial file, which goes.
-    if (m_errorReported || m_resultCode != 0 || !mayGoOn(RunStage::Generating))
-        return false;
-    if (!output.commit(&why)) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(qhcFile, why));
-        return false;
-    }
-    return true;
+    return output.commit(RunStage::Generating);
 }
 
 } // namespace tarvel

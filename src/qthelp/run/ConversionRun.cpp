@@ -2,8 +2,6 @@
 
 #include "chm/CHMReader.h"
 #include "qthelp/generator/ExtractionSpace.h"
-#include "qthelp/generator/GeneratorRunner.h"
-#include "qthelp/generator/OutputFile.h"
 #include "qthelp/generator/RunFolder.h"
 #include "qthelp/generator/TemporaryPlace.h"
 #include "qthelp/pages/HelpControls.h"
@@ -13,10 +11,8 @@
 #include "qthelp/project/HelpProject.h"
 #include "qthelp/project/IndexKeywords.h"
 #include "qthelp/project/MissingTargets.h"
-#include "qthelp/project/QchWriter.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/OutputTarget.h"
 #include "qthelp/run/FilePipeline.h"
-#include "qthelp/run/FileSink.h"
 #include "util/CodePages.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
@@ -57,7 +53,8 @@ void ConversionRun::run()
     m_keywordPairsLeft = m_identifierPairsLeft = kMaxKeywordTreePairs;
     m_losses = ConversionLosses();
     m_unreadFiles.clear();
-    AllFilesLowercase = m_settings.cbCreateInlineCSS;
+    m_lowercase = m_settings.cbCreateInlineCSS;
+    m_output = OutputChoiceOf(m_settings);
 
     // Every check looks and touches nothing, so that nothing is written before
     // all of them passed; only the log file may then be opened, to take the line
@@ -108,12 +105,49 @@ void ConversionRun::reportNotes(TCHMReader& help)
         report(note);
 }
 
+// What the phases of one conversion hand on to each other.
+struct ConversionRun::Work {
+    QtHelpProjectHead head;
+    IndexReading ownIndex; // the help's own index, parsed while its contents are read
+    TZvVTree tree;
+    HelpNames names; // of the help and the helps it merges
+    std::optional<HelpProject> project;
+    std::vector<HelpControlKeywords> keywords; // by help
+    std::vector<PlannedHelp> plannedHelps;
+    ExtractionPlan plan;
+    // Titles are kept only for the pages identifiers point into: a title a
+    // page would cost the whole help's worth of strings until the end.
+    QHash<QString, QString> pageTitles;
+    // What the page steps counted: their lines, and for the lines about
+    // missing targets.
+    QStringList pageLines;
+    qint64 deadLinks = 0;
+    qint64 controlsWithoutTopic = 0;
+    std::map<QString, qint64> otherHelps;
+};
+
+// The phases in the order their lines come in the log.
 void ConversionRun::work()
+{
+    Work w;
+    reportSettings(w);
+    if (!loadContents(w))
+        return;
+    makeProject(w);
+    readIndexes(w);
+    w.plan = PlanExtraction(w.plannedHelps, w.names);
+    if (!openTarget(w) || !convertFiles(w))
+        return;
+    summarize(w);
+    finish(w);
+}
+
+void ConversionRun::reportSettings(Work& w)
 {
     report(m_settings.edCHM + QStringLiteral(" opened"));
     reportNotes();
 
-    QtHelpProjectHead head;
+    QtHelpProjectHead& head = w.head;
     head.nameSpace = m_settings.edNamespace;
     head.virtualFolder = m_settings.edVirtualFolder;
     head.customFilterName = m_settings.edCustomFilterName;
@@ -128,22 +162,24 @@ void ConversionRun::work()
     for (qsizetype i = 0; i < head.filterAttributes.size(); ++i)
         report(QStringLiteral("  filter attribute %1 = %2").arg(i + 1).arg(head.filterAttributes[i]));
     report(QString());
+}
 
+bool ConversionRun::loadContents(Work& w)
+{
     // The contents first: they name the help files merged into this one, which
     // are converted with it. The help's own index is parsed meanwhile.
-    IndexReading ownIndex = startIndex(*CHM, m_keywordsLeft);
-    TZvVTree tree;
+    w.ownIndex = startIndex(*CHM, m_keywordsLeft);
     QStringList notMerged;
     // A contents of many entries (or many merge entries) takes a while: the run
     // asks whether it may go on before each.
-    const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Extracting : RunStage::Writing;
+    const RunStage stage = m_output.format().filesStage;
     const auto goOn = [this, stage] { return mayGoOn(stage); };
     if (m_settings.cbMergeHelpFiles)
-        LoadTOCTree(tree, *CHM, &m_merged, nullptr, goOn);
+        LoadTOCTree(w.tree, *CHM, &m_merged, nullptr, goOn);
     else
-        LoadTOCTree(tree, *CHM, nullptr, &notMerged, goOn);
+        LoadTOCTree(w.tree, *CHM, nullptr, &notMerged, goOn);
     if (!mayGoOn(stage))
-        return;
+        return false;
     reportNotes();
     for (const QString& file : std::as_const(notMerged))
         report(QStringLiteral("Merged help file \"%1\" is left out: merged help files are not converted with it")
@@ -151,81 +187,70 @@ void ConversionRun::work()
     for (int i = 0; i < m_merged.size(); ++i)
         report(QStringLiteral("Merged help file \"%1\" is converted with it, into the folder \"%2\"")
                    .arg(QuoteForLog(m_merged.at(i).path), m_merged.at(i).folder));
+    return true;
+}
 
+void ConversionRun::makeProject(Work& w)
+{
     // The project: contents and keywords first, the files as they are written.
-    HelpNames names(AllFilesLowercase);
-    names.setFileList(m_merged.isEmpty() ? CHM->Files() : m_merged.combinedFiles(CHM->Files()));
-    HelpProject project(head, names);
+    w.names = HelpNames(m_lowercase);
+    w.names.setFileList(m_merged.isEmpty() ? CHM->Files() : m_merged.combinedFiles(CHM->Files()));
+    w.project.emplace(w.head, w.names);
     // The help's files left out for their names, as references name them.
     m_leftOutFiles.clear();
     for (const QString& leftOut : CHM->LeftOutFiles()) {
-        const QString ref = names.MakeHelpRef(leftOut);
+        const QString ref = w.names.MakeHelpRef(leftOut);
         m_leftOutFiles.insert(ref.left(ref.indexOf(u'#')));
     }
-    {
-        // A help without a title is named by its file, where a name is needed.
-        const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
-        project.addContents(tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
-    }
+    // A help without a title is named by its file, where a name is needed.
+    const QString title = CHM->Title().trimmed().isEmpty() ? ExtractFileBaseName(m_settings.edCHM) : CHM->Title();
+    w.project->addContents(w.tree, title, CHM->DefaultTopic(), Utf8Reading(CHM->DefaultTopicBytes()));
     // The project holds the contents now; the tree's nodes (a third of the
     // run's memory on a help of 200,000 entries) go before the files come.
-    tree.Clear();
+    w.tree.Clear();
+}
+
+void ConversionRun::readIndexes(Work& w)
+{
     const QString masterName = ExtractFileName(CHM->Filename());
-    std::vector<HelpControlKeywords> keywords;
-    std::vector<PlannedHelp> plannedHelps;
     for (int h = 0; h < helpCount(); ++h) {
         TCHMReader& help = helpReader(h);
-        keywords.push_back(readIndex(project, help, h == 0 ? std::move(ownIndex) : startIndex(help, m_keywordsLeft),
-                                     m_merged.isEmpty() ? TargetPlacer() : m_merged.placer(h, masterName)));
-        plannedHelps.push_back({&help.Files(), h == 0 ? QString() : m_merged.at(h - 1).folder,
-                                [&help](const QString& path) { return help.StoragePosition(path); },
-                                [&help](const QString& path) { return help.StatedLength(path); }});
+        w.keywords.push_back(readIndex(*w.project, help,
+                                       h == 0 ? std::move(w.ownIndex) : startIndex(help, m_keywordsLeft),
+                                       m_merged.isEmpty() ? TargetPlacer() : m_merged.placer(h, masterName)));
+        w.plannedHelps.push_back({&help.Files(), h == 0 ? QString() : m_merged.at(h - 1).folder,
+                                  [&help](const QString& path) { return help.StoragePosition(path); },
+                                  [&help](const QString& path) { return help.StatedLength(path); }});
     }
-    if (const qint64 left = project.keywordsWithoutTarget(); left > 0)
+    if (const qint64 left = w.project->keywordsWithoutTarget(); left > 0)
         report(QStringLiteral("Keywords and identifiers without a target, left out: %1").arg(left));
-    ExtractionPlan plan = PlanExtraction(plannedHelps, names);
+}
 
-    // The sinks: Tarvel's writer, or a folder for the generator, or both when
-    // the user keeps the extracted files.
-    const bool generator = m_settings.cbUseQhelpgenerator;
-    std::vector<FileSink*> sinks;
-    std::optional<FolderSink> folderSink;
-    std::optional<QchSink> qchSink;
-    if (generator || m_settings.cbKeepTemp) {
-        if (!makeRunFolder(plan))
-            return;
-        // The writer reads the pages' titles itself; for the generator the
-        // folder does, for the rows of identifiers that name their page.
-        folderSink.emplace(m_tempFolder, generator);
-        sinks.push_back(&*folderSink);
+bool ConversionRun::openTarget(Work& w)
+{
+    // The files go into the target's sinks; a folder of them comes first where
+    // the generator reads them or the user keeps them.
+    OutputPlace place{m_settings.EdQCH, QString(), QString(), m_settings.EdQtHelpGenerator};
+    if (m_output.needsFolder()) {
+        if (!makeRunFolder(w.plan))
+            return false;
+        place.filesFolder = m_tempFolder;
+        if (m_output.format().needsGenerator)
+            place.runtimeFolder = m_runFolder->runtimeFolder();
     }
-    if (!generator) {
-        m_output = std::make_unique<OutputFile>(m_settings.EdQCH);
-        QString why;
-        if (!m_output->prepare(&why)) {
-            error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(m_settings.EdQCH, why));
-            return;
-        }
-        m_writer = std::make_unique<QchWriter>();
-        if (!m_writer->open(m_output->temporaryPath(), head, &why)) {
-            error(QStringLiteral("Cannot write the Qt help file \"%1\": %2").arg(m_settings.EdQCH, why));
-            return;
-        }
-        qchSink.emplace(*m_writer, m_settings.EdQCH);
-        sinks.push_back(&*qchSink);
-        report(QStringLiteral("Write the Qt help file %1 (Tarvel's writer)").arg(ExtractFileName(m_settings.EdQCH)));
-    }
+    m_target = MakeTarget(m_output, place, *this);
+    return m_target->open(w.head);
+}
 
+bool ConversionRun::convertFiles(Work& w)
+{
     // Each help's pages through a page step of its own: its names, its code
     // page, its help controls' keywords, where its links by address lead.
     std::vector<std::shared_ptr<const HelpNames>> helpNames;
     for (int h = 0; h < helpCount(); ++h) {
-        if (h == 0) {
-            helpNames.push_back(std::make_shared<const HelpNames>(names));
-            continue;
-        }
-        auto own = std::make_shared<HelpNames>(AllFilesLowercase);
-        own->setFileList(helpReader(h).Files());
+        auto own = std::make_shared<HelpNames>(h == 0 ? w.names : HelpNames(m_lowercase));
+        if (h > 0)
+            own->setFileList(helpReader(h).Files());
         helpNames.push_back(std::move(own));
     }
     std::vector<std::unique_ptr<SharedHelpFile>> files;
@@ -234,78 +259,78 @@ void ConversionRun::work()
     for (int h = 0; h < helpCount(); ++h) {
         TCHMReader& help = helpReader(h);
         PageStepOptions pageOptions;
-        pageOptions.rewrite = AllFilesLowercase;
-        pageOptions.associativeKeywords = std::move(keywords[size_t(h)].associative);
-        pageOptions.indexKeywords = std::move(keywords[size_t(h)].index);
+        pageOptions.rewrite = m_lowercase;
+        pageOptions.associativeKeywords = std::move(w.keywords[size_t(h)].associative);
+        pageOptions.indexKeywords = std::move(w.keywords[size_t(h)].index);
         pageOptions.addresses = addressesOf(h, helpNames);
         files.push_back(std::make_unique<SharedHelpFile>(help));
         SharedHelpFile& file = *files.back();
         pageSteps.push_back(std::make_unique<PageStep>([&file](const QString& path) { return file.read(path); },
                                                        help.Files(), ExtractFileName(help.Filename()),
                                                        *helpNames[size_t(h)], help.CodePage(), std::move(pageOptions)));
-        pipelineHelps.push_back({&file, pageSteps.back().get(), plannedHelps[size_t(h)].folder});
+        pipelineHelps.push_back({&file, pageSteps.back().get(), w.plannedHelps[size_t(h)].folder});
     }
     PipelineOptions pipelineOptions;
     pipelineOptions.workers = Workers > 0 ? Workers : UsableProcessors();
-    FilePipeline pipeline(plan, pipelineHelps, names, sinks, pipelineOptions);
-    // Titles are kept only for the pages identifiers point into: a title a
-    // page would cost the whole help's worth of strings until the end.
-    QHash<QString, QString> pageTitles;
-    for (const QString& file : project.identifierFiles())
-        pageTitles.insert(file, QString());
-    if (!writeFiles(plan, project, pipeline, pageTitles))
-        return;
-    qint64 deadLinks = 0;
-    qint64 controlsWithoutTopic = 0;
-    std::map<QString, qint64> otherHelps;
-    for (const std::unique_ptr<PageStep>& pages : pageSteps) {
-        for (const QString& line : pages->summaryLines())
-            report(line);
-        deadLinks += pages->deadLinks();
-        controlsWithoutTopic += pages->controlsWithoutTopic();
-        for (const auto& [name, count] : pages->linksIntoOtherHelps())
-            otherHelps[name] += count;
-    }
-    // The pages are written and counted: their steps' lookups of every stored
-    // name go before the lines about missing targets, the project file or the
-    // Qt help file are made, and so do the open helps (nothing of them is read
-    // again).
-    pageSteps.clear();
-    files.clear();
-    helpNames.clear();
-    closeHelps();
-    // The plan too: the project file and the Qt help file are made without it.
-    std::vector<PlannedFile>().swap(plan.files);
-    reportMissingTargets(project, deadLinks, controlsWithoutTopic, {otherHelps.cbegin(), otherHelps.cend()});
-    project.placeIdentifiers([&pageTitles](const QString& file) { return pageTitles.value(file); });
+    FilePipeline pipeline(w.plan, pipelineHelps, w.names, m_target->sinks(), pipelineOptions);
+    for (const QString& file : w.project->identifierFiles())
+        w.pageTitles.insert(file, QString());
+    if (!writeFiles(w.plan, *w.project, pipeline, w.pageTitles))
+        return false;
+    // What the page steps counted; their lookups of every stored name go with
+    // them, before the lines about missing targets, the project file or the Qt
+    // help file are made.
+    for (const std::unique_ptr<PageStep>& pages : pageSteps)
+        countPages(w, *pages);
+    return true;
+}
 
-    QString projectFile;
-    if (folderSink) {
-        projectFile = projectPath(project);
-        QString why;
-        if (!SaveQtHelpProject(project, projectFile, &why)) {
-            error(QStringLiteral("Cannot write file \"%1\": %2").arg(projectFile, why));
-            return;
-        }
-    }
-    if (generator) {
-        m_filesWritten = project.files().size();
-        m_contentsWritten = qint64(project.contents().size());
-        m_keywordsWritten = qint64(project.keywords().size());
-        reportLosses();
-        report(QStringLiteral("Start ") + ExtractFileName(m_settings.EdQtHelpGenerator));
-        runGenerator(projectFile);
+void ConversionRun::countPages(Work& w, const PageStep& pages)
+{
+    w.pageLines << pages.summaryLines();
+    w.deadLinks += pages.deadLinks();
+    w.controlsWithoutTopic += pages.controlsWithoutTopic();
+    for (const auto& [name, count] : pages.linksIntoOtherHelps())
+        w.otherHelps[name] += count;
+}
+
+void ConversionRun::summarize(Work& w)
+{
+    for (const QString& line : std::as_const(w.pageLines))
+        report(line);
+    // The pages are written and counted: the open helps go (nothing of them is
+    // read again), and so does the plan.
+    closeHelps();
+    std::vector<PlannedFile>().swap(w.plan.files);
+    reportMissingTargets(*w.project, w.deadLinks, w.controlsWithoutTopic, {w.otherHelps.cbegin(), w.otherHelps.cend()});
+    w.project->placeIdentifiers([&w](const QString& file) { return w.pageTitles.value(file); });
+}
+
+void ConversionRun::finish(Work& w)
+{
+    if (!m_target->writeProject(*w.project))
         return;
-    }
-    if (finishWithWriter(project))
-        commitOutput();
+    const OutputCounts counts = m_target->counts();
+    m_filesWritten = counts.files;
+    m_contentsWritten = counts.contents;
+    m_keywordsWritten = counts.keywords;
+    reportLosses();
+    if (m_target->finish())
+        m_committed = m_target->commit();
+}
+
+void ConversionRun::generatorStarts()
+{
+    // The helps are not read again while the generator works.
+    closeHelps();
+    m_host.progress(RunStage::Generating, 0, 0, 0, 0);
 }
 
 HelpAddressBook ConversionRun::addressesOf(int help, const std::vector<std::shared_ptr<const HelpNames>>& names) const
 {
     const auto folderOf = [this](int h) {
         return h == 0 ? QStringList()
-                      : QStringList{HelpNames(AllFilesLowercase).ApplyFileNameCase(m_merged.at(h - 1).folder)};
+                      : QStringList{HelpNames(m_lowercase).ApplyFileNameCase(m_merged.at(h - 1).folder)};
     };
     HelpAddressBook book(ExtractFileName(help == 0 ? CHM->Filename() : m_merged.at(help - 1).path));
     book.setOwnFolder(folderOf(help));
@@ -462,7 +487,7 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
 bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
                                QHash<QString, QString>& pageTitles)
 {
-    const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Extracting : RunStage::Writing;
+    const RunStage stage = m_output.format().filesStage;
     const std::vector<FileSink*>& sinks = pipeline.sinks();
     qint64 filesDone = 0;
     qint64 bytesDone = 0;
@@ -566,36 +591,6 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
     return !m_errorReported && mayGoOn(stage);
 }
 
-QString ConversionRun::projectPath(const HelpProject& project) const
-{
-    // The generator finds the files beside the project file, so it lies among
-    // them: under a name that none of them has.
-    const QSet<QString> taken(project.files().cbegin(), project.files().cend());
-    const QString stem = ExtractFileBaseName(m_settings.EdQCH);
-    QString name = stem + QStringLiteral(".qhp");
-    for (int n = 2; taken.contains(name); ++n)
-        name = QStringLiteral("%1-%2.qhp").arg(stem).arg(n);
-    return m_tempFolder + u'/' + name;
-}
-
-bool ConversionRun::finishWithWriter(const HelpProject& project)
-{
-    QString why;
-    if (!m_writer->finish(project, &why)) {
-        error(QStringLiteral("Cannot write the Qt help file \"%1\": %2").arg(m_settings.EdQCH, why));
-        return false;
-    }
-    m_filesWritten = m_writer->filesWritten();
-    m_contentsWritten = m_writer->contentsWritten();
-    m_keywordsWritten = m_writer->keywordsWritten();
-    reportLosses();
-    report(QStringLiteral("Qt help file written: %1 files, %2 contents entries, %3 keywords")
-               .arg(m_filesWritten)
-               .arg(m_contentsWritten)
-               .arg(m_keywordsWritten));
-    return true;
-}
-
 void ConversionRun::reportLosses()
 {
     if (!m_losses.any())
@@ -624,46 +619,9 @@ void ConversionRun::reportMissingTargets(const HelpProject& project, qint64 dead
     report(QString());
 }
 
-void ConversionRun::runGenerator(const QString& projectFile)
-{
-    const QString& outputPath = m_settings.EdQCH;
-    m_output = std::make_unique<OutputFile>(outputPath);
-    QString why;
-    if (!m_output->prepare(&why)) {
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(outputPath, why));
-        return;
-    }
-    // The helps are not read again while the generator works.
-    closeHelps();
-    m_host.progress(RunStage::Generating, 0, 0, 0, 0);
-    GeneratorRunner runner;
-    runner.setRuntimeParent(m_runFolder->runtimeFolder());
-    runner.OnLine = [this](const QString& line) { ConsoleLine(line); };
-    runner.OnError = [this](const QString& message) { ConsoleError(message); };
-    runner.OnDone = [this](int exitCode) { ConsoleDone(exitCode); };
-    runner.Run(m_settings.EdQtHelpGenerator, {projectFile, QStringLiteral("-o"), m_output->temporaryPath()},
-               m_tempFolder, [this] { return !mayGoOn(RunStage::Generating); });
-    commitOutput();
-}
-
-void ConversionRun::commitOutput()
-{
-    // The output is replaced only by a complete file of a run that nobody stopped.
-    const RunStage stage = m_settings.cbUseQhelpgenerator ? RunStage::Generating : RunStage::Writing;
-    if (m_resultCode != 0 || m_errorReported || !mayGoOn(stage))
-        return;
-    QString why;
-    if (m_output->commit(&why))
-        m_committed = true;
-    else
-        error(QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(m_settings.EdQCH, why));
-}
-
 void ConversionRun::cleanUp()
 {
-    // The database is closed before its staging file goes.
-    m_writer.reset();
-    m_output.reset();
+    m_target.reset();
     closeHelps();
     CHM.reset();
     m_merged = MergedHelps();

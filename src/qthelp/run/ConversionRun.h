@@ -1,13 +1,16 @@
 #pragma once
 // One conversion of a .chm into a .qch, driven alike by the window and the batch
 // entry; it asks its host (RunHost) for everything outside itself and never
-// touches widgets. Its sequence: the checks, the help file, the project (head,
-// contents, keywords), the plan of the files, the files through the page step
-// into the .qch (or into a folder for Qt's generator), the commit.
+// touches widgets. Its sequence: the checks, the help file, then the phases of
+// work() in the order of their lines: the settings, the contents and the helps
+// merged, the project, the index, the plan of the files, the output target, the
+// files through the page step into the target, the summary, the finish and
+// commit of the target.
 
 #include "qthelp/names/HelpNames.h"
 #include "qthelp/pages/HelpControls.h"
 #include "qthelp/project/HelpProject.h"
+#include "qthelp/output/OutputTarget.h"
 #include "qthelp/project/MergedHelps.h"
 #include "qthelp/run/ConversionSettings.h"
 #include "qthelp/run/HostedRun.h"
@@ -23,8 +26,7 @@ namespace tarvel {
 
 class FilePipeline;
 class HelpAddressBook;
-class OutputFile;
-class QchWriter;
+class PageStep;
 class RunFolder;
 class TCHMReader;
 struct ExtractionPlan;
@@ -54,7 +56,7 @@ public:
     // Where the run extracted the help file (kept with cbKeepTemp).
     QString tempFolder() const { return m_tempFolder; }
 
-    // The new .qch has replaced the output: from then on a signal changes nothing.
+    // The new output has replaced the old: from then on a signal changes nothing.
     bool outputCommitted() const { return m_committed; }
 
     // What the .qch holds, once the run succeeded.
@@ -64,8 +66,6 @@ public:
     // What it lost of a damaged help (also handed to the host).
     const ConversionLosses& losses() const { return m_losses; }
 
-    // Names and references are lower-cased exactly when pages are rewritten.
-    bool AllFilesLowercase = true;
     // Threads for the page step; 0: one per processor the run may use.
     int Workers = 0;
     // The helps converted beside this one, each into a Qt help file of its own.
@@ -76,8 +76,23 @@ private:
     bool openHelp();
     // The reader's lines about what it left out or cut (a bound, a refused merge).
     void reportNotes();
-    void work();
     void reportNotes(TCHMReader& help);
+
+    // The conversion, phase by phase; each phase that can end the run returns
+    // false after its line.
+    struct Work;
+    void work();
+    void reportSettings(Work& w);
+    bool loadContents(Work& w);
+    void makeProject(Work& w);
+    void readIndexes(Work& w);
+    bool openTarget(Work& w);
+    bool convertFiles(Work& w);
+    void countPages(Work& w, const PageStep& pages);
+    void summarize(Work& w);
+    void finish(Work& w);
+    void generatorStarts() override;
+
     // A help's index sitemaps, parsed on a thread of their own.
     struct IndexReading {
         struct Parsed {
@@ -114,25 +129,21 @@ private:
     // are filled in as they are written, where a sink read them.
     bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
                     QHash<QString, QString>& pageTitles);
-    // A name for the project file that no file of the help has.
-    QString projectPath(const HelpProject& project) const;
-    bool finishWithWriter(const HelpProject& project);
-    void runGenerator(const QString& projectFile);
-    // The lines about targets that name no stored file, after the files are in.
     // The summary of what a damaged help lost, before the Qt help file is written.
     void reportLosses();
+    // The lines about targets that name no stored file, after the files are in.
     void reportMissingTargets(const HelpProject& project, qint64 deadPageLinks, qint64 controlsWithoutTopic,
                               const std::vector<std::pair<QString, qint64>>& otherHelpLinks);
-    // Replaces the output with the finished file, if the run got that far.
-    void commitOutput();
     void cleanUp();
 
     ConversionSettings m_settings;
     std::unique_ptr<TCHMReader> CHM;
     MergedHelps m_merged; // read and converted with it
+    // Names and references are lower-cased exactly when pages are rewritten.
+    bool m_lowercase = true;
+    OutputChoice m_output;
     std::unique_ptr<RunFolder> m_runFolder;
-    std::unique_ptr<OutputFile> m_output;
-    std::unique_ptr<QchWriter> m_writer;
+    std::unique_ptr<OutputTarget> m_target;
     QString m_tempFolder;
     qint64 m_filesWritten = 0;
     qint64 m_contentsWritten = 0;

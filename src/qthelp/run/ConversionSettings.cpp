@@ -1,6 +1,6 @@
 #include "qthelp/run/ConversionSettings.h"
 
-#include "qthelp/generator/OutputFile.h"
+#include "qthelp/output/StagedOutput.h"
 #include "qthelp/names/QtHelpNameRules.h"
 #include "util/FileSystem.h"
 #include "util/LogQuote.h"
@@ -29,9 +29,9 @@ QString HelpFileProblem(const QString& helpFile)
     return QString();
 }
 
-QString OutputFileProblem(const QString& output)
+QString OutputFileProblem(const QString& output, OutputShape shape)
 {
-    if (OutputFile(output).canReplace())
+    if (OutputFile(output, Staging::PrivateFolder, shape).canReplace())
         return QString();
     // The same questions as canReplace, asked one by one for the answer's words.
     const QFileInfo file(output);
@@ -71,6 +71,11 @@ QString LogFileProblem(const QString& log, const QStringList& helps, const QStri
     return QString();
 }
 
+OutputChoice OutputChoiceOf(const ConversionSettings& settings)
+{
+    return {settings.cbUseQhelpgenerator ? OutputKind::QchByGenerator : OutputKind::QchByWriter, settings.cbKeepTemp};
+}
+
 QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe)
 {
     const QString& chm = settings.edCHM;
@@ -80,7 +85,7 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
     *logFileSafe = logProblem.isEmpty();
 
     // Only a conversion that runs the generator needs it.
-    if (settings.cbUseQhelpgenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
+    if (OutputChoiceOf(settings).format().needsGenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
         return QStringLiteral("%1 not found.").arg(settings.EdQtHelpGenerator);
     if (const QString problem = HelpFileProblem(chm); !problem.isEmpty())
         return problem;
@@ -89,8 +94,8 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
         return QStringLiteral("The output file \"%1\" is the help file %2").arg(output, chm);
     if (!logProblem.isEmpty())
         return logProblem;
-    if (const QString why = OutputFileProblem(output); !why.isEmpty())
-        return QStringLiteral("Cannot create/overwrite output file \"%1\": %2").arg(output, why);
+    if (const QString why = OutputFileProblem(output, OutputChoiceOf(settings).format().shape); !why.isEmpty())
+        return OutputReplaceLine(output, why);
     if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())
         return QStringLiteral("Please specify a namespace for the help file");
     // Names the generator would refuse end the run here, before anything is

@@ -3,6 +3,8 @@
 // Convert is pressed, the batch entry from the command line. Field names follow
 // the window's controls.
 
+#include "qthelp/output/OutputTarget.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,13 +29,17 @@ struct ConversionSettings {
     QString LogFileName; // batch log file; empty: standard output
 };
 
+// The output the settings ask for: the window's and the command line's
+// switches become this one value here, and nowhere else.
+OutputChoice OutputChoiceOf(const ConversionSettings& settings);
+
 // Why the help file cannot be converted before it is even opened ("Help file
 // ... not found.", not a regular file); empty when it can be tried.
 QString HelpFileProblem(const QString& helpFile);
 
 // Why the output file cannot be created or replaced, in plain words ("the folder
 // \"/x\" does not exist"); empty when it can. Only looks: touches no file.
-QString OutputFileProblem(const QString& output);
+QString OutputFileProblem(const QString& output, OutputShape shape = OutputShape::File);
 
 // Why a log file may not be written: it is one of the help files the command
 // reads, or one of the files it writes (a link or a hard link to one counts as

@@ -20,24 +20,24 @@ static_assert(PipelineOptions{}.maxFileProcessedWhole <= TCHMReader::kMaxFileInM
 
 namespace {
 
-// Writes what it is given into two devices: a file copied into two sinks is
-// read from the help once.
+// Writes what it is given into every device: a file copied into several sinks
+// is read from the help once.
 class TeeDevice : public QIODevice {
 public:
-    TeeDevice(QIODevice& a, QIODevice& b) : m_a(a), m_b(b) { open(QIODevice::WriteOnly); }
+    explicit TeeDevice(const std::vector<QIODevice*>& targets) : m_targets(targets) { open(QIODevice::WriteOnly); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (m_a.write(data, size) != size || m_b.write(data, size) != size)
-            return -1;
+        for (QIODevice* target : m_targets)
+            if (target->write(data, size) != size)
+                return -1;
         return size;
     }
 
 private:
-    QIODevice& m_a;
-    QIODevice& m_b;
+    const std::vector<QIODevice*>& m_targets;
 };
 
 // A file of the plan that goes no further, and why.
@@ -131,30 +131,36 @@ PipelineFile FilePipeline::copy(const PlannedFile& planned)
     out.forSinks.resize(m_sinks.size());
     const QString& name = planned.file.fileText;
     const auto fromHelp = [&](QIODevice& target) { return helpOf(planned).file->copyTo(planned.chmPath, target); };
+    // Each sink in turn opens the device its copy goes into, inside the one
+    // before it; inside the last, the help's bytes are read once into all of them.
+    std::vector<NewFile> results(m_sinks.size(), NewFile::Written);
+    std::vector<QString> problems(m_sinks.size());
+    std::vector<QIODevice*> targets;
+    std::function<bool(size_t)> copyFrom = [&](size_t k) {
+        if (k == m_sinks.size()) {
+            TeeDevice all(targets);
+            return fromHelp(all);
+        }
+        results[k] = m_sinks[k]->prepareCopied(
+            name,
+            [&](QIODevice& target) {
+                targets.push_back(&target);
+                const bool copied = copyFrom(k + 1);
+                targets.pop_back();
+                return copied;
+            },
+            &out.forSinks[k], &problems[k]);
+        return results[k] == NewFile::Written;
+    };
     try {
-        if (m_sinks.size() == 1) {
-            out.copied = m_sinks[0]->prepareCopied(name, fromHelp, &out.forSinks[0], &out.copyProblem);
-        } else if (m_sinks.size() == 2) {
-            // Both sinks take the bytes as they are read, through one copy.
-            NewFile second = NewFile::Written;
-            QString secondProblem;
-            out.copied = m_sinks[0]->prepareCopied(
-                name,
-                [&](QIODevice& first) {
-                    second = m_sinks[1]->prepareCopied(
-                        name,
-                        [&](QIODevice& other) {
-                            TeeDevice both(first, other);
-                            return fromHelp(both);
-                        },
-                        &out.forSinks[1], &secondProblem);
-                    return second == NewFile::Written;
-                },
-                &out.forSinks[0], &out.copyProblem);
-            if (out.copied == NewFile::Written && second != NewFile::Written) {
-                out.copied = second;
-                out.copyProblem = secondProblem;
-                out.copyFailedSink = 1;
+        copyFrom(0);
+        // The first sink in order that did not take the file says why.
+        for (size_t k = 0; k < m_sinks.size(); ++k) {
+            if (results[k] != NewFile::Written) {
+                out.copied = results[k];
+                out.copyProblem = problems[k];
+                out.copyFailedSink = k;
+                break;
             }
         }
     } catch (const std::bad_alloc&) {

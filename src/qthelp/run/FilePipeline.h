@@ -6,7 +6,7 @@
 
 #include "qthelp/pages/PageStep.h"
 #include "qthelp/project/ExtractionPlan.h"
-#include "qthelp/run/FileSink.h"
+#include "qthelp/output/FileSink.h"
 
 #include <QString>
 

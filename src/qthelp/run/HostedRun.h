@@ -2,6 +2,7 @@
 // What the conversion run and the collection run share: the host they report to,
 // their result and error state, and their answers to the generator's events.
 
+#include "qthelp/output/OutputHost.h"
 #include "qthelp/run/RunHost.h"
 
 #include <QString>
@@ -9,7 +10,7 @@
 
 namespace tarvel {
 
-class HostedRun {
+class HostedRun : public OutputHost {
 public:
     // 0 after success; the generator's exit code when it failed; otherwise 1 (an
     // error line, or the host stopped the run).
@@ -23,21 +24,23 @@ public:
     bool stopped() const { return m_stopped; }
 
     // The generator's events: a line of its output, a failure to run, its end.
-    void ConsoleLine(const QString& line);
-    void ConsoleError(const QString& message);
-    void ConsoleDone(int exitCode);
+    void ConsoleLine(const QString& line) override;
+    void ConsoleError(const QString& message) override;
+    void ConsoleDone(int exitCode) override;
 
 protected:
     explicit HostedRun(RunHost& host) : m_host(host) {}
-    ~HostedRun() = default;
+    ~HostedRun() override = default;
 
     // A new run: no result, no error, not stopped.
     void resetState();
-    void report(const QString& line);
+    // What its output target asks of it too (OutputHost).
+    void report(const QString& line) override;
     // An error line: the run fails (with 1 unless it failed with a code before).
-    void error(const QString& line);
+    void error(const QString& line) override;
     // The host lets the run go on; a run that was stopped stays stopped and fails.
-    bool mayGoOn(RunStage stage);
+    bool mayGoOn(RunStage stage) override;
+    bool failed() const override { return m_errorReported || m_resultCode != 0; }
 
     RunHost& m_host;
     int m_resultCode = 0;

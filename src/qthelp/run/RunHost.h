@@ -4,18 +4,12 @@
 // folder, and for a collection a message for the user and Qt Assistant. The run
 // never asks who drives it.
 
+#include "qthelp/output/OutputHost.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tarvel {
-
-// Where a run is when it asks whether it may go on. A window that closes stops
-// the files at the next one but lets a running generator finish.
-enum class RunStage {
-    Extracting, // files into a folder, for Qt's generator
-    Writing,    // files straight into the .qch (Tarvel's writer)
-    Generating, // Qt's generator runs
-};
 
 // What a conversion lost of a damaged help: files of it that could not be read,
 // of all the files it was to write, and the contents entries, keywords and

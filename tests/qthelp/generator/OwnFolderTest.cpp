@@ -3,7 +3,7 @@
 // Never a folder merely named like a run's, a kept folder, a copy or a renamed
 // one, the folder of a live run, or what a link points to.
 
-#include "qthelp/generator/OutputFile.h"
+#include "qthelp/output/OutputFile.h"
 #include "qthelp/generator/OwnFolder.h"
 #include "qthelp/generator/RunFolder.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "qthelp/names/QtHelpNameRules.h"
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "chm/SitemapParser.h"
 #include "qthelp/project/IndexKeywords.h"
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 #include "support/Chmcmd.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"

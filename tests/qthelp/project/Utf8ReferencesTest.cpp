@@ -5,7 +5,7 @@
 #include "chm/CHMReader.h"
 #include "qthelp/project/ContentsLoader.h"
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 #include "support/ChmWriter.h"
 #include "util/CodePages.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
-#include "qthelp/run/FileSink.h"
+#include "qthelp/output/FileSink.h"
 
-#include "qthelp/project/QchWriter.h"
+#include "qthelp/output/QchWriter.h"
 #include "util/LogQuote.h"
 
 #include <QDir>

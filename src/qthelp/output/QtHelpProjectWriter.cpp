@@ -1,4 +1,4 @@
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 
 #include "util/XmlWriter.h"
 

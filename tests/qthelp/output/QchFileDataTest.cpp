@@ -2,7 +2,7 @@
 // big-endian, then a zlib stream that Qt's qUncompress reads back whole,
 // whether the file was compressed at once or piece by piece.
 
-#include "qthelp/project/QchWriter.h"
+#include "qthelp/output/QchWriter.h"
 
 #include <QRandomGenerator>
 

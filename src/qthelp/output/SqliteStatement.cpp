@@ -1,4 +1,4 @@
-#include "qthelp/project/SqliteStatement.h"
+#include "qthelp/output/SqliteStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,9 +1,10 @@
-#include "qthelp/generator/OutputFile.h"
+#include "qthelp/output/OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,8 @@ bool OutputFile::canReplace() const
     const QByteArray path = QFile::encodeName(m_path);
     if (::lstat(path.constData(), &st) != 0)
         return errno == ENOENT;
+    if (m_shape == OutputShape::Folder)
+        return S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
     if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0)
         return true; // a dangling link: replaced like a missing file
     return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR);
@@ -72,6 +75,9 @@ bool OutputFile::prepare(QString* error)
         if (name == QLatin1String(OwnFolder::kMarkerName))
             name = QStringLiteral("staging") + name;
         for (const char* suffix : kStagingSuffixes) {
+            // A folder output is its own name only.
+            if (m_shape == OutputShape::Folder && *suffix)
+                break;
             if (!m_folder.addEntry(name + QLatin1String(suffix))) {
                 *error = markerError();
                 discard();
@@ -123,23 +129,30 @@ bool OutputFile::commit(QString* error)
     const QByteArray output = QFile::encodeName(m_path);
     struct stat st = {};
     // The file beside the output exists from the start, empty until written.
-    if (::lstat(finished.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+    const bool folder = m_shape == OutputShape::Folder;
+    if (::lstat(finished.constData(), &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
         || (m_staging == Staging::BesideOutput && st.st_size == 0)) {
-        *error = QStringLiteral("qhelpgenerator wrote no file");
+        *error = folder ? QStringLiteral("no folder was written") : QStringLiteral("qhelpgenerator wrote no file");
         return false;
     }
     // Whoever made the old output readable for a group or for everyone expects
     // the new one to be so too.
-    if (::stat(output.constData(), &st) == 0 && S_ISREG(st.st_mode))
+    const bool replacing = ::lstat(output.constData(), &st) == 0;
+    if (replacing && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
         ::chmod(finished.constData(), st.st_mode & 0777);
-    syncPath(finished, 0);
-    if (::rename(finished.constData(), output.constData()) != 0) {
+    syncPath(finished, folder ? O_DIRECTORY : 0);
+    // A folder cannot be renamed over one that holds files: the two change
+    // places, and the old one now lies where the new one was staged.
+    const int renamed = folder && replacing && S_ISDIR(st.st_mode)
+                            ? ::renameat2(AT_FDCWD, finished.constData(), AT_FDCWD, output.constData(), RENAME_EXCHANGE)
+                            : ::rename(finished.constData(), output.constData());
+    if (renamed != 0) {
         *error = systemError(errno);
         return false;
     }
     syncPath(QFile::encodeName(QFileInfo(m_path).absolutePath()), O_DIRECTORY);
-    // The name is the output's now; the folder, and any journals the marker
-    // names, remain to go.
+    // The name is the output's now; the folder, and any journals or old output
+    // folder the marker names, remain to go.
     m_file.clear();
     discard();
     return true;

@@ -3,7 +3,7 @@
 // keeps its file and its page cache to the end.
 
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QchWriter.h"
+#include "qthelp/output/QchWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
-// The .qch or .qhc of a run appears only when the run succeeded: the generator
-// writes into a private folder beside the output, or into a temporary file of its
-// own in the output's folder, and only the finished file is renamed over the
-// output. Until then, and after any failure, the output path holds what it held
+// The output of a run (a .qch, a .qhc, a folder of files) appears only when the
+// run succeeded: its writer (Tarvel's or the generator) writes into a private
+// folder beside the output, or into a temporary file of its own in the output's
+// folder, and only the finished file or folder is renamed over the output. Until then, and after any failure, the output path holds what it held
 // before, and the temporary file or folder goes away with this object (or with
 // the next run beside the output, when this one was killed).
 //
@@ -31,10 +31,18 @@ enum class Staging {
     BesideOutput,
 };
 
+// What the output is: one file, or a folder of files (staged only in a
+// private folder, and replaced as a whole).
+enum class OutputShape {
+    File,
+    Folder,
+};
+
 class OutputFile {
 public:
-    explicit OutputFile(QString path, Staging staging = Staging::PrivateFolder)
-        : m_path(std::move(path)), m_staging(staging)
+    explicit OutputFile(QString path, Staging staging = Staging::PrivateFolder, OutputShape shape = OutputShape::File)
+        : m_path(std::move(path)), m_staging(shape == OutputShape::Folder ? Staging::PrivateFolder : staging),
+          m_shape(shape)
     {
     }
     ~OutputFile() { discard(); }
@@ -44,20 +52,24 @@ public:
     // Asked without touching any file: the output's folder exists and may be
     // written, and an output that exists is a regular file whose owner may write
     // it (a read-only output is protected, also from users whom the system would
-    // let replace it). A symbolic link is replaced, not written through.
+    // let replace it). A symbolic link is replaced, not written through. A
+    // folder output that exists is a real folder (not a link) that its owner
+    // may write.
     bool canReplace() const;
 
     // Creates the private folder, or the new empty temporary file; false with the
     // reason.
     bool prepare(QString* error);
 
-    // Where the generator writes: the output's own name inside the private folder,
-    // or the temporary file; either is on the output's file system.
+    // Where the output is written: the output's own name inside the private
+    // folder, or the temporary file; either is on the output's file system. A
+    // folder output is not made here: its writer makes it.
     QString temporaryPath() const;
 
     // Puts the finished file in the output's place in one step (an output that
-    // existed leaves its permission bits to the new one). False with the reason,
-    // and the output unchanged.
+    // existed leaves its permission bits to the new one). A folder output that
+    // existed changes places with the new one, and goes with the private
+    // folder. False with the reason, and the output unchanged.
     bool commit(QString* error);
 
     // Removes the private folder and what is in it, or the temporary file and
@@ -68,6 +80,7 @@ public:
 private:
     QString m_path;
     Staging m_staging;
+    OutputShape m_shape;
     OwnFolder m_folder; // the private folder, marked and locked while it is this run's
     QString m_file;     // the file the generator writes while there is one
 };

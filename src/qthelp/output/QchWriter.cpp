@@ -1,6 +1,6 @@
-#include "qthelp/project/QchWriter.h"
+#include "qthelp/output/QchWriter.h"
 
-#include "qthelp/project/SqliteStatement.h"
+#include "qthelp/output/SqliteStatement.h"
 #include "util/XmlWriter.h"
 
 #include <QtHelp/qhelp_global.h>

@@ -2,7 +2,7 @@
 // and keyword must arrive in the .qch, and every reference must find its file.
 
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 #include "util/CodePages.h"
 #include "util/Paths.h"
 

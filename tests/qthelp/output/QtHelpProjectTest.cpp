@@ -1,5 +1,5 @@
 #include "qthelp/project/HelpProject.h"
-#include "qthelp/project/QtHelpProjectWriter.h"
+#include "qthelp/output/QtHelpProjectWriter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

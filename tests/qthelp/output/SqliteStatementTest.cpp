@@ -1,7 +1,7 @@
 // Statements run straight on the SQLite connection under Qt's driver: they
 // store what Qt's own binding stores, and they share the driver's library.
 
-#include "qthelp/project/SqliteStatement.h"
+#include "qthelp/output/SqliteStatement.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 
