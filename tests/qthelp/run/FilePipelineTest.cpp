@@ -64,7 +64,7 @@ TEST(FilePipeline, EverySinkGetsEveryFileWholeHowManySinksThereAre)
         }
         PipelineOptions options;
         options.workers = 2;
-        options.maxFileInMemory = 1024; // big.bin is copied, a.htm is held
+        options.maxFileProcessedWhole = 1024; // big.bin is copied, a.htm is held
         FilePipeline pipeline(plan, help, pages, names, sinks, options);
         std::map<QString, NewFile> added;
         pipeline.run([&](PipelineFile&& file) {
