@@ -65,6 +65,9 @@ struct PipelineOptions {
     // Files larger than this never are whole in memory: the reading thread
     // copies them into the sinks; pages among them are written as they are.
     qint64 maxFileInMemory = 16 * 1024 * 1024;
+    // Called on the reading thread, under the pipeline's lock, whenever it finds
+    // no room and is about to wait: the tests follow the bound with it.
+    std::function<void()> readerWaits;
 };
 
 // The number of processors this process may run on (its affinity), at least 1.
@@ -88,8 +91,8 @@ public:
                  std::vector<FileSink*> sinks, PipelineOptions options);
 
     // Runs it to the end, or until take returns false (the rest is not read and
-    // not handed on). take is called on the calling thread, once per file of the
-    // plan, in order.
+    // not handed on) or throws (the exception passes on once the threads ended).
+    // take is called on the calling thread, once per file of the plan, in order.
     void run(const std::function<bool(PipelineFile&& file)>& take);
 
     const std::vector<FileSink*>& sinks() const { return m_sinks; }
