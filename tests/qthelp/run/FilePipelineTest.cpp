@@ -40,9 +40,9 @@ protected:
         m_plan = PlanExtraction(m_reader.Files(), m_names,
                                 [this](const QString& file) { return m_reader.StoragePosition(file); });
         m_help = std::make_unique<SharedHelpFile>(m_reader);
-        m_pages = std::make_unique<PageStep>([this](const QString& file) { return m_help->read(file); },
-                                             m_reader.Files(), QStringLiteral("help.chm"), m_names,
-                                             m_reader.CodePage(), PageStepOptions());
+        m_pages =
+            std::make_unique<PageStep>([this](const QString& file) { return m_help->read(file); }, m_reader.Files(),
+                                       QStringLiteral("help.chm"), m_names, m_reader.CodePage(), PageStepOptions());
     }
     FilePipeline pipeline(ProbeSink& sink, const PipelineOptions& options) const
     {
@@ -179,7 +179,7 @@ TEST_F(FilePipelineTest, AFileWhoseMemoryRunsOutIsLeftOutWithItsReason)
         std::map<QString, QString> expected;
         for (const QString& name : failing)
             expected[name] = name.endsWith(QLatin1String(".bin")) ? QStringLiteral("not enough memory to copy it")
-                                                                   : QStringLiteral("not enough memory to convert it");
+                                                                  : QStringLiteral("not enough memory to convert it");
         EXPECT_EQ(failures, expected);
         EXPECT_EQ(sink.added.size() + qsizetype(failing.size()), qsizetype(m_plan.files.size()));
         for (const QString& name : sink.added)
