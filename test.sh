@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and end-to-end tests, then the
 # fuzz targets replaying their corpora under AddressSanitizer and UBSan, then the
-# tests of the threaded parts under ThreadSanitizer.
+# unit tests of the layers below the program under those two, then the tests of
+# the threaded parts under ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -11,7 +12,10 @@ scripts/check-format.sh
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 fuzz=$(scripts/setup.sh --fuzz build-fuzz)
-ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)" -L '^replay$' --no-tests=error
+# The unit tests of util, chm and qthelp, built in the same tree: a memory fault,
+# a leak or undefined behaviour fails the test.
+ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)" -LE '^replay$' --no-tests=error
 
 # The threaded parts under ThreadSanitizer: a race fails the test. Each program
 # the build lists as threaded must yield tests, or a misspelt name or a filter

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int loads = 0;
     const StyleSheetLoader load = [&css, &loads](const QString& url, const QString&) {
         ++loads;
-        return LoadedStyleSheet{true, url + QString::number(loads), css};
+        return LoadedStyleSheet{true, url + QString::number(loads), css, nullptr};
     };
     CssLimits limits;
     limits.maxMatchSteps = 2000000;

@@ -63,14 +63,14 @@ void comparePieces(const QByteArray& document, qsizetype piece)
     {
         THTMLParser parser;
         parser.setCheckDeclaration(false);
-        parser.setOnOnHTMLParseError([&](const QByteArray& info, const QByteArray&) { wholeReports << info; });
+        parser.setOnHTMLParseError([&](const QByteArray& info, const QByteArray&) { wholeReports << info; });
         parser.Memory = document;
         parser.Execute([&](const THTMLParsedItem& item) { show(whole, item); });
     }
     std::vector<Shown> pieces;
     QByteArrayList pieceReports;
     THTMLParser parser;
-    parser.setOnOnHTMLParseError([&](const QByteArray& info, const QByteArray&) { pieceReports << info; });
+    parser.setOnHTMLParseError([&](const QByteArray& info, const QByteArray&) { pieceReports << info; });
     const std::function<void(const THTMLParsedItem&)> each = [&](const THTMLParsedItem& item) { show(pieces, item); };
     for (qsizetype at = 0; at < document.size(); at += piece)
         parser.Feed(document.constData() + at, std::min(piece, document.size() - at), each);
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the mode, the rest is the document.
     parser.setCheckDeclaration(data[0] & 1);
     qsizetype reported = 0;
-    parser.setOnOnHTMLParseError(
+    parser.setOnHTMLParseError(
         [&reported](const QByteArray& info, const QByteArray& raw) { reported += info.size() + raw.size(); });
     parser.Memory = QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     parser.Execute();

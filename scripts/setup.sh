@@ -7,7 +7,8 @@
 #   --run   what running needs: the program, its manual and the sample help file
 #           (a fresh build folder gets no tests and no benchmarks)
 #   --test  everything, the default: program, tests, benchmarks
-#   --fuzz  the libFuzzer targets, built with clang and the sanitizers
+#   --fuzz  the libFuzzer targets and the unit tests of util, chm and qthelp,
+#           built with clang, AddressSanitizer and UBSan
 #   --tsan  the tests of the parts that run on several threads, built with
 #           ThreadSanitizer (the decode threads, the page pipeline, signals)
 #
@@ -107,7 +108,9 @@ case $mode in
     configure+=(-DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON)
     ;;
   fuzz)
-    configure+=(-DTARVEL_FUZZ=ON)
+    # With the unit tests of util, chm and qthelp, under the same sanitizers;
+    # clang's warnings fail this build always.
+    configure+=(-DTARVEL_FUZZ=ON -DTARVEL_BUILD_TESTS=ON -DTARVEL_WERROR=ON)
     export CC=clang CXX=clang++
     ;;
   tsan)
@@ -116,13 +119,12 @@ case $mode in
     targets=(--target threaded_tests)
     ;;
 esac
-# Continuous integration fails on a compiler warning in the gcc builds; a
-# developer's build only shows them. It builds with line tables only (-g1), which
-# is all a sanitizer's or a crash's backtrace needs, and a fifth faster than full
-# debug information.
+# Continuous integration fails on a compiler warning in the gcc builds too (the
+# clang build always does); a developer's gcc build only shows them. It builds
+# with line tables only (-g1), which is all a sanitizer's or a crash's backtrace
+# needs, and a fifth faster than full debug information.
 if [ "${CI:-}" = true ]; then
-  [ "$mode" = fuzz ] || configure+=(-DTARVEL_WERROR=ON)
-  configure+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+  configure+=(-DTARVEL_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 fi
 cmake "${configure[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -92,7 +92,7 @@ public:
     // The document. Items are meaningful only while it is unchanged.
     QByteArray Memory;
 
-    void setOnOnHTMLParseError(TOnHTMLParseError callback) { fOnHTMLParseError = std::move(callback); }
+    void setOnHTMLParseError(TOnHTMLParseError callback) { fOnHTMLParseError = std::move(callback); }
     // When true (the default), a buffer without "<html", "<script" or "<body" is
     // taken as one plain text item.
     bool CheckDeclaration() const { return fCheckDeclaration; }

@@ -53,7 +53,7 @@ Scan scan(const QByteArray& document, bool checkDeclaration = false, bool stream
     THTMLParser parser;
     parser.setCheckDeclaration(checkDeclaration);
     Scan result;
-    parser.setOnOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
+    parser.setOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
         result.reports.push_back({info, raw});
     });
     parser.Memory = document;
@@ -74,7 +74,7 @@ Scan scanInPieces(const QByteArray& document, qsizetype piece, qint64* leftOut =
 {
     THTMLParser parser;
     Scan result;
-    parser.setOnOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
+    parser.setOnHTMLParseError([&result](const QByteArray& info, const QByteArray& raw) {
         result.reports.push_back({info, raw});
     });
     const std::function<void(const THTMLParsedItem&)> each = [&result](const THTMLParsedItem& item) {
@@ -316,7 +316,7 @@ void scanQuietly(const QByteArray& document)
 {
     THTMLParser parser;
     parser.setCheckDeclaration(false);
-    parser.setOnOnHTMLParseError([](const QByteArray&, const QByteArray&) {});
+    parser.setOnHTMLParseError([](const QByteArray&, const QByteArray&) {});
     parser.Memory = document;
     parser.Execute();
 }

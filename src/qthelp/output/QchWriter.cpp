@@ -31,8 +31,9 @@ const char* const kTables[] = {
     "CREATE TABLE FilterAttributeTable (Id INTEGER PRIMARY KEY, Name TEXT )",
     "CREATE TABLE FilterNameTable (Id INTEGER PRIMARY KEY, Name TEXT )",
     "CREATE TABLE FilterTable (NameId INTEGER, FilterAttributeId INTEGER )",
-    "CREATE TABLE IndexTable (Id INTEGER PRIMARY KEY, Name TEXT, Identifier TEXT, NamespaceId INTEGER, FileId "
-    "INTEGER, Anchor TEXT )",
+    // One statement in two lines: the parentheses tell it from two elements.
+    ("CREATE TABLE IndexTable (Id INTEGER PRIMARY KEY, Name TEXT, Identifier TEXT, NamespaceId INTEGER, FileId "
+     "INTEGER, Anchor TEXT )"),
     "CREATE TABLE IndexFilterTable (FilterAttributeId INTEGER, IndexId INTEGER )",
     "CREATE TABLE ContentsTable (Id INTEGER PRIMARY KEY, NamespaceId INTEGER, Data BLOB )",
     "CREATE TABLE ContentsFilterTable (FilterAttributeId INTEGER, ContentsId INTEGER )",

@@ -16,7 +16,7 @@
 namespace tarvel {
 
 // The reading thread reads whole only files the reader gives whole.
-static_assert(PipelineOptions{}.maxFileProcessedWhole <= TCHMReader::kMaxFileInMemory);
+static_assert(kDefaultMaxFileProcessedWhole <= TCHMReader::kMaxFileInMemory);
 
 namespace {
 
@@ -206,9 +206,12 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
                 std::unique_lock guard(lock);
                 // At least one file is always let through, however large.
                 roomToRead.wait(guard, [&] {
-                    return stop || filesInFlight == 0
-                           || (filesInFlight < m_options.maxFilesInFlight
-                               && bytesInFlight < m_options.maxBytesInFlight);
+                    const bool room =
+                        stop || filesInFlight == 0
+                        || (filesInFlight < m_options.maxFilesInFlight && bytesInFlight < m_options.maxBytesInFlight);
+                    if (!room && m_options.readerWaits)
+                        m_options.readerWaits();
+                    return room;
                 });
                 if (stop)
                     break;
@@ -260,28 +263,36 @@ void FilePipeline::run(const std::function<bool(PipelineFile&& file)>& take)
         });
     }
 
-    while (next < files.size()) {
-        PipelineFile file;
-        {
-            std::unique_lock guard(lock);
-            fileReady.wait(guard, [&] { return ready.count(next) > 0; });
-            auto it = ready.find(next);
-            file = std::move(it->second);
-            ready.erase(it);
-            --filesInFlight;
-            bytesInFlight -= std::min(files[next].size, m_options.maxFileProcessedWhole);
-            ++next;
-            roomToRead.notify_one();
-        }
-        if (!take(std::move(file)))
-            break;
-    }
-    {
+    const auto stopThreads = [&] {
         const std::lock_guard guard(lock);
         stop = true;
         roomToRead.notify_all();
         workToDo.notify_all();
+    };
+    try {
+        while (next < files.size()) {
+            PipelineFile file;
+            {
+                std::unique_lock guard(lock);
+                fileReady.wait(guard, [&] { return ready.count(next) > 0; });
+                auto it = ready.find(next);
+                file = std::move(it->second);
+                ready.erase(it);
+                --filesInFlight;
+                bytesInFlight -= std::min(files[next].size, m_options.maxFileProcessedWhole);
+                ++next;
+                roomToRead.notify_one();
+            }
+            if (!take(std::move(file)))
+                break;
+        }
+    } catch (...) {
+        // take threw (the run's memory ran out): the threads are told to stop
+        // before they are joined, or a reader waiting for room would wait forever.
+        stopThreads();
+        throw;
     }
+    stopThreads();
     // The threads end here: the reader after the file it reads, the workers
     // after the page they convert.
     threads.clear();

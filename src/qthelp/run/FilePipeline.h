@@ -57,6 +57,9 @@ struct PipelineFile {
     qint64 readBytes = 0; // of the help, for the run's progress and the bound below
 };
 
+// The default of PipelineOptions::maxFileProcessedWhole.
+inline constexpr qint64 kDefaultMaxFileProcessedWhole = 16 * 1024 * 1024;
+
 struct PipelineOptions {
     int workers = 1;
     // Read but not yet handed on: the reading thread waits beyond either.
@@ -69,7 +72,10 @@ struct PipelineOptions {
     // which bounds any one read: a page in flight is held several times over
     // (its bytes, its text, the converted page, the compressed file), on every
     // worker at once.
-    qint64 maxFileProcessedWhole = 16 * 1024 * 1024;
+    qint64 maxFileProcessedWhole = kDefaultMaxFileProcessedWhole;
+    // Called on the reading thread, under the pipeline's lock, whenever it finds
+    // no room and is about to wait: the tests follow the bound with it.
+    std::function<void()> readerWaits;
 };
 
 // The number of processors this process may run on (its affinity), at least 1.
@@ -93,8 +99,8 @@ public:
                  std::vector<FileSink*> sinks, PipelineOptions options);
 
     // Runs it to the end, or until take returns false (the rest is not read and
-    // not handed on). take is called on the calling thread, once per file of the
-    // plan, in order.
+    // not handed on) or throws (the exception passes on once the threads ended).
+    // take is called on the calling thread, once per file of the plan, in order.
     void run(const std::function<bool(PipelineFile&& file)>& take);
 
     const std::vector<FileSink*>& sinks() const { return m_sinks; }

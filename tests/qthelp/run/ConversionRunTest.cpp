@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,45 @@ TEST_F(ConversionRunTest, TheHostFollowsTheFilesByCountAndBytes)
         ASSERT_FALSE(stopped.progressCalls.isEmpty());
         EXPECT_EQ(stopped.progressCalls.constLast().stage, writer.stage);
         EXPECT_LT(stopped.progressCalls.constLast().filesDone, 3);
+    }
+}
+
+// Memory that runs out among the files (here at the host's question before the
+// tenth file, as an allocation anywhere on the run's thread would) ends the run
+// with its one error line while the reader waits at the bound of files in
+// flight: the user's output stays as it was, and neither a staging file nor
+// the run's folder is left, whichever the writer.
+TEST_F(ConversionRunTest, MemoryRunningOutAmongTheFilesEndsTheRunAndLeavesNothing)
+{
+    QList<ChmWriterFile> files{{"#SYSTEM", "s"}};
+    for (int i = 0; i < 150; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), "<p>page</p>"});
+    writeFile(m_settings.edCHM, WriteChm(files));
+    writeFile(m_settings.EdQCH, "the user's old file");
+    useGenerator(": > \"$3\"\n");
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.generator ? "qhelpgenerator" : "Tarvel's writer");
+        m_settings.cbUseQhelpgenerator = writer.generator;
+        RecordingHost host;
+        int asked = 0;
+        host.onQuestion = [&](RunStage stage) {
+            if (stage == writer.stage && ++asked == 10)
+                throw std::bad_alloc();
+        };
+        ConversionRun run(m_settings, host);
+        run.run();
+        EXPECT_EQ(asked, 10);
+        EXPECT_EQ(run.resultCode(), 1);
+        EXPECT_EQ(host.errorLines(),
+                  QStringList({QStringLiteral("Not enough memory to convert the help file ") + m_settings.edCHM}));
+        EXPECT_FALSE(run.outputCommitted());
+        EXPECT_FALSE(generatorRan());
+        EXPECT_EQ(readFile(m_settings.EdQCH), QByteArray("the user's old file"));
+        EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out")))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({QStringLiteral("help.qch")}))
+            << "no staging file is left beside the output";
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(u' ').toStdString();
     }
 }
 
