@@ -54,14 +54,16 @@ QString internalPath(const QString& projectPath)
     return path.replace(u'/', u'\\');
 }
 
-// Every file of the project, read by one thread from a reader of its own.
-std::map<QString, QByteArray> readAlone(const QString& chm, const ChmcmdProject& project)
+// Every listed file of the help (the project's pages in the compressed section,
+// the compiler's own files among them stored), read by one thread from a reader
+// of its own.
+std::map<QString, QByteArray> readAlone(const QString& chm)
 {
     TCHMReader reader;
     EXPECT_TRUE(reader.OpenFile(chm)) << reader.ErrorMessage().toStdString();
     std::map<QString, QByteArray> bytes;
-    for (const auto& file : project.files)
-        bytes[internalPath(file.first)] = reader.GetFile(internalPath(file.first));
+    for (const auto& file : reader.Files().entries())
+        bytes[file.text] = reader.GetFile(file.text);
     return bytes;
 }
 
@@ -80,7 +82,7 @@ std::vector<QString> orderOf(int thread, const std::map<QString, QByteArray>& fi
 
 struct ThreadedCase {
     const char* name;
-    int decodeThreads;     // of the container's own; 0: decoded on the reading threads
+    int decodeThreads;      // of the container's own; 0: decoded on the reading threads
     qint64 frameCacheBytes; // small: frames go to the temporary file and are decoded again
 };
 
@@ -101,9 +103,10 @@ TEST(ReaderThreads, EveryThreadGetsTheBytesOneThreadReadsAlone)
     const ChmcmdProject project = manyFilesProject();
     const QString chm = BuildChm(project);
     ASSERT_FALSE(chm.isEmpty());
-    const std::map<QString, QByteArray> alone = readAlone(chm, project);
+    const std::map<QString, QByteArray> alone = readAlone(chm);
     for (const auto& file : project.files)
         ASSERT_EQ(alone.at(internalPath(file.first)), file.second) << file.first.toStdString();
+    ASSERT_GT(alone.size(), project.files.size());
 
     for (int round = 0; round < 3; ++round) {
         TCHMReader reader;
@@ -157,7 +160,7 @@ TEST_P(ReaderThreads, TheContainerGivesEveryThreadTheSameBytes)
     const ChmcmdProject project = manyFilesProject();
     const QString chm = BuildChm(project);
     ASSERT_FALSE(chm.isEmpty());
-    const std::map<QString, QByteArray> alone = readAlone(chm, project);
+    const std::map<QString, QByteArray> alone = readAlone(chm);
 
     auto source = std::make_unique<chm::FileSource>();
     QString why;
