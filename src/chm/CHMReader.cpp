@@ -159,7 +159,6 @@ QString TCHMReader::OverlapProblem()
 
 void TCHMReader::CloseFile()
 {
-    fCurrent.clear();
     fStrings.clear();
     fWindows.Clear();
     fFileList.Clear();
@@ -231,7 +230,7 @@ const chm::DirectoryEntry& TCHMReader::FindReadableEntry(const QString& aFile) c
     return entry;
 }
 
-void TCHMReader::ReadStream(const QString& aFile)
+QByteArray TCHMReader::GetFile(const QString& aFile) const
 {
     const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
     if (entry.length > kMaxFileInMemory)
@@ -240,34 +239,25 @@ void TCHMReader::ReadStream(const QString& aFile)
                 .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW))
                 .arg(entry.length)
                 .toStdString());
+    QByteArray bytes;
     QString why;
-    if (!m_container->read(entry, fDumpBuffer, &why)) {
-        fDumpBuffer.clear();
+    if (!m_container->read(entry, bytes, &why))
         throw ECHMFileError(QStringLiteral("Cannot read \"%1\" from %2: %3")
                                 .arg(QuoteForLog(aFile), QuoteForLog(fFilenameW), why)
                                 .toStdString());
-    }
-    fCurrent = std::move(fDumpBuffer);
-    fDumpBuffer = QByteArray();
+    return bytes;
 }
 
-bool TCHMReader::FileExists(const QString& aFile)
+bool TCHMReader::FileExists(const QString& aFile) const
 {
     try {
-        ReadStream(aFile);
-        return !fCurrent.isEmpty();
+        return !GetFile(aFile).isEmpty();
     } catch (const std::exception&) {
         return false;
     }
 }
 
-QByteArray TCHMReader::GetFile(const QString& aFile)
-{
-    ReadStream(aFile);
-    return fCurrent;
-}
-
-std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString* why)
+std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString* why) const
 {
     if (fFileList.IndexOf(aFile) < 0) {
         if (why)
@@ -283,7 +273,7 @@ std::optional<QByteArray> TCHMReader::ReadIfListed(const QString& aFile, QString
     }
 }
 
-bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
+bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target) const
 {
     const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
     bool written = true;
@@ -302,7 +292,7 @@ bool TCHMReader::CopyFileTo(const QString& aFile, QIODevice& target)
     return true;
 }
 
-bool TCHMReader::ReadFilePieces(const QString& aFile, const std::function<bool(const char*, qint64)>& sink)
+bool TCHMReader::ReadFilePieces(const QString& aFile, const std::function<bool(const char*, qint64)>& sink) const
 {
     const chm::DirectoryEntry& entry = FindReadableEntry(aFile);
     QString why;

@@ -9,6 +9,15 @@
 //   CHMReaderKeywords.cpp  keyword B-trees and the context map (KeywordBTree, ContextMap)
 //   CHMReaderPopups.cpp    plain-text popup files (TextPopups)
 //   CHMReaderSitemaps.cpp  contents and index sitemaps, merged files (SitemapParser)
+//
+// Threads: once OpenFile has returned, the const members (FileExists, GetFile,
+// ReadIfListed, CopyFileTo, ReadFilePieces, the file list and the metadata
+// getters, StoragePosition, StatedLength, FilterFiles, ...) may be called from any
+// number of threads at once. A read returns its own bytes and holds no lock while
+// it runs; the container's cache of decoded frames locks itself, briefly, per
+// frame. OpenFile, CloseFile, SetSpillFolder, LimitSpill, TakeNotes and the
+// members that read keywords, sitemaps and popups (they note what they leave out
+// in the reader) are not: call them from one thread, while no read runs.
 
 #include "chm/HelpWindow.h"
 #include "chm/KeywordBTree.h"
@@ -64,24 +73,24 @@ public:
     // names it in messages and is the base of relative merge references.
     bool OpenFile(std::unique_ptr<chm::ByteSource> source, const QString& aFilename);
     // Forgets the open file: closes the container, clears the file list, the window
-    // list, "#STRINGS" and the current stream. Metadata and text popups stay.
+    // list and "#STRINGS". Metadata and text popups stay.
     void CloseFile();
     // True when the internal file can be read and is not empty.
-    bool FileExists(const QString& aFile);
-    // The internal file's bytes (the current stream, replaced by the next read).
-    // Raises ECHMFileError when the file is missing or cannot be read, and for a
-    // file larger than kMaxFileInMemory, which only CopyFileTo reads.
-    QByteArray GetFile(const QString& aFile);
+    bool FileExists(const QString& aFile) const;
+    // The internal file's bytes. Raises ECHMFileError when the file is missing or
+    // cannot be read, and for a file larger than kMaxFileInMemory, which only
+    // CopyFileTo reads.
+    QByteArray GetFile(const QString& aFile) const;
     // The largest internal file read whole, whoever reads it: the help's own
     // tables (#STRINGS, the keyword trees), its sitemaps, style sheets and pages.
     // A declared length beyond it is refused before anything is allocated. The
     // conversion's pipeline holds whole only smaller files (PipelineOptions).
     static constexpr qint64 kMaxFileInMemory = 64 * 1024 * 1024;
     // Writes the internal file's bytes to target as they are decoded, so that a file
-    // of any size passes through little memory; leaves the current stream alone.
-    // Raises ECHMFileError when the file is missing or cannot be read; false when
-    // target did not take every byte (its errorString says why).
-    bool CopyFileTo(const QString& aFile, QIODevice& target);
+    // of any size passes through little memory. Raises ECHMFileError when the file
+    // is missing or cannot be read; false when target did not take every byte (its
+    // errorString says why).
+    bool CopyFileTo(const QString& aFile, QIODevice& target) const;
     // Decoded data that does not fit in memory goes to a temporary file in this
     // folder (empty: the system's temporary folder). Set on an open file, it
     // applies as long as nothing has gone to a temporary file yet (the folder can
@@ -91,7 +100,7 @@ public:
     void LimitSpill(qint64 moreBytes);
     // The internal file's bytes when it is listed and can be read; otherwise
     // nothing, and *why (may be null) says why in plain words.
-    std::optional<QByteArray> ReadIfListed(const QString& aFile, QString* why = nullptr);
+    std::optional<QByteArray> ReadIfListed(const QString& aFile, QString* why = nullptr) const;
     // Adds to List every listed file whose lower-cased extension (".htm") occurs
     // anywhere in Filter (".htm.html"); returns how many were added.
     int FilterFiles(const QString& Filter, TStringList& List) const;
@@ -171,7 +180,7 @@ public:
     // The internal file's bytes handed to sink piece by piece as they are decoded
     // (a few KiB to a frame at a time); false when sink stopped the read. Raises
     // ECHMFileError when the file is missing or cannot be read.
-    bool ReadFilePieces(const QString& aFile, const std::function<bool(const char* data, qint64 size)>& sink);
+    bool ReadFilePieces(const QString& aFile, const std::function<bool(const char* data, qint64 size)>& sink) const;
 
     // A contents has at most this many entries, merged help files included, and an
     // index this many keywords (its files together): the rest are left out, with a
@@ -216,8 +225,6 @@ private:
     // Lists one storage level (a node of the storage tree) and, depth first, the
     // levels below it.
     void ReadFileList(const QString& Prefix, int Storage);
-    // Reads an internal file into fCurrent; raises ECHMFileError.
-    void ReadStream(const QString& aFile);
     // The directory entry of an internal file; raises ECHMFileError.
     const chm::DirectoryEntry& FindEntry(const QString& aFile) const;
     // The same for an entry whose bytes lie inside its section as listed.
@@ -270,9 +277,7 @@ private:
     quint16 fLangID = 0;
     quint16 fCharset = 0;
     quint16 fCodePage = 0;
-    QByteArray fDumpBuffer; // read buffer of ReadStream
-    QByteArray fStrings;    // copy of "#STRINGS" while the metadata is read
-    QByteArray fCurrent;    // the internal file read last
+    QByteArray fStrings; // copy of "#STRINGS" while the metadata is read
 
     // The container stays open from OpenFile to CloseFile, so that its directory is
     // read once and its compressed section decoded about once.

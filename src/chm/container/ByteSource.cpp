@@ -72,11 +72,14 @@ bool FileSource::readAt(qint64 offset, char* dest, qint64 len)
         return false;
     if (len == 0)
         return true;
-    if (!m_file.seek(offset))
-        return false;
+    // At an offset, with no position shared between calls: any number of threads
+    // may read through one handle.
+    const int fd = m_file.handle();
     qint64 done = 0;
     while (done < len) {
-        const qint64 n = m_file.read(dest + done, len - done);
+        const ssize_t n = ::pread(fd, dest + done, static_cast<size_t>(len - done), static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false; // the file shrank or the device failed
         done += n;

@@ -15,7 +15,8 @@ public:
     virtual ~ByteSource() = default;
     virtual qint64 size() const = 0;
     // Reads exactly len bytes from offset into dest; false when the range lies
-    // outside the source or the read fails.
+    // outside the source or the read fails. Safe to call from several threads
+    // at once.
     virtual bool readAt(qint64 offset, char* dest, qint64 len) = 0;
 
     // The range [offset, offset + len) lies inside the source (overflow-safe).

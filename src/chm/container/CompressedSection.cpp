@@ -19,29 +19,27 @@ CompressedSection::CompressedSection(ByteSource* source, qint64 contentStart, qi
       // One counter per frame costs less than the compressed data that backs it.
       m_demand(files, m_frameCount, std::max<qint64>(4096, contentEnd - contentStart)),
       m_cache(
-          options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); }, options.spillFolder)
+          options.cacheBudget, [this](qint64 frame) { return m_demand.needed(frame); }, options.spillFolder),
+      m_source(source), m_contentStart(contentStart), m_contentEnd(contentEnd), m_params(params),
+      m_table(std::move(table))
 {
     // Frames decoded ahead of the last one read: up to 64, and no more than half of
     // what the memory cache holds.
     m_aheadFrames = std::clamp<qint64>(options.cacheBudget / kFrame / 2, 1, 64);
     m_sweepAllowance = m_aheadFrames;
     // Each worker reads through a handle of its own; without one, decoding happens
-    // on the reading thread.
+    // on the reading threads, one at a time.
     for (int i = 0; i < options.workers; ++i) {
         std::unique_ptr<ByteSource> own = source->clone();
         if (!own)
             break;
-        m_producers.push_back(std::make_unique<FrameProducer>(std::move(own), contentStart, contentEnd, params, table,
+        m_producers.push_back(std::make_unique<FrameProducer>(std::move(own), contentStart, contentEnd, params, m_table,
                                                               uncompressedLength));
     }
     m_threaded = !m_producers.empty();
-    if (m_threaded)
-        m_readerProducer = std::make_unique<FrameProducer>(std::make_unique<SharedSource>(source), contentStart,
-                                                           contentEnd, params, table, uncompressedLength);
     if (m_producers.empty())
         m_producers.push_back(std::make_unique<FrameProducer>(std::make_unique<SharedSource>(source), contentStart,
-                                                              contentEnd, params, std::move(table),
-                                                              uncompressedLength));
+                                                              contentEnd, params, m_table, uncompressedLength));
 }
 
 CompressedSection::~CompressedSection()
@@ -57,10 +55,27 @@ CompressedSection::~CompressedSection()
 
 qint64 CompressedSection::framesDecoded()
 {
-    qint64 total = m_readerProducer ? m_readerProducer->framesDecoded() : 0;
+    qint64 total = 0;
     for (const auto& p : m_producers)
         total += p->framesDecoded();
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& p : m_readerProducers)
+        total += p->framesDecoded();
     return total;
+}
+
+FrameProducer* CompressedSection::takeReaderProducer()
+{
+    if (!m_idleReaderProducers.empty()) {
+        FrameProducer* p = m_idleReaderProducers.back();
+        m_idleReaderProducers.pop_back();
+        return p;
+    }
+    // Reads the container through the owner's handle, which reads at an offset
+    // without a position of its own, so any number of threads may share it.
+    m_readerProducers.push_back(std::make_unique<FrameProducer>(
+        std::make_unique<SharedSource>(m_source), m_contentStart, m_contentEnd, m_params, m_table, m_length));
+    return m_readerProducers.back().get();
 }
 
 void CompressedSection::limitSpill(qint64 moreBytes)
@@ -137,11 +152,9 @@ void CompressedSection::keep(qint64 frame, const QByteArray& bytes)
 {
     if (!m_cache.contains(frame))
         m_cache.insert(frame, bytes);
-    if (frame == m_request) {
-        // A copy for the reader that the cache cannot push out before it is taken.
-        m_deliveredIndex = frame;
-        m_delivered = bytes;
-        m_request = -1;
+    if (m_requests.count(frame)) {
+        // A copy for the readers that the cache cannot push out before they take it.
+        m_delivered.insert_or_assign(frame, bytes);
         m_done.notify_all();
     }
 }
@@ -181,20 +194,24 @@ bool CompressedSection::frame(qint64 index, QByteArray& bytes, QString* error)
     if (m_workers.empty())
         for (const auto& p : m_producers)
             m_workers.emplace_back([this, producer = p.get()] { work(producer); });
+    bool waiting = false; // this thread counts among the frame's requests
     for (;;) {
         bool found = false;
-        if (m_deliveredIndex == index) {
-            bytes = std::move(m_delivered);
-            m_delivered = QByteArray();
-            m_deliveredIndex = -1;
+        if (const auto d = m_delivered.find(index); d != m_delivered.end()) {
+            bytes = d->second;
             found = true;
         } else {
             found = m_cache.find(index, bytes);
         }
         const QString* why = found ? nullptr : failure(index);
         if (found || why) {
-            if (m_request == index)
-                m_request = -1;
+            if (waiting) {
+                const auto r = m_requests.find(index);
+                if (--r->second == 0) {
+                    m_requests.erase(r);
+                    m_delivered.erase(index);
+                }
+            }
             // While reads go forward, let the workers run on ahead as the caller deals
             // with this frame; reads that jump about get no read-ahead, which would
             // only compete with them.
@@ -223,23 +240,35 @@ bool CompressedSection::frame(qint64 index, QByteArray& bytes, QString* error)
             return found;
         }
         if (!covered(index)) {
-            // No worker is on it: decode it here rather than wait for one.
-            const FrameProducer& p = *m_readerProducer;
-            runJob(m_readerProducer.get(), Job{index, std::min(p.stretchEnd(index), index + m_aheadFrames)}, lock);
+            // No worker or other reader is on it: decode it here rather than wait.
+            FrameProducer* p = takeReaderProducer();
+            runJob(p, Job{index, std::min(p->stretchEnd(index), index + m_aheadFrames)}, lock);
+            m_idleReaderProducers.push_back(p);
             continue;
         }
-        m_request = index;
+        if (!waiting) {
+            ++m_requests[index];
+            waiting = true;
+        }
         m_wake.notify_one();
         m_done.wait(lock);
     }
+}
+
+qint64 CompressedSection::wantedRequest() const
+{
+    for (const auto& [index, readers] : m_requests)
+        if (!m_delivered.count(index) && !m_cache.contains(index) && !covered(index) && !failure(index))
+            return index;
+    return -1;
 }
 
 // With the lock held: the next stretch to decode, the reader's frame first.
 bool CompressedSection::pickJob(Job& job)
 {
     const FrameProducer& p = *m_producers.front();
-    if (m_request >= 0 && !m_cache.contains(m_request) && !covered(m_request) && !failure(m_request)) {
-        job = Job{m_request, std::max(m_request, std::min(p.stretchEnd(m_request), m_request + m_aheadFrames))};
+    if (const qint64 request = wantedRequest(); request >= 0) {
+        job = Job{request, std::max(request, std::min(p.stretchEnd(request), request + m_aheadFrames))};
         return true;
     }
     if (m_sweeping) {
@@ -301,7 +330,7 @@ bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::uni
                     --m_sweepAllowance;
                 // A sweep with nothing left of its allowance waits
                 // for the next read, unless a reader waits for it.
-                return !m_stop && !(job.sweep && m_sweepAllowance <= 0 && m_request < 0);
+                return !m_stop && !(job.sweep && m_sweepAllowance <= 0 && m_requests.empty());
             },
             &why);
     } catch (const std::exception&) {
@@ -319,7 +348,7 @@ bool CompressedSection::runJob(FrameProducer* producer, const Job& job, std::uni
         if (known == m_failed.end() || bad < known->second.first)
             m_failed[point] = {bad, why};
     }
-    if (!ok || m_request >= 0)
+    if (!ok || !m_requests.empty())
         m_done.notify_all();
     return ok;
 }

@@ -12,8 +12,14 @@
 // what does not fit in memory in its temporary file). Stretches are independent,
 // so two workers decode two of them at once. Work ahead is bounded by the reads:
 // each read lets the workers decode a bounded number of frames further, so they
-// stop soon after the reads stop. All shared state is guarded by one mutex; each
-// worker reads the container through a handle of its own.
+// stop soon after the reads stop. All shared state is guarded by one mutex, held
+// only between frames, never while one is decoded or handed on; each worker reads
+// the container through a handle of its own.
+//
+// Any number of threads may read at once: each waits for the frames it needs
+// (several may wait for one), and a reader that finds a frame nobody decodes
+// decodes it itself with a decoder of its own, taken from a pool that grows to
+// the number of readers that do so at the same time.
 
 #include "chm/container/FrameCache.h"
 #include "chm/container/FrameDemand.h"
@@ -71,6 +77,12 @@ private:
     };
 
     bool frame(qint64 index, QByteArray& bytes, QString* error);
+    // With the lock held: a frame some reader waits for that is not decoded, not
+    // being decoded and not known to be damaged; -1 when there is none.
+    qint64 wantedRequest() const;
+    // With the lock held: a decoder for a reading thread, not used by any other
+    // until it is given back to m_idleReaderProducers.
+    FrameProducer* takeReaderProducer();
     // With the lock held: the frame cannot be decoded, and why.
     const QString* failure(qint64 index) const;
     bool covered(qint64 index) const;
@@ -86,19 +98,28 @@ private:
     FrameCache m_cache;
     std::vector<std::unique_ptr<FrameProducer>> m_producers;
     bool m_threaded = false; // the producers belong to worker threads
-    // The reading thread's own producer: a frame no worker is busy with is decoded
-    // at once by the thread that waits for it.
-    std::unique_ptr<FrameProducer> m_readerProducer;
+    // Decoders for the reading threads, not in use: a frame no worker is busy
+    // with is decoded at once by the thread that waits for it. Made as needed,
+    // at most one per thread reading at the same time.
+    std::vector<std::unique_ptr<FrameProducer>> m_readerProducers; // every one made
+    std::vector<FrameProducer*> m_idleReaderProducers;
+    // What a reader's decoder is made of.
+    ByteSource* m_source;
+    qint64 m_contentStart;
+    qint64 m_contentEnd;
+    LzxParameters m_params;
+    ResetTable m_table;
 
     std::mutex m_lock;
     std::condition_variable m_wake; // to the workers: a request or more room ahead
     std::condition_variable m_done; // to the reader: a frame arrived or failed
     std::vector<std::thread> m_workers;
     std::atomic<bool> m_stop{false};
-    std::vector<Job> m_active;    // jobs being decoded
-    qint64 m_request = -1;        // frame the reader waits for
-    qint64 m_deliveredIndex = -1; // that frame once decoded, held for the reader
-    QByteArray m_delivered;
+    std::vector<Job> m_active; // jobs being decoded
+    // Frames readers wait for, with how many wait for each; and those frames once
+    // decoded, held for them until the last one has taken its copy.
+    std::map<qint64, int> m_requests;
+    std::map<qint64, QByteArray> m_delivered;
     qint64 m_lastRead = -1;
     int m_jumps = 0;             // reads that did not go forward
     bool m_sweeping = false;     // reads jump about: decode every wanted frame in order

@@ -84,8 +84,27 @@ bool Container::readSystemFile(const char* name, QByteArray& out, QString* error
     return readStored(e->offset, e->length, out, error);
 }
 
+CompressedSection* Container::section1()
+{
+    const std::lock_guard<std::mutex> guard(m_section1Lock);
+    return m_section1.get();
+}
+
+qint64 Container::framesDecoded()
+{
+    CompressedSection* section = section1();
+    return section ? section->framesDecoded() : 0;
+}
+
+qint64 Container::spilledBytes()
+{
+    CompressedSection* section = section1();
+    return section ? section->spilledBytes() : 0;
+}
+
 bool Container::openCompressedSection(QString* error)
 {
+    const std::lock_guard<std::mutex> guard(m_section1Lock);
     if (m_section1Tried) {
         *error = m_section1Error;
         return m_section1 != nullptr;
@@ -151,6 +170,7 @@ bool Container::openCompressedSection(QString* error)
 
 void Container::setSpillFolder(const QString& folder)
 {
+    const std::lock_guard<std::mutex> guard(m_section1Lock);
     m_options.spillFolder = folder;
     if (m_section1)
         m_section1->setSpillFolder(folder);
@@ -158,6 +178,7 @@ void Container::setSpillFolder(const QString& folder)
 
 void Container::limitSpill(qint64 moreBytes)
 {
+    const std::lock_guard<std::mutex> guard(m_section1Lock);
     if (m_section1)
         m_section1->limitSpill(moreBytes);
     else
@@ -166,7 +187,7 @@ void Container::limitSpill(qint64 moreBytes)
 
 bool Container::checkCompressed(const DirectoryEntry& entry, QString* error)
 {
-    const qint64 length = m_section1->length();
+    const qint64 length = section1()->length();
     if (m_section1Claimed >= 0
         && (entry.offset < 0 || entry.length < 0 || entry.offset > length || entry.length > length - entry.offset)) {
         *error = QStringLiteral("the compressed section claims %1 bytes, more than its %2 compressed bytes can hold")
@@ -184,6 +205,7 @@ bool Container::firstRead(const DirectoryEntry& entry)
     if (before(&entry, first) || !before(&entry, first + m_directory.entries.size()))
         return false;
     const auto index = static_cast<size_t>(&entry - first);
+    const std::lock_guard<std::mutex> guard(m_section1Lock);
     if (index >= m_readOnce.size() || m_readOnce[index])
         return false;
     m_readOnce[index] = true;
@@ -196,7 +218,7 @@ qint64 Container::sectionLength(qint64 section)
         return std::max<qint64>(0, m_source->size() - m_header.contentOffset);
     QString ignored;
     if (section == 1 && openCompressedSection(&ignored))
-        return m_section1->length();
+        return section1()->length();
     return 0;
 }
 
@@ -221,7 +243,7 @@ bool Container::read(const DirectoryEntry& entry, const Sink& sink, QString* err
         return false;
     }
     return openCompressedSection(error) && checkCompressed(entry, error)
-           && m_section1->read(entry.offset, entry.length, sink, error, firstRead(entry));
+           && section1()->read(entry.offset, entry.length, sink, error, firstRead(entry));
 }
 
 bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* error)
@@ -236,7 +258,7 @@ bool Container::read(const DirectoryEntry& entry, QByteArray& out, QString* erro
         return false;
     }
     if (!openCompressedSection(error) || !checkCompressed(entry, error)
-        || !m_section1->read(entry.offset, entry.length, out, error, firstRead(entry))) {
+        || !section1()->read(entry.offset, entry.length, out, error, firstRead(entry))) {
         out.clear();
         return false;
     }

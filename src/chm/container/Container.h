@@ -6,6 +6,7 @@
 #include "chm/container/Directory.h"
 
 #include <memory>
+#include <mutex>
 
 namespace tarvel::chm {
 
@@ -31,6 +32,11 @@ public:
     // Damage in the directory that was stepped over.
     const QStringList& problems() const { return m_directory.problems; }
 
+    // readableLength, sectionLength, read, framesDecoded and spilledBytes may be
+    // called from any number of threads at once, with limitSpill and
+    // setSpillFolder too; the compressed section opens on the first of them that
+    // needs it.
+    //
     // How many bytes the section can hold from the entry's offset on, at most
     // its length: the bytes of it that can be read. Section 0 ends with the file,
     // section 1 with what its compressed bytes can decode to; an entry of another
@@ -48,13 +54,13 @@ public:
     bool read(const DirectoryEntry& entry, const Sink& sink, QString* error);
 
     // Frames decoded so far (none when nothing compressed was read).
-    qint64 framesDecoded() const { return m_section1 ? m_section1->framesDecoded() : 0; }
+    qint64 framesDecoded();
     // At most this many more bytes of decoded frames go to the temporary file; by
     // default half the space free in its folder.
     void limitSpill(qint64 moreBytes);
     // Where decoded frames go from now on, unless some went to a file already.
     void setSpillFolder(const QString& folder);
-    qint64 spilledBytes() const { return m_section1 ? m_section1->spilledBytes() : 0; }
+    qint64 spilledBytes();
 
     // An LZX match of 257 bytes costs at least two bits (its symbol and its length
     // each take one), so compressed data decodes to at most about 1,028 times its
@@ -74,11 +80,15 @@ private:
     bool firstRead(const DirectoryEntry& entry);
     bool readSystemFile(const char* name, QByteArray& out, QString* error);
     bool openCompressedSection(QString* error);
+    // The compressed section once opened, else null (which m_section1Error explains).
+    CompressedSection* section1();
 
     std::unique_ptr<ByteSource> m_source;
     ContainerOptions m_options;
     ItsfHeader m_header;
     Directory m_directory;
+    // Guards the opening of the compressed section and the fields below it.
+    mutable std::mutex m_section1Lock;
     std::unique_ptr<CompressedSection> m_section1;
     std::vector<bool> m_readOnce; // per entry: a read of its compressed bytes began
     bool m_section1Tried = false;

@@ -51,15 +51,13 @@ PipelineFile failed(const PlannedFile& planned, const QString& why)
 
 } // namespace
 
-QByteArray SharedHelpFile::read(const QString& chmPath)
+QByteArray SharedHelpFile::read(const QString& chmPath) const
 {
-    const std::lock_guard lock(m_lock);
     return m_reader.GetFile(chmPath);
 }
 
-bool SharedHelpFile::copyTo(const QString& chmPath, QIODevice& target)
+bool SharedHelpFile::copyTo(const QString& chmPath, QIODevice& target) const
 {
-    const std::lock_guard lock(m_lock);
     return m_reader.CopyFileTo(chmPath, target);
 }
 

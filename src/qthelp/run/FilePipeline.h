@@ -20,18 +20,19 @@ namespace tarvel {
 
 class TCHMReader;
 
-// The open help file shared by the threads of a run: one read at a time.
+// The open help file shared by the threads of a run: the reading thread and the
+// page workers (sheets, titles, images) read it at the same time, without waiting
+// for one another (the reader's reads are safe on any thread).
 class SharedHelpFile {
 public:
-    explicit SharedHelpFile(TCHMReader& reader) : m_reader(reader) {}
+    explicit SharedHelpFile(const TCHMReader& reader) : m_reader(reader) {}
 
     // Raise ECHMFileError as the reader does.
-    QByteArray read(const QString& chmPath);
-    bool copyTo(const QString& chmPath, QIODevice& target);
+    QByteArray read(const QString& chmPath) const;
+    bool copyTo(const QString& chmPath, QIODevice& target) const;
 
 private:
-    std::mutex m_lock;
-    TCHMReader& m_reader;
+    const TCHMReader& m_reader;
 };
 
 // One file of the plan, ready for the sinks, or why it is not.
