@@ -484,45 +484,91 @@ bool ConversionRun::makeRunFolder(const ExtractionPlan& plan)
     return true;
 }
 
+namespace {
+
+// Into every sink, until one does not take it; a sink's failure comes as the
+// line that says so.
+std::pair<NewFile, QString> addToSinks(const std::vector<FileSink*>& sinks, std::vector<SinkFile>& files,
+                                       const QString& name, NewFile written, QString why, size_t failedSink)
+{
+    for (size_t k = 0; k < sinks.size() && written == NewFile::Written; ++k) {
+        written = sinks[k]->add(std::move(files[k]), &why);
+        failedSink = k;
+    }
+    if (written == NewFile::Failed)
+        why = sinks[failedSink]->failureLine(name, why);
+    return {written, why};
+}
+
+} // namespace
+
+// What writing the files has done so far (writeFiles).
+struct ConversionRun::FileWriting {
+    const std::vector<FileSink*>& sinks;
+    HelpProject& project;
+    QHash<QString, QString>& pageTitles;
+    bool anyWritten = false;
+    bool ended = false; // the run ends: a sink failed, or it was stopped
+};
+
+bool ConversionRun::settleFile(FileWriting& writing, const QString& chmPath, NewFile written, const QString& why,
+                               bool addedPage)
+{
+    switch (written) {
+    case NewFile::Written:
+        return true;
+    case NewFile::NameTaken:
+    case NewFile::NameRefused:
+        report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(QuoteForLog(chmPath), why)
+                         : QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(chmPath), why));
+        return false;
+    case NewFile::Failed:
+        break;
+    }
+    error(why);
+    writing.ended = true;
+    return false;
+}
+
+void ConversionRun::takeFile(FileWriting& writing, PipelineFile& file)
+{
+    const PlannedFile& planned = *file.planned;
+    const QString shown = shownPath(planned.help, planned.chmPath);
+    if (!file.failure.isEmpty()) {
+        report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(shown), file.failure));
+        if (planned.refused.isEmpty()) {
+            ++m_losses.filesUnread;
+            m_unreadFiles.insert(planned.file.fileText);
+        }
+        return;
+    }
+    if (!file.note.isEmpty())
+        report(file.note);
+    QString title;
+    for (const SinkFile& forSink : file.forSinks)
+        if (title.isEmpty())
+            title = forSink.title;
+    const auto [written, why] = addToSinks(writing.sinks, file.forSinks, planned.file.fileText, file.copied,
+                                           file.copyProblem, file.copyFailedSink);
+    if (!settleFile(writing, shown, written, why, false))
+        return;
+    writing.project.addFile(planned.file.fileText);
+    if (!title.isEmpty())
+        if (const auto wanted = writing.pageTitles.find(planned.file.fileText); wanted != writing.pageTitles.end())
+            *wanted = title;
+    writing.anyWritten = true;
+    for (PipelineFile::Added& added : file.added) {
+        const auto [addedWritten, addedWhy] =
+            addToSinks(writing.sinks, added.forSinks, added.fileText, NewFile::Written, QString(), 0);
+        if (settleFile(writing, added.chmPath, addedWritten, addedWhy, true))
+            writing.project.addFile(added.fileText);
+    }
+}
+
 bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
                                QHash<QString, QString>& pageTitles)
 {
     const RunStage stage = m_output.format().filesStage;
-    const std::vector<FileSink*>& sinks = pipeline.sinks();
-    qint64 filesDone = 0;
-    qint64 bytesDone = 0;
-    bool anyWritten = false;
-    bool ended = false;
-    // A file a sink could not take: a line, or the run's end when a sink failed.
-    const auto settle = [&](const QString& chmPath, NewFile written, const QString& why, bool addedPage) {
-        switch (written) {
-        case NewFile::Written:
-            return true;
-        case NewFile::NameTaken:
-        case NewFile::NameRefused:
-            report(addedPage ? QStringLiteral("Cannot add the page \"%1\": %2").arg(QuoteForLog(chmPath), why)
-                             : QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(chmPath), why));
-            return false;
-        case NewFile::Failed:
-            break;
-        }
-        error(why);
-        ended = true;
-        return false;
-    };
-    // Into every sink, until one does not take it. A sink's failure comes as the
-    // line that says so.
-    const auto addToSinks = [&](std::vector<SinkFile>& files, const QString& name, NewFile written, QString why,
-                                size_t failedSink) {
-        for (size_t k = 0; k < sinks.size() && written == NewFile::Written; ++k) {
-            written = sinks[k]->add(std::move(files[k]), &why);
-            failedSink = k;
-        }
-        if (written == NewFile::Failed)
-            why = sinks[failedSink]->failureLine(name, why);
-        return std::pair(written, why);
-    };
-
     m_losses.filesPlanned = plan.fileCount;
     // A help that holds nothing for the Qt help (only its own system files, as
     // damaged ones do) would make an empty Qt help file that looks like success.
@@ -532,58 +578,31 @@ bool ConversionRun::writeFiles(const ExtractionPlan& plan, HelpProject& project,
         error(QStringLiteral("The help file %1 holds no file for the Qt help file").arg(m_settings.edCHM));
         return false;
     }
+    FileWriting writing{pipeline.sinks(), project, pageTitles};
+    qint64 filesDone = 0;
+    qint64 bytesDone = 0;
     m_host.progress(stage, 0, plan.fileCount, 0, plan.byteCount);
     project.reserveFiles(project.files().size() + plan.fileCount);
     pipeline.run([&](PipelineFile&& file) {
         if (m_errorReported || !mayGoOn(stage)) {
-            ended = true;
+            writing.ended = true;
             return false;
         }
-        const PlannedFile& planned = *file.planned;
-        const QString shown = shownPath(planned.help, planned.chmPath);
-        if (!file.failure.isEmpty()) {
-            report(QStringLiteral("Cannot extract \"%1\": %2").arg(QuoteForLog(shown), file.failure));
-            if (planned.refused.isEmpty()) {
-                ++m_losses.filesUnread;
-                m_unreadFiles.insert(planned.file.fileText);
-            }
-        } else {
-            if (!file.note.isEmpty())
-                report(file.note);
-            QString title;
-            for (const SinkFile& forSink : file.forSinks)
-                if (title.isEmpty())
-                    title = forSink.title;
-            const auto [written, why] =
-                addToSinks(file.forSinks, planned.file.fileText, file.copied, file.copyProblem, file.copyFailedSink);
-            if (settle(shown, written, why, false)) {
-                project.addFile(planned.file.fileText);
-                if (!title.isEmpty())
-                    if (const auto wanted = pageTitles.find(planned.file.fileText); wanted != pageTitles.end())
-                        *wanted = title;
-                anyWritten = true;
-                for (PipelineFile::Added& added : file.added) {
-                    const auto [addedWritten, addedWhy] =
-                        addToSinks(added.forSinks, added.fileText, NewFile::Written, QString(), 0);
-                    if (settle(added.chmPath, addedWritten, addedWhy, true))
-                        project.addFile(added.fileText);
-                }
-            }
-            if (ended)
-                return false;
-        }
-        if (planned.refused.isEmpty()) {
-            bytesDone = AddSizes(bytesDone, planned.size);
+        takeFile(writing, file);
+        if (writing.ended)
+            return false;
+        if (file.planned->refused.isEmpty()) {
+            bytesDone = AddSizes(bytesDone, file.planned->size);
             m_host.progress(stage, ++filesDone, plan.fileCount, bytesDone, plan.byteCount);
         }
         return true;
     });
-    if (ended)
+    if (writing.ended)
         return false;
     // Single files may be damaged; a help none of whose files could be read is
     // not converted, whatever would be made of the rest (also when every one was
     // refused before it was read).
-    if (!plan.files.empty() && !anyWritten && mayGoOn(stage)) {
+    if (!writing.anyWritten && mayGoOn(stage)) {
         error(QStringLiteral("Cannot extract any file of the help file %1").arg(m_settings.edCHM));
         return false;
     }

@@ -31,6 +31,7 @@ class RunFolder;
 class TCHMReader;
 struct ExtractionPlan;
 struct PageStepOptions;
+struct PipelineFile;
 struct PipelineHelp;
 
 // A help converted beside this one into a Qt help file of its own (a batch of
@@ -129,6 +130,13 @@ private:
     // are filled in as they are written, where a sink read them.
     bool writeFiles(const ExtractionPlan& plan, HelpProject& project, FilePipeline& pipeline,
                     QHash<QString, QString>& pageTitles);
+    struct FileWriting;
+    // One file the pipeline gives (read, converted, or failed) into the sinks and
+    // the project, with its line where it is not written.
+    void takeFile(FileWriting& writing, PipelineFile& file);
+    // True when the sinks took the file; otherwise its line, or the run's error
+    // when a sink failed (the run then ends).
+    bool settleFile(FileWriting& writing, const QString& chmPath, NewFile written, const QString& why, bool addedPage);
     // The summary of what a damaged help lost, before the Qt help file is written.
     void reportLosses();
     // The lines about targets that name no stored file, after the files are in.
