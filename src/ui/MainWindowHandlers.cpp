@@ -50,10 +50,9 @@ QStringList helpFilesOf(const QMimeData* mime)
     return paths;
 }
 
-// A typed or pasted path as a path: blanks around it, the quotes a file manager
-// or a shell puts around it, a file: address and a leading "~/" are undone, and
-// a relative path starts at the working directory.
-QString typedPath(QString text)
+// A typed or pasted path with what was put around it undone: blanks, the
+// quotes a file manager or a shell adds, a file: address and a leading "~/".
+QString untypedPath(QString text)
 {
     text = text.trimmed();
     if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
@@ -62,9 +61,14 @@ QString typedPath(QString text)
         text = QUrl(text).toLocalFile();
     if (text == u"~" || text.startsWith(QStringLiteral("~/")))
         text = QDir::homePath() + text.mid(1);
-    if (text.isEmpty())
-        return text;
-    return QFileInfo(text).absoluteFilePath();
+    return text;
+}
+
+// The same, a relative path taken from the working directory.
+QString typedPath(const QString& typed)
+{
+    const QString text = untypedPath(typed);
+    return text.isEmpty() ? text : QFileInfo(text).absoluteFilePath();
 }
 
 // The Qt help files among the dragged or dropped things.
@@ -432,13 +436,7 @@ void TFrmQTMain::edAboutDialogTextElipsisClick()
 void TFrmQTMain::EdQCHExit()
 {
     const bool typed = EdQCH->isModified();
-    QString text = EdQCH->text().trimmed();
-    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
-        text = text.mid(1, text.size() - 2);
-    if (text.startsWith(QStringLiteral("file:")))
-        text = QUrl(text).toLocalFile();
-    if (text == u"~" || text.startsWith(QStringLiteral("~/")))
-        text = QDir::homePath() + text.mid(1);
+    QString text = untypedPath(EdQCH->text());
     QString output;
     if (!text.isEmpty()) {
         if (QFileInfo(text).isRelative()) {
