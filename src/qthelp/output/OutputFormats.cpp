@@ -11,15 +11,19 @@ namespace tarvel {
 // Each in the file of its target.
 std::unique_ptr<OutputTarget> MakeQchWriterTarget(const OutputPlace& place, OutputHost& host);
 std::unique_ptr<OutputTarget> MakeGeneratorTarget(const OutputPlace& place, OutputHost& host);
+std::unique_ptr<OutputTarget> MakeDocsetTarget(const OutputPlace& place, OutputHost& host);
 
 namespace {
 
 constexpr std::array kFormats = {
-    // kind, extension, shape, extracts files, needs the generator, stage of the files, target
-    OutputFormat{OutputKind::QchByWriter, ".qch", OutputShape::File, false, false, RunStage::Writing,
-                 &MakeQchWriterTarget},
-    OutputFormat{OutputKind::QchByGenerator, ".qch", OutputShape::File, true, true, RunStage::Extracting,
-                 &MakeGeneratorTarget},
+    // kind, extension, word, title, shape, extracts files, needs the generator, stage of the files,
+    // styles inline, qthelp:// links, pages declare UTF-8, target
+    OutputFormat{OutputKind::QchByWriter, ".qch", "qch", "Qt help file", OutputShape::File, false, false,
+                 RunStage::Writing, true, true, false, &MakeQchWriterTarget},
+    OutputFormat{OutputKind::QchByGenerator, ".qch", "qch", "Qt help file", OutputShape::File, true, true,
+                 RunStage::Extracting, true, true, false, &MakeGeneratorTarget},
+    OutputFormat{OutputKind::Docset, ".docset", "docset", "Zeal docset", OutputShape::Folder, false, false,
+                 RunStage::Writing, false, false, true, &MakeDocsetTarget},
 };
 
 } // namespace

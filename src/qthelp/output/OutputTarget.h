@@ -23,6 +23,7 @@ namespace tarvel {
 enum class OutputKind {
     QchByWriter,    // Tarvel's own writer, straight into the .qch
     QchByGenerator, // Qt's qhelpgenerator, from the files extracted into a folder
+    Docset,         // a Zeal docset: a folder of pages with an SQLite index
 };
 
 // What a target is made with.
@@ -39,12 +40,22 @@ using MakeOutputTarget = std::unique_ptr<OutputTarget> (*)(const OutputPlace& pl
 struct OutputFormat {
     OutputKind kind;
     const char* extension; // of the output's name, lower case: ".qch"
+    const char* word;      // its name on a command line: "qch"
+    const char* title;     // its name for a user: "Qt help file"
     OutputShape shape;     // a file, or a folder of files
     // The files go into a folder first (which the target reads), not only into
     // the target's own sinks.
     bool extractsFiles;
     bool needsGenerator; // runs Qt's qhelpgenerator
     RunStage filesStage; // the run's stage while the files go in
+    // The pages get their style sheets' rules inline: the viewer (Qt
+    // Assistant) applies few of a sheet's rules itself.
+    bool stylesInline;
+    // Links into the other helps of a shelf become qthelp:// addresses (the
+    // viewer finds them by namespace); else they stay as they are.
+    bool qthelpLinks;
+    // Every page says that it is UTF-8: the viewer's server names no charset.
+    bool pagesDeclareUtf8;
     MakeOutputTarget make;
 };
 

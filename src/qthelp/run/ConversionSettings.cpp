@@ -73,7 +73,19 @@ QString LogFileProblem(const QString& log, const QStringList& helps, const QStri
 
 OutputChoice OutputChoiceOf(const ConversionSettings& settings)
 {
+    // The output's name chooses the format; where several write such a name
+    // (the two ways to a Qt help file), the switch for the generator does.
+    const std::vector<const OutputFormat*> named = OutputFormatsForPath(settings.EdQCH);
+    if (named.size() == 1)
+        return {named.front()->kind, settings.cbKeepTemp};
     return {settings.cbUseQhelpgenerator ? OutputKind::QchByGenerator : OutputKind::QchByWriter, settings.cbKeepTemp};
+}
+
+QString GeneratorOutputProblem(const ConversionSettings& settings)
+{
+    if (!settings.cbUseQhelpgenerator || OutputChoiceOf(settings).format().needsGenerator)
+        return QString();
+    return QStringLiteral("qhelpgenerator writes only Qt help files (.qch), not \"%1\"").arg(settings.EdQCH);
 }
 
 QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logFileSafe)
@@ -84,6 +96,8 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
     const QString logProblem = LogFileProblem(log, {chm}, {output});
     *logFileSafe = logProblem.isEmpty();
 
+    if (const QString problem = GeneratorOutputProblem(settings); !problem.isEmpty())
+        return problem;
     // Only a conversion that runs the generator needs it.
     if (OutputChoiceOf(settings).format().needsGenerator && !QFileInfo(settings.EdQtHelpGenerator).isFile())
         return QStringLiteral("%1 not found.").arg(settings.EdQtHelpGenerator);

@@ -33,6 +33,10 @@ struct ConversionSettings {
 // switches become this one value here, and nowhere else.
 OutputChoice OutputChoiceOf(const ConversionSettings& settings);
 
+// Why the settings ask qhelpgenerator for an output it cannot write (a
+// docset); empty when they do not.
+QString GeneratorOutputProblem(const ConversionSettings& settings);
+
 // Why the help file cannot be converted before it is even opened ("Help file
 // ... not found.", not a regular file); empty when it can be tried.
 QString HelpFileProblem(const QString& helpFile);
