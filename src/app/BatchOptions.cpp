@@ -1,6 +1,7 @@
 #include "app/BatchOptions.h"
 
 #include "app/ShelfCommandLine.h"
+#include "qthelp/output/OutputTarget.h"
 
 #include <QStringList>
 
@@ -20,13 +21,15 @@ std::vector<BatchOption> makeOptions()
     const auto text = [](const char* lines) { return QString::fromUtf8(lines); };
     return {
         // name, value, part, single, shelf, collection, the usage text's entry
-        {Id::Output, text("-o"), text("OUTPUT.qch"), Part::Output, Use::Required, Use::No, Use::No,
-         text("the Qt help file to write; must follow HELP.chm")},
+        {Id::Output, text("-o"), text("OUTPUT"), Part::Output, Use::Required, Use::No, Use::No,
+         text("the output, by its extension: a Qt help file\n"
+              "(OUTPUT.qch) or a Zeal docset (OUTPUT.docset, a\n"
+              "folder); must follow HELP.chm")},
         {Id::Stdout, text("-stdout"), QString(), Part::Log, Use::Optional, Use::No, Use::No,
          text("write the log to standard output (file or pipe)")},
         {Id::Fc, text("-fc"), QString(), Part::Log, Use::OrPrevious, Use::No, Use::No,
          text("write the log to the terminal, not to standard output\n"
-              "(-stdout and -fc count only right after OUTPUT.qch)")},
+              "(-stdout and -fc count only right after OUTPUT)")},
         {Id::Log, text("-log"), text("FILE"), Part::Log, Use::Optional, Use::Optional, Use::No,
          text("write the log to FILE instead")},
         {Id::Namespace, text("-namespace"), text("NS"), Part::QtHelp, Use::Optional, Use::Unshown, Use::No,
@@ -42,7 +45,7 @@ std::vector<BatchOption> makeOptions()
         {Id::QhelpGenerator, text("-qhelpgenerator"), QString(), Part::Conversion, Use::Optional, Use::Optional,
          Use::No,
          text("let Qt's qhelpgenerator write the .qch from extracted\n"
-              "files, instead of Tarvel's own writer")},
+              "files, instead of Tarvel's own writer (no docsets)")},
         {Id::NoMerge, text("-nomerge"), QString(), Part::Conversion, Use::Optional, Use::Optional, Use::No,
          text("convert the help file alone, without the help files\n"
               "its contents merge")},
@@ -50,6 +53,10 @@ std::vector<BatchOption> makeOptions()
          text("convert each HELP.chm into OUTDIR/NAME.qch, with the\n"
               "settings it would get alone (no -o, and with several\n"
               "help files none of the four options above -norewrite)")},
+        {Id::Format, text("--format"), OutputFormatWords().join(u'|'), Part::Output, Use::No, Use::Optional, Use::No,
+         text("with -d: write Qt help files (the default) or Zeal\n"
+              "docsets, OUTDIR/NAME.docset (without --collection and\n"
+              "-qhelpgenerator)")},
         {Id::Jobs, text("-j"), text("N"), Part::Jobs, Use::No, Use::Optional, Use::No,
          QStringLiteral("N conversions at a time (default %1)").arg(kDefaultShelfJobs)},
         {Id::Collection, text("--collection"), text("OUTPUT.qhc"), Part::Bundle, Use::No, Use::Optional, Use::Required,
@@ -177,6 +184,15 @@ BatchUse BatchOption::use(BatchDoor door) const
         break;
     }
     return collection;
+}
+
+QStringList OutputFormatWords()
+{
+    QStringList words;
+    for (const OutputFormat& format : OutputFormats())
+        if (!words.contains(QLatin1String(format.word)))
+            words << QLatin1String(format.word);
+    return words;
 }
 
 const std::vector<BatchOption>& BatchOptions()

@@ -6,6 +6,7 @@
 // an option is added as one row (and the code that applies it).
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -14,7 +15,7 @@ namespace tarvel {
 
 // The three batch command lines.
 enum class BatchDoor {
-    Single,     // tarvel HELP.chm -o OUTPUT.qch ...
+    Single,     // tarvel HELP.chm -o OUTPUT ...
     Shelf,      // tarvel HELP.chm... -d OUTDIR ...
     Collection, // tarvel --collection OUTPUT.qhc FILE.qch ...
 };
@@ -34,6 +35,7 @@ enum class BatchOptionId {
     QhelpGenerator,
     NoMerge,
     OutputFolder,
+    Format,
     Jobs,
     Collection,
     Title,
@@ -82,6 +84,10 @@ struct BatchOption {
     bool takesValue() const { return !argument.isEmpty(); }
 };
 
+// The words that name a format of output on a command line ("--format WORD"),
+// each once, in the order of the formats: "qch", "docset".
+QStringList OutputFormatWords();
+
 // Every option, in the order the usage text lists them.
 const std::vector<BatchOption>& BatchOptions();
 const BatchOption& BatchOptionOf(BatchOptionId id);
@@ -91,7 +97,7 @@ const BatchOption* FindBatchOption(QStringView name, BatchDoor door);
 // The option with this name whatever takes it; null when there is none.
 const BatchOption* FindBatchOption(QStringView name);
 
-// A command line's synopsis ("tarvel HELP.chm -o OUTPUT.qch [-stdout|-fc] ..."),
+// A command line's synopsis ("tarvel HELP.chm -o OUTPUT [-stdout|-fc] ..."),
 // filled into lines after lead (the first line's start, also "tarvel "), each
 // ending with a line end.
 QString BatchSynopsis(BatchDoor door, const QString& lead);

@@ -1,5 +1,6 @@
 #include "app/ModeTest.h"
 
+#include "app/BatchCommandLine.h"
 #include "app/BatchOptions.h"
 #include "app/ShelfCommandLine.h"
 #include "qthelp/output/OutputTarget.h"
@@ -21,8 +22,14 @@ QString BatchCommandLineProblem(const QStringList& args)
     if (args.size() < 3)
         return QStringLiteral("\"-o\" needs the output file");
     // The output's extension says that this is a batch conversion: any that a
-    // format of output writes.
-    if (OutputFormatsForPath(args[2]).empty())
+    // format of output writes. A folder's name may end in "/", as a shell
+    // completes it.
+    QString output = args[2];
+    while (output.size() > 1 && output.endsWith(u'/'))
+        output.chop(1);
+    const std::vector<const OutputFormat*> formats = OutputFormatsForPath(output);
+    const bool folder = !formats.empty() && formats.front()->shape == OutputShape::Folder;
+    if (formats.empty() || (output.size() != args[2].size() && !folder))
         return QStringLiteral("the output file \"%1\" does not end in %2")
             .arg(QuoteForLog(args[2]), OutputExtensionsText());
     return QString();
@@ -42,7 +49,18 @@ QString BatchOptionProblem(const QStringList& args)
             .arg(QuoteForLog(args[i]),
                  o->id == BatchOptionId::Output ? QStringLiteral("the output file") : QStringLiteral("the log file"));
     }
-    return QString();
+    // The options as the run would apply them (the last "-o" counts): a format
+    // that qhelpgenerator cannot write is refused before anything is read. The
+    // names stay as given, for the line.
+    ConversionSettings settings;
+    DoBatchCompile(args, QString(), settings, {});
+    while (settings.EdQCH.size() > 1 && settings.EdQCH.endsWith(u'/'))
+        settings.EdQCH.chop(1);
+    if (GeneratorOutputProblem(settings).isEmpty())
+        return QString();
+    return QStringLiteral("\"%1\" cannot be used for \"%2\", a %3: qhelpgenerator writes only Qt help files (.qch)")
+        .arg(BatchOptionOf(BatchOptionId::QhelpGenerator).name, QuoteForLog(settings.EdQCH),
+             QLatin1String(OutputChoiceOf(settings).format().title));
 }
 
 StartMode ChooseStartMode(const QStringList& args, bool hasDisplay)

@@ -15,7 +15,8 @@ enum class StartMode {
     Version, // "--version": the version on stdout, exit 0
 };
 
-// Arguments without the program path. Empty for "<x>.chm -o <y>.qch ...", with
+// Arguments without the program path. Empty for "<x>.chm -o <y>.qch ..." (or
+// any extension a format of output writes: "<y>.docset"), with
 // extensions and "-o" compared without regard to ASCII case; otherwise one line
 // that says what keeps it from being a batch command line.
 QString BatchCommandLineProblem(const QStringList& args);
@@ -27,8 +28,8 @@ inline bool IsBatchCommandLine(const QStringList& args)
 
 // Of a batch command line: a file-name option ("-o", "-log") in the last
 // position, or followed by an empty argument, would name the working directory
-// (a log that opens a folder). One line that says so, or empty when every such
-// option has its file.
+// (a log that opens a folder); "-qhelpgenerator" asks for an output it cannot
+// write (a docset). One line that says so, or empty when there is neither.
 QString BatchOptionProblem(const QStringList& args);
 
 // "--help" and "--version" answer with and without a display; otherwise a batch

@@ -37,6 +37,7 @@ bool IsShelfCommandLine(const QStringList& args)
 ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& workingDir)
 {
     ShelfCommandLine c;
+    c.format = OutputFormatWords().first();
     const auto refuse = [&](const QString& problem) {
         c.problem = problem;
         return c;
@@ -84,6 +85,14 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
                                       .arg(kMaxShelfJobs)
                                       .arg(QuoteForLog(value)));
                 c.jobs = jobs;
+                break;
+            }
+            case BatchOptionId::Format: {
+                const QStringList words = OutputFormatWords();
+                if (!words.contains(LowerAscii(value)))
+                    return refuse(QStringLiteral("\"%1\" takes %2, not \"%3\"")
+                                      .arg(QuoteForLog(arg), words.join(QStringLiteral(" or ")), QuoteForLog(value)));
+                c.format = LowerAscii(value);
                 break;
             }
             case BatchOptionId::Log:
@@ -135,6 +144,17 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
         return refuse(QStringLiteral("\"%1\" names the settings of one help file; with several, each takes its "
                                      "own from its qthelp.config.txt or its title and name")
                           .arg(c.givenQtHelpOptions.first()));
+    // What the format cannot do: only Qt help files are bundled into a
+    // collection, and qhelpgenerator writes nothing else.
+    const OutputFormat& format = ShelfOutputFormat(c);
+    if (c.generator && !format.needsGenerator)
+        return refuse(QStringLiteral("\"%1\" cannot be used with --format %2: qhelpgenerator writes only Qt help "
+                                     "files (.qch)")
+                          .arg(BatchOptionOf(BatchOptionId::QhelpGenerator).name, c.format));
+    if (!c.collection.isEmpty() && QLatin1String(format.extension) != u".qch")
+        return refuse(QStringLiteral("\"%1\" cannot be used with --format %2: a collection bundles Qt help "
+                                     "files (.qch)")
+                          .arg(BatchOptionOf(BatchOptionId::Collection).name, c.format));
     if (!c.title.isNull() && c.collection.isEmpty())
         c.warnings << QStringLiteral("Warning: \"--title\" ignored: it names the title of a --collection");
     c.nameSpace = nameSpace;
@@ -142,6 +162,20 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
     c.customFilter = customFilter;
     c.customFilterAttributes = customFilterAttributes;
     return c;
+}
+
+const OutputFormat& ShelfOutputFormat(const ShelfCommandLine& commandLine)
+{
+    const OutputFormat* named = nullptr;
+    for (const OutputFormat& format : OutputFormats()) {
+        if (QLatin1String(format.word) != commandLine.format)
+            continue;
+        if (format.needsGenerator == commandLine.generator)
+            return format;
+        if (!named)
+            named = &format;
+    }
+    return named ? *named : OutputFormats().front();
 }
 
 } // namespace tarvel

@@ -1,7 +1,10 @@
 #pragma once
 // The batch command line for a shelf of help files, "tarvel A.chm B.chm ... -d
 // OUTDIR [options]" (the options: BatchOptions), each help converted into
-// OUTDIR/<name>.qch with the settings it would get alone.
+// OUTDIR/<name>.qch (or <name>.docset, "--format docset") with the settings it
+// would get alone.
+
+#include "qthelp/output/OutputTarget.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@ inline constexpr int kDefaultShelfJobs = 2;
 struct ShelfCommandLine {
     QStringList helps;    // absolute, in the order given
     QString outputFolder; // absolute
+    QString format;       // the format of every output, by its word: "qch" (the default), "docset"
     int jobs = 0;         // 0: the default
     QString logFile;      // absolute; empty: standard output
     QString collection;   // absolute .qhc; empty: none
@@ -41,10 +45,16 @@ bool IsShelfCommandLine(const QStringList& args);
 
 // Relative paths start at workingDir. Option names ignore case. Every argument
 // ending in ".chm" that is not an option's value is a help file. "-d", "-log" and
-// "--collection" need their value, "-j" a number from 1 to kMaxShelfJobs, and
-// "-o" (there is one output per help) and, with several helps, the options that
-// name one help's Qt help settings are refused. Unknown options, stray arguments
-// and options given twice (the last counts) are warnings.
+// "--collection" need their value, "-j" a number from 1 to kMaxShelfJobs,
+// "--format" the word of a format (in any case), and "-o" (there is one output
+// per help), with several helps the options that name one help's Qt help
+// settings, and what the format cannot do ("--collection" and "-qhelpgenerator"
+// with docsets) are refused. Unknown options, stray arguments and options given
+// twice (the last counts) are warnings.
 ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& workingDir);
+
+// The format every help of the shelf is written in: the one of its word that
+// runs qhelpgenerator when "-qhelpgenerator" is given, else the other.
+const OutputFormat& ShelfOutputFormat(const ShelfCommandLine& commandLine);
 
 } // namespace tarvel

@@ -13,11 +13,10 @@ namespace tarvel {
 
 QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help)
 {
-    // Named as the format of output that the command line chooses names its files.
-    ConversionSettings settings;
-    settings.cbUseQhelpgenerator = commandLine.generator;
+    // Named as the format of output that the command line chooses names its
+    // outputs; the name then chooses that format for the help's run.
     return QDir(commandLine.outputFolder)
-        .filePath(ExtractFileBaseName(help) + QLatin1String(OutputChoiceOf(settings).format().extension));
+        .filePath(ExtractFileBaseName(help) + QLatin1String(ShelfOutputFormat(commandLine).extension));
 }
 
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator)

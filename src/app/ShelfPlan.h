@@ -34,8 +34,9 @@ struct ShelfPlan {
     std::vector<ShelfHelp> linksFor(size_t index) const;
 };
 
-// Where the shelf writes the Qt help file of help: in the output folder, named
-// after the help file.
+// Where the shelf writes the output of help: in the output folder, named after
+// the help file, with the extension of the shelf's format (a .qch file, a
+// .docset folder).
 QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help);
 
 // Opens each help once for its settings (qthelp.config.txt, else its title and

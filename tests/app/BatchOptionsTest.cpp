@@ -25,24 +25,27 @@ using tarvel::test::sourceDir;
 namespace {
 
 // The usage text as it stands, byte for byte: scripts and the manual quote it.
-const char* const kUsageText = R"usage(Usage: tarvel HELP.chm -o OUTPUT.qch [-stdout|-fc] [-log FILE] [-namespace NS]
+const char* const kUsageText = R"usage(Usage: tarvel HELP.chm -o OUTPUT [-stdout|-fc] [-log FILE] [-namespace NS]
               [-virtualfolder FOLDER] [-customfilter NAME]
               [-customfilterattributes A,B] [-norewrite] [-qhelpgenerator]
               [-nomerge]
-       tarvel HELP.chm... -d OUTDIR [-j N] [-log FILE] [--collection OUTPUT.qhc
-              [--title TEXT]] [-norewrite] [-qhelpgenerator] [-nomerge]
+       tarvel HELP.chm... -d OUTDIR [--format qch|docset] [-j N] [-log FILE]
+              [--collection OUTPUT.qhc [--title TEXT]] [-norewrite]
+              [-qhelpgenerator] [-nomerge]
        tarvel --collection OUTPUT.qhc FILE.qch... [options, below]
        tarvel --help | --version
 
-Converts a compiled HTML Help file (.chm) into a Qt help file (.qch), with the
-help files its contents merge; or a shelf of help files, each into a Qt help
-file of its own. With a display and without these arguments, the conversion
-window opens.
+Converts a compiled HTML Help file (.chm) into a Qt help file (.qch) or a Zeal
+docset (.docset), with the help files its contents merge; or a shelf of help
+files, each into one of its own. With a display and without these arguments,
+the conversion window opens.
 
-  -o OUTPUT.qch            the Qt help file to write; must follow HELP.chm
+  -o OUTPUT                the output, by its extension: a Qt help file
+                           (OUTPUT.qch) or a Zeal docset (OUTPUT.docset, a
+                           folder); must follow HELP.chm
   -stdout                  write the log to standard output (file or pipe)
   -fc                      write the log to the terminal, not to standard output
-                           (-stdout and -fc count only right after OUTPUT.qch)
+                           (-stdout and -fc count only right after OUTPUT)
   -log FILE                write the log to FILE instead
   -namespace NS            the namespace of the Qt help file
   -virtualfolder FOLDER    its virtual folder
@@ -51,12 +54,15 @@ window opens.
                            the filter's attributes, separated by commas
   -norewrite               add no inline styles, keep the case of file names
   -qhelpgenerator          let Qt's qhelpgenerator write the .qch from extracted
-                           files, instead of Tarvel's own writer
+                           files, instead of Tarvel's own writer (no docsets)
   -nomerge                 convert the help file alone, without the help files
                            its contents merge
   -d OUTDIR                convert each HELP.chm into OUTDIR/NAME.qch, with the
                            settings it would get alone (no -o, and with several
                            help files none of the four options above -norewrite)
+  --format qch|docset      with -d: write Qt help files (the default) or Zeal
+                           docsets, OUTDIR/NAME.docset (without --collection and
+                           -qhelpgenerator)
   -j N                     N conversions at a time (default 2)
   --collection OUTPUT.qhc  with -d: bundle the Qt help files produced into a
                            collection
@@ -67,12 +73,13 @@ window opens.
 Relative paths start at the working directory. Option names ignore case,
 except -fc. A qthelp.config.txt inside the help file gives the namespace,
 virtual folder and filter unless the options above give them. Links between
-the help files of one run lead from one Qt help file into the other.
+the help files of one run lead from one Qt help file into the other; in
+docsets they stay as they are.
 
-Exit status: 0 when the .qch was produced (with -d: every one, and the
+Exit status: 0 when the output was produced (with -d: every one, and the
 collection), 1 after an error, the exit status of qhelpgenerator when it
-failed (-qhelpgenerator, one help file), 2 for a command line that is not one
-of the above.
+failed (-qhelpgenerator, one help file), 2 for a command line that is refused
+or not one of the above.
 
 Usage: tarvel --collection OUTPUT.qhc FILE.qch... [--title TEXT] [--icon FILE.png]
               [--about-menu-text TEXT] [--about-dialog-text FILE.txt]
@@ -131,6 +138,8 @@ QString roff(QString text)
 // A value an option takes on every command line that takes it.
 QString valueFor(const BatchOption& o)
 {
+    if (o.id == BatchOptionId::Format)
+        return OutputFormatWords().last();
     if (o.argument == u"N")
         return QStringLiteral("1");
     if (o.argument.endsWith(u".qhc"))
