@@ -29,6 +29,12 @@ QString InvalidArgumentEncoding(int argc, char** argv);
 // names the file the system would open by the name as given.
 QString ResolveCommandLinePath(const QString& workingDir, const QString& name);
 
+// Why a run may not write the output folder (a docset): a help file or the log
+// lies inside it, by its name or through a symbolic link, and putting the new
+// folder in place would take it away. Empty when neither does, and when the
+// output is no folder (yet).
+QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log);
+
 // Arguments without the program path. Sets the source from argument 1 (resolved
 // against workingDir), lets loadHelpConfiguration fill the Qt help fields from
 // that help file, then applies the options: every position from 2 on is compared

@@ -81,6 +81,15 @@ int RunBatch(int argc, char** argv)
         host.ReportError(HelpFileProblem(settings.edCHM), true);
         return finish(1);
     }
+    // An output folder goes as a whole when the new one takes its place: the
+    // help file and the log must not be in it.
+    if (OutputChoiceOf(settings).format().shape == OutputShape::Folder) {
+        if (const QString problem = FolderOutputProblem(settings.EdQCH, {settings.edCHM}, settings.LogFileName);
+            !problem.isEmpty()) {
+            host.ReportError(problem, true);
+            return finish(1);
+        }
+    }
 
     ConversionRun run(settings, host, std::move(help));
     if (!TerminationSignals::received())

@@ -150,14 +150,9 @@ int RunShelfBatch(int argc, char** argv)
         return 2;
     }
     // The log file takes every help's lines; it must be none of them, and none
-    // of the files the batch writes: a Qt help file, the collection and its
-    // project.
-    QStringList outputs;
-    for (const QString& help : commandLine.helps)
-        outputs << ShelfOutputPath(commandLine, help);
-    if (!commandLine.collection.isEmpty())
-        outputs << commandLine.collection << CollectionProjectPath(commandLine.collection);
-    if (const QString problem = LogFileProblem(commandLine.logFile, commandLine.helps, outputs); !problem.isEmpty()) {
+    // of the files the batch writes (an output, the collection and its
+    // project); no output folder may hold a help or the log.
+    if (const QString problem = ShelfFilesProblem(commandLine); !problem.isEmpty()) {
         log.line(problem);
         return finish(1);
     }

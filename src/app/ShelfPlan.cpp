@@ -1,8 +1,10 @@
 #include "app/ShelfPlan.h"
 
+#include "app/BatchCommandLine.h"
 #include "app/BatchOptions.h"
 #include "app/HelpConfiguration.h"
 #include "chm/CHMReader.h"
+#include "qthelp/collection/CollectionProject.h"
 #include "util/LogQuote.h"
 #include "util/Paths.h"
 
@@ -17,6 +19,31 @@ QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help
     // outputs; the name then chooses that format for the help's run.
     return QDir(commandLine.outputFolder)
         .filePath(ExtractFileBaseName(help) + QLatin1String(ShelfOutputFormat(commandLine).extension));
+}
+
+QStringList ShelfOutputs(const ShelfCommandLine& commandLine)
+{
+    QStringList outputs;
+    for (const QString& help : commandLine.helps)
+        outputs << ShelfOutputPath(commandLine, help);
+    if (!commandLine.collection.isEmpty())
+        outputs << commandLine.collection << CollectionProjectPath(commandLine.collection);
+    return outputs;
+}
+
+QString ShelfFilesProblem(const ShelfCommandLine& commandLine)
+{
+    const QStringList outputs = ShelfOutputs(commandLine);
+    if (const QString problem = LogFileProblem(commandLine.logFile, commandLine.helps, outputs); !problem.isEmpty())
+        return problem;
+    if (ShelfOutputFormat(commandLine).shape != OutputShape::Folder)
+        return QString();
+    for (const QString& help : commandLine.helps)
+        if (const QString problem =
+                FolderOutputProblem(ShelfOutputPath(commandLine, help), commandLine.helps, commandLine.logFile);
+            !problem.isEmpty())
+            return problem;
+    return QString();
 }
 
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator)

@@ -39,6 +39,15 @@ struct ShelfPlan {
 // .docset folder).
 QString ShelfOutputPath(const ShelfCommandLine& commandLine, const QString& help);
 
+// Every file and folder the shelf writes: each help's output, and the
+// collection with its project.
+QStringList ShelfOutputs(const ShelfCommandLine& commandLine);
+
+// Why the shelf may not write its files, looked at before anything is: the log
+// is a help file or one of ShelfOutputs, or a help file or the log lies in an
+// output folder. Empty when none of these holds.
+QString ShelfFilesProblem(const ShelfCommandLine& commandLine);
+
 // Opens each help once for its settings (qthelp.config.txt, else its title and
 // name) and its file list; generator: the qhelpgenerator path each run gets.
 ShelfPlan PlanShelf(const ShelfCommandLine& commandLine, const QString& generator);

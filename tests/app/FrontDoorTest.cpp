@@ -139,9 +139,10 @@ TEST(FrontDoor, NoBatchCommandLineWithoutDisplayGivesTheUsageAndExitStatusTwo)
     }
 }
 
-TEST(FrontDoor, AFileOptionWithoutItsFileIsAUsageErrorWithOrWithoutDisplay)
+TEST(FrontDoor, AFileOptionWithoutItsFileOrTheGeneratorForADocsetIsAUsageError)
 {
-    // "-log" as the last argument would name the working directory as the log.
+    // "-log" as the last argument would name the working directory as the log;
+    // qhelpgenerator writes no docset. Neither waits for a display.
     Shell shell;
     writeFile(shell.work() + QStringLiteral("/a.chm"), "not read");
     struct Case {
@@ -152,6 +153,9 @@ TEST(FrontDoor, AFileOptionWithoutItsFileIsAUsageErrorWithOrWithoutDisplay)
         {{"a.chm", "-o", "out.qch", "-LOG", ""}, "\"-LOG\" needs the log file"},
         {{"a.chm", "-o", "out.qch", "-norewrite", "-o"}, "\"-o\" needs the output file"},
         {{"a.chm", "-o", "out.qch", "-namespace", "-log"}, "\"-log\" needs the log file"},
+        {{"a.chm", "-o", "out.DOCSET", "-qhelpgenerator", "-log", "run.log"},
+         "\"-qhelpgenerator\" cannot be used for \"out.DOCSET\", a Zeal docset: qhelpgenerator writes only Qt "
+         "help files (.qch)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -246,7 +250,7 @@ TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)
         const Outcome help = shell.run({"--help"}, QString(), display);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(help.out, UsageText().toUtf8());
-        EXPECT_TRUE(help.out.startsWith("Usage: tarvel HELP.chm -o OUTPUT.qch"));
+        EXPECT_TRUE(help.out.startsWith("Usage: tarvel HELP.chm -o OUTPUT "));
         EXPECT_TRUE(help.err.isEmpty()) << help.err.constData();
 
         const Outcome v = shell.run({"--version"}, QString(), display);
@@ -297,6 +301,37 @@ TEST(FrontDoor, AMissingHelpFileIsNamedAndNothingIsCreated)
         EXPECT_EQ(QString::fromUtf8(r.out),
                   QStringLiteral(" Help file \"%1/%2\" not found.\n").arg(shell.work(), name));
         EXPECT_EQ(shell.workEntries(), QStringList{"file.txt"}) << "no output, no log";
+        EXPECT_TRUE(shell.tmpEntries().isEmpty());
+    }
+}
+
+// A docset is a folder that the run replaces as a whole: a help file or a log
+// in it would go with it. Refused before anything is written; the folder stays.
+TEST(FrontDoor, AHelpOrALogInTheOutputFolderIsRefusedAndTheFolderKept)
+{
+    Shell shell;
+    const QString docset = shell.work() + QStringLiteral("/out.docset");
+    ASSERT_TRUE(QDir().mkpath(docset + QStringLiteral("/Contents")));
+    writeFile(docset + QStringLiteral("/a.chm"), "the user's help file");
+    writeFile(shell.work() + QStringLiteral("/b.chm"), "another help file");
+    struct Case {
+        QStringList args;
+        QString line;
+    } cases[] = {
+        {{"out.docset/a.chm", "-o", "out.docset"},
+         QStringLiteral("The help file \"%1/a.chm\" lies in the output folder %1, which the run replaces").arg(docset)},
+        {{"b.chm", "-o", "./out.docset/", "-log", "out.docset/Contents/run.log"},
+         QStringLiteral("The log file \"%1/Contents/run.log\" lies in the output folder %1, which the run replaces")
+             .arg(docset)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = shell.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_EQ(r.log(), u' ' + c.line + u'\n');
+        EXPECT_EQ(shell.workEntries(), (QStringList{"b.chm", "out.docset"}));
+        EXPECT_EQ(FolderEntries(docset), (QStringList{"a.chm", "Contents"}));
+        EXPECT_TRUE(FolderEntries(docset + QStringLiteral("/Contents")).isEmpty());
         EXPECT_TRUE(shell.tmpEntries().isEmpty());
     }
 }

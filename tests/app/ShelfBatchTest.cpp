@@ -219,6 +219,11 @@ TEST(ShelfCommandLines, OptionsOfOneHelpAndMissingValuesAreUsageErrors)
         {{"a.chm", "-d", "out", "-j", "0"}, "\"-j\" needs a number of conversions from 1 to 64, not \"0\""},
         {{"a.chm", "-d", "out", "-j", "many"}, "\"-j\" needs a number of conversions from 1 to 64"},
         {{"a.chm", "-d", "out", "--collection", "c.qch"}, "the collection file \"c.qch\" does not end in .qhc"},
+        {{"a.chm", "-d", "out", "--format", "chm"}, "\"--format\" takes qch or docset, not \"chm\""},
+        {{"a.chm", "b.chm", "-d", "out", "--format", "docset", "-qhelpgenerator"},
+         "\"-qhelpgenerator\" cannot be used with --format docset"},
+        {{"a.chm", "b.chm", "--collection", "c.qhc", "-d", "out", "--FORMAT", "Docset"},
+         "\"--collection\" cannot be used with --format docset"},
     };
     QTemporaryDir work;
     TarvelRunner user;

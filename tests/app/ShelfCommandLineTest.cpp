@@ -33,8 +33,34 @@ TEST(ShelfCommandLine, HelpsOptionsAndValuesWhereverTheyStand)
     EXPECT_TRUE(one.problem.isEmpty()) << one.problem.toStdString();
     EXPECT_EQ(one.jobs, 0);
     EXPECT_TRUE(one.rewrite && one.merge && !one.generator);
+    EXPECT_EQ(one.format, QStringLiteral("qch"));
     EXPECT_EQ(one.nameSpace, QStringLiteral("org.x"));
     EXPECT_EQ(one.givenQtHelpOptions, (QStringList{"-namespace", "-virtualfolder"}));
+}
+
+// "--format" names the format of every output by its word, in any case; with
+// "-qhelpgenerator" a Qt help file is the generator's.
+TEST(ShelfCommandLine, TheFormatOfEveryOutput)
+{
+    const struct {
+        QStringList more;
+        const char* word;
+        OutputKind kind;
+    } cases[] = {
+        {{}, "qch", OutputKind::QchByWriter},
+        {{"-qhelpgenerator"}, "qch", OutputKind::QchByGenerator},
+        {{"--format", "qch", "-qhelpgenerator"}, "qch", OutputKind::QchByGenerator},
+        {{"--FORMAT", "DocSet"}, "docset", OutputKind::Docset},
+        {{"--format", "docset", "-log", "x.log", "-j", "2", "-norewrite", "-nomerge"}, "docset", OutputKind::Docset},
+        {{"--format", "docset", "--format", "qch"}, "qch", OutputKind::QchByWriter},
+    };
+    for (const auto& c : cases) {
+        const ShelfCommandLine line = ParseShelfCommandLine(QStringList{"a.chm", "b.chm", "-d", "o"} + c.more, "/w");
+        SCOPED_TRACE(c.more.join(u' ').toStdString());
+        EXPECT_TRUE(line.problem.isEmpty()) << line.problem.toStdString();
+        EXPECT_EQ(line.format, QString::fromUtf8(c.word));
+        EXPECT_EQ(ShelfOutputFormat(line).kind, c.kind);
+    }
 }
 
 TEST(ShelfCommandLine, StrayArgumentsAndRepeatsAreWarnings)
@@ -66,6 +92,19 @@ TEST(ShelfCommandLine, WhatIsRefused)
         {{"a.chm", "-d", "o", "-j", "-1"}, "\"-j\" needs a number of conversions from 1 to 64, not \"-1\""},
         {{"a.chm", "-d", "o", "--collection", "c"}, "the collection file \"c\" does not end in .qhc"},
         {{"-d", "o"}, "no help file given"},
+        {{"a.chm", "-d", "o", "--format", "html"}, "\"--format\" takes qch or docset, not \"html\""},
+        {{"a.chm", "-d", "o", "--Format", ""}, "\"--Format\" needs a value"},
+        {{"a.chm", "-d", "o", "--format"}, "\"--format\" needs a value"},
+        // What a docset cannot be: what qhelpgenerator writes, or part of a
+        // collection; in whatever order the options stand.
+        {{"a.chm", "-d", "o", "--format", "docset", "-qhelpgenerator"},
+         "\"-qhelpgenerator\" cannot be used with --format docset: qhelpgenerator writes only Qt help files (.qch)"},
+        {{"a.chm", "b.chm", "-QHelpGenerator", "-d", "o", "--format", "DOCSET"},
+         "\"-qhelpgenerator\" cannot be used with --format docset: qhelpgenerator writes only Qt help files (.qch)"},
+        {{"a.chm", "--collection", "all.qhc", "-d", "o", "--format", "docset"},
+         "\"--collection\" cannot be used with --format docset: a collection bundles Qt help files (.qch)"},
+        {{"a.chm", "-d", "o", "--format", "docset", "--collection", "all.qhc", "--title", "All"},
+         "\"--collection\" cannot be used with --format docset: a collection bundles Qt help files (.qch)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseShelfCommandLine(c.args, "/w").problem, QString::fromUtf8(c.problem))
