@@ -139,7 +139,7 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
     if (c.helps.isEmpty())
         return refuse(QStringLiteral("no help file given"));
     if (c.outputFolder.isEmpty())
-        return refuse(QStringLiteral("\"-d\" and the folder for the Qt help files must follow the help files"));
+        return refuse(QStringLiteral("\"-d\" and the output folder must follow the help files"));
     if (c.helps.size() > 1 && !c.givenQtHelpOptions.isEmpty())
         return refuse(QStringLiteral("\"%1\" names the settings of one help file; with several, each takes its "
                                      "own from its qthelp.config.txt or its title and name")

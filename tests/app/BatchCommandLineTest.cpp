@@ -70,6 +70,31 @@ TEST(BatchCommandLine, ResolvedPathsNameTheFileTheSystemOpens)
         << "without a working directory a relative path stays relative";
 }
 
+// The output's name chooses the format in any case (the last "-o" counts), and
+// a folder's trailing "/" goes with the path's other slashes.
+TEST(BatchCommandLine, TheOutputsNameChoosesItsFormat)
+{
+    const struct {
+        QStringList args;
+        const char* output;
+        OutputKind kind;
+    } cases[] = {
+        {{"a.chm", "-o", "b.qch"}, "/nonexistent/work/b.qch", OutputKind::QchByWriter},
+        {{"a.chm", "-o", "b.qch", "-QhelpGenerator"}, "/nonexistent/work/b.qch", OutputKind::QchByGenerator},
+        {{"a.chm", "-o", "b.docset"}, "/nonexistent/work/b.docset", OutputKind::Docset},
+        {{"a.chm", "-O", "out/B.DOCSET"}, "/nonexistent/work/out/B.DOCSET", OutputKind::Docset},
+        {{"a.chm", "-o", "out/b.DocSet//"}, "/nonexistent/work/out/b.DocSet", OutputKind::Docset},
+        {{"a.chm", "-o", "b.docset", "-norewrite", "-o", "/c.qch"}, "/c.qch", OutputKind::QchByWriter},
+        {{"a.chm", "-o", "b.qch", "-o", "/c.Docset"}, "/c.Docset", OutputKind::Docset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ConversionSettings s = walk(c.args);
+        EXPECT_EQ(s.EdQCH, QString::fromUtf8(c.output));
+        EXPECT_EQ(OutputChoiceOf(s).kind, c.kind);
+    }
+}
+
 TEST(BatchCommandLine, EveryPositionIsComparedWithEveryOption)
 {
     const ConversionSettings s =

@@ -9,6 +9,7 @@
 #include "app/CollectionCommandLine.h"
 #include "app/ModeTest.h"
 #include "app/ShelfCommandLine.h"
+#include "app/ShelfPlan.h"
 #include "app/Usage.h"
 
 #include "support/TestSupport.h"
@@ -156,6 +157,23 @@ bool hasUnknownOptionWarning(const QStringList& warnings)
 TEST(BatchOptions, TheUsageTextStaysAsUsersKnowIt)
 {
     EXPECT_EQ(UsageText().toStdString(), std::string(kUsageText));
+}
+
+// A format of output that users are not told of cannot be asked for: the
+// usage text names each one's extension, and "--format" takes each one's word.
+TEST(BatchOptions, TheUsageTextNamesEveryFormatOfOutput)
+{
+    const QString usage = UsageText();
+    const BatchOption& format = BatchOptionOf(BatchOptionId::Format);
+    for (const OutputFormat& f : OutputFormats()) {
+        SCOPED_TRACE(f.word);
+        EXPECT_TRUE(usage.contains(QLatin1String("OUTPUT") + QLatin1String(f.extension)));
+        EXPECT_TRUE(format.argument.split(u'|').contains(QLatin1String(f.word)));
+        const ShelfCommandLine c =
+            ParseShelfCommandLine({"a.chm", "-d", "out", format.name, QLatin1String(f.word)}, QStringLiteral("/w"));
+        EXPECT_TRUE(c.problem.isEmpty()) << c.problem.toStdString();
+        EXPECT_TRUE(ShelfOutputPath(c, c.helps.first()).endsWith(QLatin1String(f.extension)));
+    }
 }
 
 TEST(BatchOptions, EveryOptionHasOneRowInLowerCase)

@@ -214,7 +214,7 @@ TEST(ShelfCommandLines, OptionsOfOneHelpAndMissingValuesAreUsageErrors)
         {{"a.chm", "b.chm", "-d", "out", "-o", "x.qch"}, "\"-o\" names one output file"},
         {{"a.chm", "b.chm", "-d", "out", "-namespace", "x.y"}, "\"-namespace\" names the settings of one help file"},
         {{"a.chm", "b.chm", "-d", "out", "-CustomFilter", "x"}, "\"-customfilter\" names the settings of one help"},
-        {{"a.chm", "b.chm"}, "\"-d\" and the folder for the Qt help files must follow the help files"},
+        {{"a.chm", "b.chm"}, "\"-d\" and the output folder must follow the help files"},
         {{"a.chm", "b.chm", "-d"}, "\"-d\" needs a value"},
         {{"a.chm", "-d", "out", "-j", "0"}, "\"-j\" needs a number of conversions from 1 to 64, not \"0\""},
         {{"a.chm", "-d", "out", "-j", "many"}, "\"-j\" needs a number of conversions from 1 to 64"},

@@ -85,7 +85,7 @@ TEST(ShelfCommandLine, WhatIsRefused)
         {{"a.chm", "b.chm", "-d", "o", "-customfilterattributes", "x"},
          "\"-customfilterattributes\" names the settings of one help file; with several, each takes its own from "
          "its qthelp.config.txt or its title and name"},
-        {{"a.chm", "b.chm"}, "\"-d\" and the folder for the Qt help files must follow the help files"},
+        {{"a.chm", "b.chm"}, "\"-d\" and the output folder must follow the help files"},
         {{"a.chm", "-d", ""}, "\"-d\" needs a value"},
         {{"a.chm", "-d", "o", "-log"}, "\"-log\" needs a value"},
         {{"a.chm", "-d", "o", "-j", "65"}, "\"-j\" needs a number of conversions from 1 to 64, not \"65\""},

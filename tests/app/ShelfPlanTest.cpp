@@ -129,6 +129,6 @@ TEST(ShelfPlan, TheLogAndTheHelpsStayOutOfEveryOutput)
     // The single conversion asks the same of its output folder.
     EXPECT_EQ(FolderOutputProblem(a, {w + QStringLiteral("/in/a.chm")}, a + QStringLiteral("/x.log")),
               QStringLiteral("The log file \"%1/x.log\" lies in the output folder %1, which the run replaces").arg(a));
-    EXPECT_TRUE(FolderOutputProblem(w + QStringLiteral("/out/a.qch"), {a + QStringLiteral("/inner.chm")}, QString())
-                    .isEmpty());
+    EXPECT_TRUE(
+        FolderOutputProblem(w + QStringLiteral("/out/a.qch"), {a + QStringLiteral("/inner.chm")}, QString()).isEmpty());
 }
