@@ -333,8 +333,8 @@ public:
             failed = indexPage;
         else if (!WriteDocsetIndex(resources + QStringLiteral("/docSet.dsidx"), entries, &rows, &why))
             failed = QStringLiteral("docSet.dsidx");
-        else if (!writeWhole(top + QStringLiteral("/Contents/Info.plist"), DocsetInfoPlist(names, shownTitle, indexPage),
-                             &why))
+        else if (!writeWhole(top + QStringLiteral("/Contents/Info.plist"),
+                             DocsetInfoPlist(names, shownTitle, indexPage), &why))
             failed = QStringLiteral("Info.plist");
         else if (!writeWhole(top + QStringLiteral("/meta.json"), DocsetMetaJson(names, shownTitle), &why))
             failed = QStringLiteral("meta.json");

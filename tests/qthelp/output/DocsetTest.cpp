@@ -47,8 +47,8 @@ TEST(Docset, NamesAreAsciiShortAndTellHelpsApart)
         {"org.example.help", "Example Help 2.0", "org.example.help_example-help-2-0", "examplehelp20"},
         {"org.example.help", "A very long title of many words", "org.example.help_a-very-long-title-of-many-words",
          "averylongtitleof"},
-        {"org.example.help", "Supercalifragilisticexpialidocious", "org.example.help_supercalifragilisticexpialidocious",
-         "supercalifragili"},
+        {"org.example.help", "Supercalifragilisticexpialidocious",
+         "org.example.help_supercalifragilisticexpialidocious", "supercalifragili"},
         {"org.example.help", "\u65E5\u672C\u8A9E\u30D8\u30EB\u30D7", "org.example.help_*", "help"},
         {"org.example.help", "R\u00E9sum\u00E9 guide", "org.example.help_r-sum-guide_*", "rsumguide"},
         {"org.example.MyTool", "", "org.example.mytool_*", "mytool"},
@@ -85,8 +85,9 @@ TEST(Docset, PathsEncodeWhatWouldEndAFileNameAndKeepTheAnchor)
     for (const Case& c : cases)
         EXPECT_EQ(DocsetPath(QString::fromUtf8(c.ref)), QString::fromUtf8(c.path)) << c.ref;
     EXPECT_EQ(DocsetContentsPageName({QStringLiteral("a.htm")}), QStringLiteral("tarvel-contents.html"));
-    EXPECT_EQ(DocsetContentsPageName({QStringLiteral("Tarvel-Contents.HTML"), QStringLiteral("tarvel-contents-2.html")}),
-              QStringLiteral("tarvel-contents-3.html"));
+    EXPECT_EQ(
+        DocsetContentsPageName({QStringLiteral("Tarvel-Contents.HTML"), QStringLiteral("tarvel-contents-2.html")}),
+        QStringLiteral("tarvel-contents-3.html"));
 }
 
 // Contents entries and keywords that lead to a file become rows; a title that
@@ -161,8 +162,9 @@ TEST(Docset, TheIndexHoldsGuidesAndKeywordsThatLeadToPages)
 TEST(Docset, TheContentsPageNestsTheTree)
 {
     const std::vector<ProjectContentsEntry> contents = {
-        {0, "a.htm", "A"},       {1, "a1.htm", "A1"}, {2, "a11.htm#x y", "A11 <b>"}, {1, "a2.htm", "A2"},
-        {0, "", "B heading"},    {2, "b11.htm", "B11"}, {0, "c%.htm", "C"},
+        {0, "a.htm", "A"},   {1, "a1.htm", "A1"},  {2, "a11.htm#x y", "A11 <b>"},
+        {1, "a2.htm", "A2"}, {0, "", "B heading"}, {2, "b11.htm", "B11"},
+        {0, "c%.htm", "C"},
     };
     const HelpProject project = ProjectOf(contents, {}, {"a.htm", "a1.htm", "a11.htm", "a2.htm", "b11.htm"});
     const QByteArray page = DocsetContentsPage(project);
