@@ -174,8 +174,7 @@ TEST(DocsetEndToEnd, AJapaneseHelpReadsBackAsZealReadsIt)
         EXPECT_TRUE(QFileInfo(fileOf(documents, href)).isFile()) << href.toStdString();
     }
 
-    const QJsonObject meta =
-        QJsonDocument::fromJson(readFile(docset + QStringLiteral("/meta.json"))).object();
+    const QJsonObject meta = QJsonDocument::fromJson(readFile(docset + QStringLiteral("/meta.json"))).object();
     EXPECT_FALSE(meta.value(QStringLiteral("name")).toString().isEmpty());
     EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), QStringLiteral("日本語ヘルプ"));
 
@@ -185,10 +184,9 @@ TEST(DocsetEndToEnd, AJapaneseHelpReadsBackAsZealReadsIt)
         names << row.type + u'|' + row.name;
         EXPECT_TRUE(QFileInfo(fileOf(documents, row.path)).isFile()) << row.path.toStdString();
     }
-    for (const char* expected :
-         {"Guide|Chapter A › Overview", "Guide|Chapter B › Overview", "Guide|はじめに", "Keyword|設定", "Keyword|設定; ログ"})
-        EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                 << names.join(u'\n').toStdString();
+    for (const char* expected : {"Guide|Chapter A › Overview", "Guide|Chapter B › Overview", "Guide|はじめに",
+                                 "Keyword|設定", "Keyword|設定; ログ"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << expected << "\n" << names.join(u'\n').toStdString();
 
     // Every page and sheet is UTF-8 and says so; the pages keep their styles
     // in their sheet.
@@ -211,8 +209,10 @@ TEST(DocsetEndToEnd, AJapaneseHelpReadsBackAsZealReadsIt)
         EXPECT_FALSE(text.contains(QStringLiteral("style=\""))) << file.toStdString() << ": no inline styles";
     }
     EXPECT_EQ(pages, 4);
-    EXPECT_TRUE(QString::fromUtf8(readFile(documents + QStringLiteral("/index.htm"))).contains(QStringLiteral("ようこそ")));
-    EXPECT_TRUE(QString::fromUtf8(readFile(documents + QStringLiteral("/b/one.htm"))).contains(QStringLiteral("第二章")));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(documents + QStringLiteral("/index.htm"))).contains(QStringLiteral("ようこそ")));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(documents + QStringLiteral("/b/one.htm"))).contains(QStringLiteral("第二章")));
 }
 
 // A new docset replaces the old one whole; a run that cannot make it leaves
@@ -229,8 +229,8 @@ TEST(DocsetEndToEnd, TheOldDocsetGoesWholeOrStays)
     TarvelRunner batch;
 
     // Refused before anything is written: the old docset stays.
-    TarvelRunner::Result r = batch.run({chm, QStringLiteral("-o"), docset, QStringLiteral("-namespace"),
-                                        QStringLiteral("bad/namespace")});
+    TarvelRunner::Result r =
+        batch.run({chm, QStringLiteral("-o"), docset, QStringLiteral("-namespace"), QStringLiteral("bad/namespace")});
     EXPECT_NE(r.exitCode, 0) << r.describe();
     EXPECT_EQ(readFile(documentsOf(docset) + QStringLiteral("/stale.htm")), "old page");
 
