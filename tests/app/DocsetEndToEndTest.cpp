@@ -4,7 +4,10 @@
 // whole, or left as it was when the run cannot make the new one.
 
 #include "qthelp/pages/PageEncoding.h"
+#include "support/ChmWriter.h"
 #include "support/Chmcmd.h"
+#include "support/HelpSets.h"
+#include "support/OddHelps.h"
 #include "support/TarvelRunner.h"
 #include "support/TestSupport.h"
 #include "util/CodePages.h"
@@ -248,4 +251,54 @@ TEST(DocsetEndToEnd, TheOldDocsetGoesWholeOrStays)
     EXPECT_TRUE(r.log().contains(QStringLiteral("Cannot create/overwrite output file"))) << r.describe();
     EXPECT_EQ(readFile(file), "a file of the user");
     EXPECT_EQ(FolderEntries(dir.path()), QStringList({"file.docset", "help.docset"}));
+}
+
+// Helps whose names are odd or hostile, and a help that merges others: every
+// file lands below the docset's documents (nothing outside the docset), and
+// every row of the index leads to a page there.
+TEST(DocsetEndToEnd, OddNamesAndMergedHelpsStayInsideAndEveryRowLeadsToAPage)
+{
+    TARVEL_NEED_TOOL("chmcmd");
+    QTemporaryDir dir;
+    const QString helps = dir.filePath(QStringLiteral("helps"));
+    QDir().mkpath(helps);
+    const QString dotted = helps + QStringLiteral("/dotted.chm");
+    writeFile(dotted, DottedNamesChm());
+    const QString cased = helps + QStringLiteral("/cased.chm");
+    writeFile(cased, CaseKeywordsChm());
+    const QString master = BuildMergedHelpSet(helps);
+    ASSERT_FALSE(master.isEmpty());
+    struct Case {
+        QString help;
+        QStringList files; // below the documents, besides the contents page
+    } cases[] = {
+        {dotted, {"b.htm", "c.htm", "dot.htm"}},
+        {cased, {"options.htm", "plain.htm"}},
+        {master,
+         {"intro.htm", "lessons/lesson1.htm", "reference/api/func.htm", "tutorial-2/start.htm", "tutorial/notes.htm"}},
+    };
+    TarvelRunner batch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help.toStdString());
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QString docset = out + QStringLiteral("/help.docset");
+        const TarvelRunner::Result r = batch.run({c.help, QStringLiteral("-o"), docset});
+        ASSERT_EQ(r.exitCode, 0) << r.describe();
+        EXPECT_EQ(FolderEntries(out), QStringList{"help.docset"});
+        const QString documents = documentsOf(docset);
+        QStringList files;
+        for (QDirIterator it(documents, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next().mid(documents.size() + 1);
+            if (!file.startsWith(QStringLiteral("tarvel-contents")))
+                files << file;
+        }
+        files.sort();
+        EXPECT_EQ(files, c.files);
+        const std::vector<IndexRow> rows = readIndex(docset + QStringLiteral("/Contents/Resources/docSet.dsidx"));
+        EXPECT_FALSE(rows.empty());
+        for (const IndexRow& row : rows)
+            EXPECT_TRUE(QFileInfo(fileOf(documents, row.path)).isFile()) << row.path.toStdString();
+    }
 }
