@@ -2,10 +2,13 @@
 // through the page step in both modes, with the help's own index and associative keywords behind
 // its help controls, so that a help whose controls, keywords or pages are hostile
 // shows a crash, runaway work or memory. At most this many pages are rewritten.
+// The second mode also declares UTF-8 in every page, as for a docset, and a
+// page without a declaration afterwards is a fault.
 
 #include "chm/CHMReader.h"
 #include "chm/SitemapParser.h"
 #include "chm/container/ByteSource.h"
+#include "qthelp/pages/PageEncoding.h"
 #include "qthelp/pages/PageStep.h"
 #include "util/Paths.h"
 
@@ -49,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HelpNames names(rewrite);
         names.setFileList(reader.Files());
         options.rewrite = rewrite;
+        options.declareUtf8 = !rewrite;
         PageStep step(reader, names, reader.CodePage(), options);
         int pages = 0;
         for (const auto& file : reader.Files().entries()) {
@@ -64,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             try {
                 const PageStepResult r = step.rewritePage(file.text, reader.GetFile(file.text));
+                if (options.declareUtf8 && !r.bytes.startsWith("\xEF\xBB\xBF")
+                    && FindCharsetDeclaration(QString::fromUtf8(r.bytes)).length == 0)
+                    std::abort();
                 for (const AddedPage& added : r.addedPages)
                     if (added.bytes.size() > options.controlLimits.maxListPageBytes)
                         std::abort();

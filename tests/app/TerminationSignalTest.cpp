@@ -361,3 +361,57 @@ TEST_F(TerminationSignalTest, ASignalDuringStartUpEndsTheRunByIt)
         }
     }
 }
+
+// A docset is staged in a hidden folder beside it: a signal among the files
+// leaves the old docset as it was and nothing beside it; a run killed
+// outright leaves its staging folder, which the next run there removes while
+// it replaces the docset, and a user's folder of the same kind of name stays.
+TEST_F(TerminationSignalTest, ADocsetStoppedOrKilledAmongTheFilesStaysAsItWas)
+{
+    QList<ChmWriterFile> files = {{"#SYSTEM", "s"}};
+    for (int i = 0; i < 20000; ++i)
+        files.append({QStringLiteral("p%1.htm").arg(i), QByteArray(200, 'x')});
+    writeFile(chm, WriteChm(files));
+    QFile::remove(qch);
+    const QString docset = outFolder + QStringLiteral("/help.docset");
+    const QString oldPage = docset + QStringLiteral("/Contents/Resources/Documents/old.htm");
+    QDir().mkpath(QFileInfo(oldPage).path());
+    writeFile(oldPage, "the good old page");
+    QDir().mkpath(outFolder + QStringLiteral("/.tarvel-config"));
+    writeFile(outFolder + QStringLiteral("/.tarvel-config/settings"), "mine");
+    const QStringList before = FolderEntries(outFolder);
+    // The run's staging folder is in place, marked, locked and filling.
+    const auto staging = [&] {
+        for (const QString& entry : FolderEntries(outFolder))
+            if (!before.contains(entry) && QFile::exists(outFolder + u'/' + entry + QStringLiteral("/.tarvel-lock"))
+                && QFileInfo::exists(outFolder + u'/' + entry + QStringLiteral("/help.docset/Contents")))
+                return true;
+        return false;
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(::testing::Message() << "signal " << signal);
+        TarvelRunner user;
+        const TarvelRunner::Result r = user.run({chm, "-o", docset, "-namespace", "org.example"}, [&](qint64 pid) {
+            while (!staging() && ProcessIsLive(static_cast<pid_t>(pid)))
+                QThread::usleep(200);
+            ::kill(static_cast<pid_t>(pid), signal);
+        });
+        EXPECT_EQ(r.signal, signal) << r.describe();
+        EXPECT_EQ(readFile(oldPage), "the good old page");
+        EXPECT_EQ(FolderEntries(docset + QStringLiteral("/Contents/Resources/Documents")), QStringList{"old.htm"});
+        if (signal != SIGKILL) {
+            EXPECT_EQ(FolderEntries(outFolder), before);
+            continue;
+        }
+        EXPECT_EQ(FolderEntries(outFolder).size(), before.size() + 1) << "the killed run's staging folder";
+        const QString small = path("small.chm");
+        writeFile(small, WriteChm({{"#SYSTEM", "s"}, {"a.htm", "<p>a</p>"}}));
+        TarvelRunner next;
+        const TarvelRunner::Result replaced = next.run({small, "-o", docset, "-namespace", "org.example"});
+        ASSERT_EQ(replaced.exitCode, 0) << replaced.describe();
+        EXPECT_EQ(FolderEntries(outFolder), before);
+        EXPECT_FALSE(QFileInfo::exists(oldPage));
+        EXPECT_TRUE(QFileInfo::exists(docset + QStringLiteral("/Contents/Resources/Documents/a.htm")));
+        EXPECT_EQ(readFile(outFolder + QStringLiteral("/.tarvel-config/settings")), "mine");
+    }
+}

@@ -166,4 +166,43 @@ QByteArray EncodePageUtf8(QString text)
     return text.toUtf8();
 }
 
+QByteArray DeclarePageUtf8(QByteArray page)
+{
+    // Browsers look for the declaration in the first 1024 bytes before they read on.
+    constexpr qsizetype kPrescan = 1024;
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (page.startsWith(bom))
+        return page;
+    // Positions in a Latin-1 view are byte positions.
+    const QString view = QString::fromLatin1(page.left(kScanLimit));
+    const CharsetDeclaration declared = FindCharsetDeclaration(view);
+    if (declared.length > 0)
+        return declared.position + declared.length <= kPrescan ? page : bom + page;
+    qsizetype at = -1;
+    qsizetype firstTag = -1;
+    PageTagScanner scanner(view);
+    ScannedTag tag;
+    while (scanner.next(tag)) {
+        if (tag.isEnd)
+            continue;
+        if (firstTag < 0)
+            firstTag = tag.begin;
+        const QStringView name = QStringView(view).mid(tag.nameBegin, tag.nameEnd - tag.nameBegin);
+        if (name.compare(u"head", Qt::CaseInsensitive) == 0) {
+            at = tag.end;
+            break;
+        }
+        if (name.compare(u"html", Qt::CaseInsensitive) == 0) {
+            at = tag.end; // a head start tag after it moves the place on
+            continue;
+        }
+        break;
+    }
+    if (at < 0)
+        at = firstTag < 0 ? 0 : firstTag;
+    static const QByteArray meta("<meta charset=\"utf-8\" />");
+    page.insert(at, meta);
+    return at + meta.size() <= kPrescan ? page : bom + page;
+}
+
 } // namespace tarvel

@@ -28,4 +28,11 @@ QString DecodePage(const QByteArray& page, int codePage);
 // A decoded page as UTF-8, its charset declaration made to say "utf-8".
 QByteArray EncodePageUtf8(QString text);
 
+// A UTF-8 page that says so to a browser given no charset by its server: one
+// without a declaration gets <meta charset="utf-8" /> at the start of its head
+// (after the head's start tag, else the html's, else before its first tag).
+// A declaration that a browser's first look (the first 1024 bytes) would not
+// reach gets a UTF-8 byte-order mark before the page as well.
+QByteArray DeclarePageUtf8(QByteArray page);
+
 } // namespace tarvel

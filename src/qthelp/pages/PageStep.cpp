@@ -196,6 +196,17 @@ HelpStyleSheet PageStep::HtmlViewerGetURL(const QString& chmPath, const QString&
 
 PageStepResult PageStep::rewritePage(const QString& chmPath, const QByteArray& bytes) const
 {
+    PageStepResult result = repairPage(chmPath, bytes);
+    if (m_options.declareUtf8) {
+        result.bytes = DeclarePageUtf8(std::move(result.bytes));
+        for (AddedPage& added : result.addedPages)
+            added.bytes = DeclarePageUtf8(std::move(added.bytes));
+    }
+    return result;
+}
+
+PageStepResult PageStep::repairPage(const QString& chmPath, const QByteArray& bytes) const
+{
     PageStepResult result;
     PageReading page = ReadPage(DecodePage(bytes, m_codePage), m_options.limits);
     page.document.address = chmPath;

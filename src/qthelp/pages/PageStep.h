@@ -46,6 +46,9 @@ using PageStyleInliner = std::function<std::vector<PageAttributeChange>(
 
 struct PageStepOptions {
     bool rewrite = true; // the default mode: inline styles
+    // Every page written says that it is UTF-8, also to a browser that its
+    // server tells no charset (DeclarePageUtf8).
+    bool declareUtf8 = false;
     // Keywords, case-folded, to the topics they lead to, as paths from the help's
     // top ("/" or "\\" between levels, a "#" anchor kept): the associative
     // keywords for ALink controls, the whole index for KLink controls.
@@ -117,6 +120,8 @@ public:
     QStringList summaryLines() const;
 
 private:
+    // A page with its repairs, as UTF-8.
+    PageStepResult repairPage(const QString& chmPath, const QByteArray& bytes) const;
     // The colour that stands for an image a page (from empty) or a sheet names.
     QString imageColour(const QString& chmPath, const QString& reference, const QString& from) const;
 

@@ -18,6 +18,10 @@ HelpProject::HelpProject(QtHelpProjectHead head, HelpNames names) : m_head(std::
 void HelpProject::addContents(const TZvVTree& tree, const QString& title, const QString& defaultTopic,
                               const QString& utf8DefaultTopic)
 {
+    m_title = title;
+    m_defaultTopicRef = m_names.makePathRef(defaultTopic, utf8DefaultTopic);
+    if (!m_names.namesListedFile(m_defaultTopicRef))
+        m_defaultTopicRef.clear();
     PVirtualNode first = tree.GetFirst();
     if (!first)
         return;

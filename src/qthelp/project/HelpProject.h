@@ -59,6 +59,10 @@ public:
 
     const QtHelpProjectHead& head() const { return m_head; }
     const HelpNames& names() const { return m_names; }
+    // The help's title and the reference of its default topic, as addContents
+    // got them; the reference is empty when the topic names no listed file.
+    const QString& title() const { return m_title; }
+    const QString& defaultTopicRef() const { return m_defaultTopicRef; }
 
     // One entry per node of the tree, nested like the tree. With more than one
     // top-level node, one entry titled with the help's title and pointing at
@@ -114,6 +118,8 @@ public:
 private:
     QtHelpProjectHead m_head;
     HelpNames m_names;
+    QString m_title;
+    QString m_defaultTopicRef;
     std::vector<ProjectContentsEntry> m_contents;
     std::vector<ProjectKeyword> m_keywords;
     QStringList m_files;

@@ -260,6 +260,11 @@ bool ConversionRun::convertFiles(Work& w)
         TCHMReader& help = helpReader(h);
         PageStepOptions pageOptions;
         pageOptions.rewrite = m_lowercase;
+        // A viewer that applies style sheets itself gets the pages without
+        // inline styles.
+        if (!m_output.format().stylesInline)
+            pageOptions.inlineStyles = nullptr;
+        pageOptions.declareUtf8 = m_output.format().pagesDeclareUtf8;
         pageOptions.associativeKeywords = std::move(w.keywords[size_t(h)].associative);
         pageOptions.indexKeywords = std::move(w.keywords[size_t(h)].index);
         pageOptions.addresses = addressesOf(h, helpNames);
@@ -343,9 +348,11 @@ HelpAddressBook ConversionRun::addressesOf(int help, const std::vector<std::shar
             book.addSameFile(fileName, folderOf(h), names[size_t(h)]);
     }
     // The helps of a batch lie in Qt help files of their own; one merged into
-    // this one is found here first.
-    for (const ShelfHelp& other : Shelf)
-        book.addOtherFile(other.fileName, other.nameSpace, other.virtualFolder, other.names);
+    // this one is found here first. A format without qthelp:// addresses
+    // leaves links into them as they are (counted as links into other helps).
+    if (m_output.format().qthelpLinks)
+        for (const ShelfHelp& other : Shelf)
+            book.addOtherFile(other.fileName, other.nameSpace, other.virtualFolder, other.names);
     return book;
 }
 

@@ -59,3 +59,31 @@ TEST(PageEncoding, SevenBitEncodingsAreNotTakenForAscii)
     const QByteArray ascii("<meta charset=\"Windows-1252\"><p>plain</p>");
     EXPECT_EQ(TranscodePageToUtf8(ascii, 932), QByteArray("<meta charset=\"utf-8\"><p>plain</p>"));
 }
+
+// A page served with no charset says UTF-8 where a browser looks first: in
+// its head, or by a byte-order mark where a declaration would come too late.
+TEST(PageEncoding, APageForABrowserSaysItIsUtf8)
+{
+    const QByteArray meta = "<meta charset=\"utf-8\" />";
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray longComment = "<!--" + QByteArray(2000, 'c') + "-->";
+    struct Case {
+        const char* name;
+        QByteArray page;
+        QByteArray expected;
+    } cases[] = {
+        {"declared already", "<head><meta charset=utf-8></head>", "<head><meta charset=utf-8></head>"},
+        {"after the head's start tag", "<!DOCTYPE html><html lang=ja><HEAD class=x><title>t</title>",
+         "<!DOCTYPE html><html lang=ja><HEAD class=x>" + meta + "<title>t</title>"},
+        {"after the html start tag without a head", "<html><title>t</title>", "<html>" + meta + "<title>t</title>"},
+        {"before the first tag", "<!-- <head> --><p>x</p>", "<!-- <head> -->" + meta + "<p>x</p>"},
+        {"no tag at all", "just text", meta + "just text"},
+        {"a head beyond the first 1024 bytes", longComment + "<head></head>",
+         bom + longComment + "<head>" + meta + "</head>"},
+        {"a declaration beyond the first 1024 bytes", longComment + "<meta charset=utf-8>",
+         bom + longComment + "<meta charset=utf-8>"},
+        {"a byte-order mark", bom + "<p>x</p>", bom + "<p>x</p>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeclarePageUtf8(c.page), c.expected) << c.name;
+}
