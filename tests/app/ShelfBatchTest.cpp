@@ -203,6 +203,48 @@ TEST_P(ShelfBatch, ALogThatIsAFileTheBatchWritesIsRefusedBeforeAnythingIsWritten
 
 INSTANTIATE_TEST_SUITE_P(Writers, ShelfBatch, ::testing::ValuesIn(kWriterArguments));
 
+// "--format docset": a docset folder per help that converted, nothing else in
+// the folder (no staging folder, nothing for the damaged help), and links into
+// the other helps left as they were and counted, since Zeal has no qthelp://
+// addresses.
+TEST(DocsetShelf, EachHelpGetsItsDocsetAndItsLinksIntoTheOthersStay)
+{
+    TARVEL_NEED_TOOL("chmcmd");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("in")));
+    const QStringList helps = BuildHelpShelf(dir.filePath(QStringLiteral("in")));
+    ASSERT_EQ(helps.size(), 5);
+    TarvelRunner user;
+    user.setWorkingDir(dir.path());
+    const TarvelRunner::Result r = user.run(helps + QStringList{"-d", "out", "--FORMAT", "Docset", "-j", "3"});
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"alpha.docset", "beta.docset", "delta.docset", "gamma.docset"}));
+    for (const char* name : {"alpha", "beta", "gamma", "delta"}) {
+        const QString docset = out + u'/' + QLatin1String(name) + QStringLiteral(".docset");
+        EXPECT_TRUE(r.log().contains(QStringLiteral("%1.chm: converted into %2 (").arg(QLatin1String(name), docset)))
+            << name << r.describe();
+        for (const char* part : {"/Contents/Info.plist", "/Contents/Resources/docSet.dsidx"})
+            EXPECT_TRUE(QFileInfo(docset + QLatin1String(part)).isFile()) << name << part;
+        EXPECT_TRUE(QFileInfo(docset + QStringLiteral("/Contents/Resources/Documents")).isDir()) << name;
+    }
+    EXPECT_TRUE(r.log().contains(QStringLiteral("broken.chm: failed: Cannot open CHM file %1: ").arg(helps[4])))
+        << r.describe();
+    EXPECT_TRUE(r.log().contains(QLatin1String("4 of 5 help files converted"))) << r.describe();
+    EXPECT_TRUE(user.tmpLeftovers().isEmpty());
+
+    const QString documents = QStringLiteral("/Contents/Resources/Documents/");
+    EXPECT_EQ(HrefsOf(readFile(out + QStringLiteral("/alpha.docset") + documents + QStringLiteral("a.htm"))),
+              (QStringList{"ms-its:beta.chm::/b.htm", "MK:@MSITStore:GAMMA.CHM::/Pages/G.htm#g"}));
+    EXPECT_EQ(HrefsOf(readFile(out + QStringLiteral("/delta.docset") + documents + QStringLiteral("d.htm"))),
+              (QStringList{"ms-its:alpha.chm::/a.htm", "ms-its:nothere.chm::/x.htm"}));
+    for (const char* line : {"alpha.chm: Links in pages that point into the help file \"beta.chm\"",
+                             "delta.chm: Links in pages that point into the help file \"alpha.chm\"",
+                             "delta.chm: Links in pages that point into the help file \"nothere.chm\""})
+        EXPECT_TRUE(r.log().contains(QLatin1String(line))) << line << r.describe();
+}
+
 // Command lines the shelf refuses with the usage and exit status 2, before it
 // reads or writes anything.
 TEST(ShelfCommandLines, OptionsOfOneHelpAndMissingValuesAreUsageErrors)
