@@ -187,6 +187,16 @@ QString FolderOutputProblem(const QString& output, const QStringList& helps, con
     return QString();
 }
 
+QString OutputNameWarning(const ConversionSettings& settings)
+{
+    const OutputFormat& format = OutputChoiceOf(settings).format();
+    if (format.kind != OutputKind::Docset || settings.EdQCH.endsWith(QLatin1String(format.extension)))
+        return QString();
+    return QStringLiteral("Warning: Zeal shows a docset only when its name ends in \"%1\" in lower case, "
+                          "which \"%2\" does not")
+        .arg(QLatin1String(format.extension), QuoteForLog(settings.EdQCH));
+}
+
 void DoBatchCompile(const QStringList& args, const QString& workingDir, ConversionSettings& s,
                     const HelpConfigurationLoader& loadHelpConfiguration)
 {

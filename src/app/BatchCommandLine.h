@@ -35,6 +35,11 @@ QString ResolveCommandLinePath(const QString& workingDir, const QString& name);
 // output is no folder (yet).
 QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log);
 
+// A "Warning: ..." line when the output is a docset whose name does not end in
+// ".docset" in lower case ("-o X.DOCSET" writes one): Zeal looks for that
+// ending exactly and would not show it. Empty otherwise.
+QString OutputNameWarning(const ConversionSettings& settings);
+
 // Arguments without the program path. Sets the source from argument 1 (resolved
 // against workingDir), lets loadHelpConfiguration fill the Qt help fields from
 // that help file, then applies the options: every position from 2 on is compared

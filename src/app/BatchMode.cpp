@@ -75,6 +75,8 @@ int RunBatch(int argc, char** argv)
     });
     for (const QString& warning : BatchCommandLineWarnings(args))
         host.ReportError(warning, false);
+    if (const QString warning = OutputNameWarning(settings); !warning.isEmpty())
+        host.ReportError(warning, false);
     // A missing help file gets a line of its own, not the later complaints about
     // a help file that could not be read.
     if (KindOfFile(settings.edCHM) == FileKind::Missing) {

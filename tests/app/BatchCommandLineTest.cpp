@@ -92,6 +92,13 @@ TEST(BatchCommandLine, TheOutputsNameChoosesItsFormat)
         const ConversionSettings s = walk(c.args);
         EXPECT_EQ(s.EdQCH, QString::fromUtf8(c.output));
         EXPECT_EQ(OutputChoiceOf(s).kind, c.kind);
+        // Zeal finds docsets by ".docset" in lower case: another case is written, with a warning.
+        const bool zealSeesIt = c.kind != OutputKind::Docset || s.EdQCH.endsWith(QLatin1String(".docset"));
+        EXPECT_EQ(OutputNameWarning(s),
+                  zealSeesIt ? QString()
+                             : QStringLiteral("Warning: Zeal shows a docset only when its name ends in \".docset\" in "
+                                              "lower case, which \"%1\" does not")
+                                   .arg(s.EdQCH));
     }
 }
 
