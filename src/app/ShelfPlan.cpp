@@ -110,10 +110,14 @@ QStringList ShelfCollisions(const std::vector<ShelfMember>& members)
         if (!m.names)
             continue;
         if (const auto it = namespaces.constFind(m.settings.edNamespace); it != namespaces.cend()) {
-            lines << QStringLiteral("Help files \"%1\" and \"%2\" have the same namespace \"%3\": Qt Assistant "
-                                    "takes only one of them; give each its own in its qthelp.config.txt")
+            // Qt Assistant knows a help by its namespace; a docset's name in
+            // Zeal is made from it (and the title).
+            const bool assistant = OutputChoiceOf(m.settings).format().qthelpLinks;
+            lines << QStringLiteral("Help files \"%1\" and \"%2\" have the same namespace \"%3\"%4; give each its "
+                                    "own in its qthelp.config.txt")
                          .arg(QuoteForLog(members[it.value()].settings.edCHM), QuoteForLog(m.settings.edCHM),
-                              QuoteForLog(m.settings.edNamespace));
+                              QuoteForLog(m.settings.edNamespace),
+                              assistant ? QStringLiteral(": Qt Assistant takes only one of them") : QString());
             continue;
         }
         namespaces.insert(m.settings.edNamespace, i);

@@ -243,6 +243,20 @@ TEST(DocsetShelf, EachHelpGetsItsDocsetAndItsLinksIntoTheOthersStay)
                              "delta.chm: Links in pages that point into the help file \"alpha.chm\"",
                              "delta.chm: Links in pages that point into the help file \"nothere.chm\""})
         EXPECT_TRUE(r.log().contains(QLatin1String(line))) << line << r.describe();
+
+    // Helps that share a namespace refuse a docset shelf too, before anything
+    // is written; the line does not speak of Qt Assistant.
+    const QString twin = dir.filePath(QStringLiteral("in/twin.chm"));
+    ASSERT_TRUE(QFile::copy(helps[0], twin));
+    const TarvelRunner::Result same = user.run({helps[0], twin, QStringLiteral("-d"), QStringLiteral("out2"),
+                                                QStringLiteral("--format"), QStringLiteral("docset")});
+    EXPECT_EQ(same.exitCode, 1) << same.describe();
+    EXPECT_TRUE(same.log().contains(QStringLiteral("Help files \"%1\" and \"%2\" have the same namespace "
+                                                   "\"Alpha.Help\"; give each its own in its qthelp.config.txt\n")
+                                        .arg(helps[0], twin)))
+        << same.describe();
+    EXPECT_TRUE(same.log().contains(QLatin1String("Nothing is converted."))) << same.describe();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out2"))));
 }
 
 // Command lines the shelf refuses with the usage and exit status 2, before it
