@@ -166,9 +166,10 @@ ShelfCommandLine ParseShelfCommandLine(const QStringList& args, const QString& w
 
 const OutputFormat& ShelfOutputFormat(const ShelfCommandLine& commandLine)
 {
+    const QString word = commandLine.format.isEmpty() ? OutputFormatWords().first() : commandLine.format;
     const OutputFormat* named = nullptr;
     for (const OutputFormat& format : OutputFormats()) {
-        if (QLatin1String(format.word) != commandLine.format)
+        if (QLatin1String(format.word) != word)
             continue;
         if (format.needsGenerator == commandLine.generator)
             return format;

@@ -20,7 +20,7 @@ inline constexpr int kDefaultShelfJobs = 2;
 struct ShelfCommandLine {
     QStringList helps;    // absolute, in the order given
     QString outputFolder; // absolute
-    QString format;       // the format of every output, by its word: "qch" (the default), "docset"
+    QString format;       // the format of every output, by its word: "qch" (also when empty), "docset"
     int jobs = 0;         // 0: the default
     QString logFile;      // absolute; empty: standard output
     QString collection;   // absolute .qhc; empty: none

@@ -54,6 +54,9 @@ TEST(ShelfCommandLine, TheFormatOfEveryOutput)
         {{"--format", "docset", "-log", "x.log", "-j", "2", "-norewrite", "-nomerge"}, "docset", OutputKind::Docset},
         {{"--format", "docset", "--format", "qch"}, "qch", OutputKind::QchByWriter},
     };
+    ShelfCommandLine unparsed;
+    unparsed.generator = true;
+    EXPECT_EQ(ShelfOutputFormat(unparsed).kind, OutputKind::QchByGenerator) << "no word: the default's";
     for (const auto& c : cases) {
         const ShelfCommandLine line = ParseShelfCommandLine(QStringList{"a.chm", "b.chm", "-d", "o"} + c.more, "/w");
         SCOPED_TRACE(c.more.join(u' ').toStdString());
