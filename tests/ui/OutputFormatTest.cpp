@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -104,12 +105,12 @@ TEST_F(OutputFormatChoice, TheChooserSetsTheExtensionAndTheConversionsFormat)
         const char* hint;
         bool generatorOption;
     } cases[] = {
-        {".docset", path(QStringLiteral("docs/first.docset")), OutputKind::Docset, "&Output Zeal Docset (.DOCSET):",
-         "Path and name of the DOCSET output folder", false},
-        {".qch", path(QStringLiteral("docs/first.qch")), OutputKind::QchByGenerator, "&Output Qt Help File (.QCH):",
-         "Path and name of the QCH output file", true},
-        {".docset", path(QStringLiteral("docs/first.docset")), OutputKind::Docset, "&Output Zeal Docset (.DOCSET):",
-         "Path and name of the DOCSET output folder", false},
+        {".docset", path(QStringLiteral("docs/first.docset")), OutputKind::Docset,
+         "&Output Zeal Docset (.DOCSET):", "Path and name of the DOCSET output folder", false},
+        {".qch", path(QStringLiteral("docs/first.qch")), OutputKind::QchByGenerator,
+         "&Output Qt Help File (.QCH):", "Path and name of the QCH output file", true},
+        {".docset", path(QStringLiteral("docs/first.docset")), OutputKind::Docset,
+         "&Output Zeal Docset (.DOCSET):", "Path and name of the DOCSET output folder", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -289,4 +290,39 @@ TEST_F(OutputFormatChoice, TheChoiceIsRemembered)
         QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("LastOutputFile"), QString());
         EXPECT_EQ(currentExtension(window()), u".qch");
     }
+}
+
+// A conversion to a docset with the generator option ticked: the run is not
+// refused for the option and does not start the generator; Qt Assistant,
+// offered after the Qt help file's run before, is not offered after it.
+TEST_F(OutputFormatChoice, ADocsetRunNeitherStartsTheGeneratorNorOffersAssistant)
+{
+    const QString marker = path(QStringLiteral("generator-ran"));
+    const QString help = path(QStringLiteral("docs/pages.chm"));
+    writeFile(help, ManyPagesHelp(3));
+    TFrmQTMain& w = window();
+    w.EdQtHelpGenerator->setText(WriteFakeGenerator(path(QStringLiteral("qt/recording/qhelpgenerator")),
+                                                    "touch '" + marker.toUtf8() + "'\n: > \"$3\"\n"));
+    w.WMDropFiles({help});
+    w.edNamespace->setText(QStringLiteral("org.example.pages"));
+
+    // Tarvel's writer for the Qt help file, so that nothing runs the generator.
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
+    ASSERT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_TRUE(w.btnOpenInAssistant->isVisibleTo(&w));
+    EXPECT_TRUE(w.btnShowInFolder->isVisibleTo(&w));
+
+    w.cbUseQhelpgenerator->setChecked(true);
+    chooseFormat(w, QStringLiteral(".docset"));
+    ASSERT_EQ(w.EdQCH->text(), path(QStringLiteral("docs/pages.docset")));
+    ASSERT_TRUE(w.btnPublish->isEnabled());
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
+    const QString log = w.MeErrors->toPlainText();
+    EXPECT_FALSE(log.contains(u"qhelpgenerator writes only")) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Start qhelpgenerator")) << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "the generator was started";
+    EXPECT_FALSE(w.btnOpenInAssistant->isVisibleTo(&w));
+    started.clear();
+    w.btnOpenInAssistant->click();
+    EXPECT_TRUE(started.empty());
 }
