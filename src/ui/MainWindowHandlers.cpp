@@ -315,7 +315,8 @@ QString TFrmQTMain::outputFor(const QString& helpFile) const
 
 void TFrmQTMain::setOutput(const QString& path)
 {
-    EdQCH->setText(path);
+    if (EdQCH->text() != path)
+        EdQCH->setText(path);
     chooseFormatOf(path);
     showOutputFormat();
     showOutputProblem();
@@ -592,10 +593,7 @@ void TFrmQTMain::EdQCHExit()
         const std::vector<const OutputFormat*> named = OutputFormatsForPath(output);
         output = ChangeFileExt(output, named.empty() ? chosenExtension() : QLatin1String(named.front()->extension));
     }
-    if (output != EdQCH->text())
-        setOutput(output);
-    else
-        showOutputProblem();
+    setOutput(output);
     if (typed && !output.isEmpty())
         outputChosen(output);
     EdQCH->setModified(false);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -122,9 +123,9 @@ void TFrmQTMain::startRun(RunKind kind, std::function<void()> job)
 // Stop stay at the user's hand.
 void TFrmQTMain::setRunning(bool running)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edCHM, EdQCH, gbOptions, cbCreateInlineCSS, cbKeepTemp,
-                                                      cbMergeHelpFiles, EdQHC, lbCollectionFiles, btnAddFile,
-                                                      gbQHCConfig, EdQtHelpGenerator, cbUseQhelpgenerator})
+    for (QWidget* w : std::initializer_list<QWidget*>{edCHM, EdQCH, cbOutputFormat, gbOptions, cbCreateInlineCSS,
+                                                      cbKeepTemp, cbMergeHelpFiles, EdQHC, lbCollectionFiles,
+                                                      btnAddFile, gbQHCConfig, EdQtHelpGenerator, cbUseQhelpgenerator})
         w->setEnabled(!running);
     btnPublish->setText(running && m_runKind == RunKind::Conversion ? QStringLiteral("S&top")
                                                                     : QStringLiteral("&Convert"));

@@ -146,20 +146,23 @@ TEST_F(OutputFormatChoice, ATypedExtensionChoosesItsFormat)
     TFrmQTMain& w = window();
     w.WMDropFiles({path(QStringLiteral("docs/first.chm"))});
     const struct {
-        const char* typed;
+        QString typed;
         QString shown;
         const char* chosen;
     } cases[] = {
-        {"book.docset", path(QStringLiteral("docs/book.docset")), ".docset"},
-        {"plain", path(QStringLiteral("docs/plain.docset")), ".docset"}, // the chosen format's
-        {"../out/Book.QCH", path(QStringLiteral("out/Book.qch")), ".qch"},
-        {"notes.txt", path(QStringLiteral("out/notes.qch")), ".qch"},
-        {"\"BIG.DOCSET/\"", path(QStringLiteral("out/BIG.docset")), ".docset"},
-        {"other.qch", path(QStringLiteral("out/other.qch")), ".qch"},
+        {QStringLiteral("book.docset"), path(QStringLiteral("docs/book.docset")), ".docset"},
+        {QStringLiteral("plain"), path(QStringLiteral("docs/plain.docset")), ".docset"}, // the chosen format's
+        {QStringLiteral("../out/Book.QCH"), path(QStringLiteral("out/Book.qch")), ".qch"},
+        {QStringLiteral("notes.txt"), path(QStringLiteral("out/notes.qch")), ".qch"},
+        {QStringLiteral("\"BIG.DOCSET/\""), path(QStringLiteral("out/BIG.docset")), ".docset"},
+        {QStringLiteral("other.qch"), path(QStringLiteral("out/other.qch")), ".qch"},
+        // Typed whole, as the field shows it: still its format.
+        {path(QStringLiteral("out/whole.docset")), path(QStringLiteral("out/whole.docset")), ".docset"},
+        {path(QStringLiteral("out/whole.qch")), path(QStringLiteral("out/whole.qch")), ".qch"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        typeOutput(w, QString::fromUtf8(c.typed));
+        SCOPED_TRACE(c.typed.toStdString());
+        typeOutput(w, c.typed);
         EXPECT_EQ(w.EdQCH->text(), c.shown);
         EXPECT_EQ(currentExtension(w), QString::fromLatin1(c.chosen));
         EXPECT_EQ(QLatin1String(OutputChoiceOf(w.settingsFromControls()).format().extension),
@@ -316,7 +319,15 @@ TEST_F(OutputFormatChoice, ADocsetRunNeitherStartsTheGeneratorNorOffersAssistant
     chooseFormat(w, QStringLiteral(".docset"));
     ASSERT_EQ(w.EdQCH->text(), path(QStringLiteral("docs/pages.docset")));
     ASSERT_TRUE(w.btnPublish->isEnabled());
-    ASSERT_TRUE(clickAndWait(w.btnPublish));
+    QSignalSpy ended(&w, &TFrmQTMain::runFinished);
+    w.btnPublish->click();
+    // While it runs the output and its format stay as they are.
+    ASSERT_TRUE(w.isRunning());
+    EXPECT_FALSE(w.cbOutputFormat->isEnabled());
+    EXPECT_FALSE(w.EdQCH->isEnabled());
+    ASSERT_TRUE(ended.wait(120000));
+    EXPECT_TRUE(w.cbOutputFormat->isEnabled());
+    EXPECT_FALSE(w.cbUseQhelpgenerator->isEnabled()) << "grey again after the run";
     const QString log = w.MeErrors->toPlainText();
     EXPECT_FALSE(log.contains(u"qhelpgenerator writes only")) << log.toStdString();
     EXPECT_FALSE(log.contains(u"Start qhelpgenerator")) << log.toStdString();
