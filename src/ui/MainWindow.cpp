@@ -412,6 +412,7 @@ QWidget* TFrmQTMain::buildStartTab()
     // field keeps its whole width for a path.
     auto* outputCaption = new QHBoxLayout;
     outputCaption->addWidget(lbQCH, 1, Qt::AlignBottom);
+    outputCaption->addWidget(captionFor(QStringLiteral("Form&at:"), cbOutputFormat));
     outputCaption->addWidget(cbOutputFormat);
     files->addLayout(outputCaption, 3, 0);
     files->addWidget(EdQCH, 4, 0);

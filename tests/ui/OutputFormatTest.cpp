@@ -79,7 +79,7 @@ QString currentExtension(const TFrmQTMain& w)
 } // namespace
 
 // One entry per extension of the format table, named with its title; Tab goes
-// from the output field to the chooser; each choice sets the field's
+// from the output field to the chooser, and Alt+A to it; each choice sets the field's
 // extension, the caption, the generator option, and the conversion's format,
 // and the settings pass the conversion's checks with the generator ticked.
 TEST_F(OutputFormatChoice, TheChooserSetsTheExtensionAndTheConversionsFormat)
@@ -92,6 +92,11 @@ TEST_F(OutputFormatChoice, TheChooserSetsTheExtensionAndTheConversionsFormat)
     while (next != w.EdQCH && !(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
     EXPECT_EQ(next, w.cbOutputFormat) << "Tab from the output field reaches the format";
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(w.cbOutputFormat->hasFocus()) << "Alt+A reaches the format";
 
     w.EdQtHelpGenerator->setText(generator);
     w.cbUseQhelpgenerator->setChecked(true);
