@@ -10,6 +10,7 @@
 #include "support/FakeGenerator.h"
 #include "support/TestSupport.h"
 #include "ui/ElipsisEdit.h"
+#include "ui/StatusLine.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -341,4 +342,35 @@ TEST_F(OutputFormatChoice, ADocsetRunNeitherStartsTheGeneratorNorOffersAssistant
     started.clear();
     w.btnOpenInAssistant->click();
     EXPECT_TRUE(started.empty());
+}
+
+// After a docset run that succeeded: Show in Folder shows the docset folder in
+// its parent (or says where it is), Qt Assistant is not offered, and the
+// collection list holds no docset.
+TEST_F(OutputFormatChoice, AfterADocsetRunShowInFolderShowsTheDocset)
+{
+    const QString help = path(QStringLiteral("docs/pages.chm"));
+    const QString docset = path(QStringLiteral("docs/pages.docset"));
+    writeFile(help, ManyPagesHelp(3));
+    TFrmQTMain& w = window();
+    chooseFormat(w, QStringLiteral(".docset"));
+    nextChoice = help;
+    w.edCHM->button()->click();
+    ASSERT_EQ(w.EdQCH->text(), docset);
+    w.edNamespace->setText(QStringLiteral("org.example.pages"));
+    ASSERT_TRUE(clickAndWait(w.btnPublish));
+    ASSERT_EQ(w.lastResultCode(), 0) << w.MeErrors->toPlainText().toStdString();
+    EXPECT_TRUE(QFileInfo(docset).isDir());
+    EXPECT_TRUE(w.lbStatus->isVisibleTo(&w));
+    EXPECT_FALSE(w.btnOpenInAssistant->isVisibleTo(&w));
+    ASSERT_TRUE(w.btnShowInFolder->isVisibleTo(&w));
+    EXPECT_EQ(w.btnShowInFolder->toolTip(), u"Shows the new Zeal docset in the file manager");
+    w.btnShowInFolder->click();
+    EXPECT_EQ(shownInFileManager, QStringList{docset});
+    fileManagerFound = false;
+    w.btnShowInFolder->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("No file manager was found to show pages.docset. It is in the "
+                                                   "folder %1.")
+                                        .arg(path(QStringLiteral("docs")))});
+    EXPECT_EQ(w.lbCollectionFiles->count(), 0);
 }
