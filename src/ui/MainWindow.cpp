@@ -11,6 +11,7 @@
 #include "ui/WindowColours.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -201,7 +202,14 @@ WindowServices WindowServices::Desktop()
         // Like the system's dialogs with their default options: an open dialog
         // takes a typed name that does not exist; a save dialog asks before it
         // replaces a file.
-        QFileDialog dialog(parent, QString(), choice.initial, choice.filter);
+        QFileDialog dialog(parent, choice.title, choice.initial, choice.filter);
+        if (choice.folder) {
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().constFirst();
+        }
         dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(choice.defaultSuffix);
@@ -375,6 +383,20 @@ QWidget* TFrmQTMain::buildStartTab()
     edCHM = elipsisEdit("edCHM", QStringLiteral("Path and name of the source CHM file."));
     lbCHMProblem = problemLine("lbCHMProblem");
     EdQCH = elipsisEdit("EdQCH", QStringLiteral("Path and name of the QCH output file"));
+    lbQCH = captionFor(QStringLiteral("&Output Qt Help File (.QCH):"), EdQCH);
+    lbQCH->setObjectName(QStringLiteral("lbQCH"));
+    // One entry per extension: the two ways to a Qt help file are one choice
+    // here (the generator's is an option on the options tab).
+    cbOutputFormat = new QComboBox;
+    cbOutputFormat->setObjectName(QStringLiteral("cbOutputFormat"));
+    for (const OutputFormat& format : OutputFormats()) {
+        const QString extension = QLatin1String(format.extension);
+        if (cbOutputFormat->findData(extension) < 0)
+            cbOutputFormat->addItem(QStringLiteral("%1 (%2)").arg(QLatin1String(format.title), extension), extension);
+    }
+    cbOutputFormat->setToolTip(QStringLiteral("The format of the output: it changes the output's extension. A "
+                                              "Qt help file is read by Qt Assistant, a Zeal docset by Zeal."));
+    cbOutputFormat->setAccessibleName(QStringLiteral("Output format"));
     lbQCHProblem = problemLine("lbQCHProblem");
     btnPublish = button("btnPublish", QStringLiteral("&Convert"));
     btnPublish->setFixedSize(127, 75);
@@ -386,7 +408,13 @@ QWidget* TFrmQTMain::buildStartTab()
     files->addWidget(captionFor(QStringLiteral("&Source HTML Help File (.CHM):"), edCHM), 0, 0);
     files->addWidget(edCHM, 1, 0);
     files->addWidget(lbCHMProblem, 2, 0);
-    files->addWidget(captionFor(QStringLiteral("&Output Qt Help File (.QCH):"), EdQCH), 3, 0);
+    // The format sits at the right end of the output's caption, so that the
+    // field keeps its whole width for a path.
+    auto* outputCaption = new QHBoxLayout;
+    outputCaption->addWidget(lbQCH, 1, Qt::AlignBottom);
+    outputCaption->addWidget(captionFor(QStringLiteral("Form&at:"), cbOutputFormat));
+    outputCaption->addWidget(cbOutputFormat);
+    files->addLayout(outputCaption, 3, 0);
     files->addWidget(EdQCH, 4, 0);
     files->addWidget(lbQCHProblem, 5, 0);
     files->addWidget(btnPublish, 0, 1, 5, 1, Qt::AlignBottom);
@@ -482,6 +510,8 @@ QWidget* TFrmQTMain::buildStartTab()
     layout->addWidget(captionFor(QStringLiteral("Compiler Lo&g:"), MeErrors));
     layout->addWidget(MeErrors, 1);
     layout->addWidget(runRowHolder);
+    // Tab goes from the output field to its format.
+    setTabOrder(EdQCH, cbOutputFormat);
     return tab;
 }
 
@@ -591,6 +621,7 @@ QWidget* TFrmQTMain::buildConfigTab()
                        "files and let qhelpgenerator write the Qt help file instead. Collections are always built "
                        "by qhelpgenerator."),
         false);
+    m_generatorHint = cbUseQhelpgenerator->toolTip();
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(captionFor(QStringLiteral("Path to Qt Help &Generator (%1):").arg(ToolFileName("qhelpgenerator")),
                                  EdQtHelpGenerator));

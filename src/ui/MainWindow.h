@@ -26,6 +26,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -60,6 +61,9 @@ struct FileChoice {
     bool confirmOverwrite = true;
     // Several files may be chosen (chooseFiles).
     bool multiple = false;
+    // A folder is chosen, not a file: the dialog opens in initial (a folder).
+    bool folder = false;
+    QString title;         // the dialog's title; empty: the platform's own
     QString defaultSuffix; // put on a name typed without extension ("qch")
 
     // An open dialog with the filter.
@@ -163,7 +167,13 @@ public:
     TElipsisEdit* edCHM = nullptr;
     // Under the help file's field: why the named help file cannot be converted.
     QLabel* lbCHMProblem = nullptr;
+    // The output field's caption, which names the chosen format.
+    QLabel* lbQCH = nullptr;
     TElipsisEdit* EdQCH = nullptr;
+    // Beside the output field: the format of the output, one entry per
+    // extension (a Qt help file, a Zeal docset). Choosing one changes the
+    // field's extension; a typed extension chooses its entry.
+    QComboBox* cbOutputFormat = nullptr;
     // Under the output field: why the output cannot be written there.
     QLabel* lbQCHProblem = nullptr;
     // Convert; Stop while a conversion works.
@@ -236,6 +246,8 @@ public slots:
     // Leaving the help file's field takes a typed or pasted path as a chosen one.
     void EdCHMExit();
     void EdQCHExit();
+    // The user chose another entry of cbOutputFormat.
+    void cbOutputFormatChange();
     void EdQHCExit();
     void EdQHCChange();
     void edNamespaceExit();
@@ -290,6 +302,18 @@ private:
     void outputChosen(const QString& path);
     void showOutputProblem();
     void followOutputInCollection();
+    // The extension of the output format chosen beside the output field (".qch").
+    QString chosenExtension() const;
+    // The first row of the format table for the output's format: the format the
+    // output field's name says, else the chosen one.
+    const OutputFormat& outputFormat() const;
+    // Chooses the entry of the format the output's name says, if it says one.
+    void chooseFormatOf(const QString& output);
+    // The caption and the hint of the output field for the chosen format.
+    void showOutputFormat();
+    // Qt's generator can write the output the window would ask for: the option
+    // that asks for it applies.
+    bool generatorApplies() const;
     // The end of the previous conversion disappears with the help file it was of.
     void clearRunEnd();
     // The fields the user typed for the current help file, kept for next time.
@@ -325,7 +349,9 @@ private:
     QElapsedTimer m_runClock;
     int m_lastResultCode = 0;
     StatusKind m_statusKind = StatusKind::None;
-    QString m_finishedOutput;      // the .qch of the last conversion that succeeded
+    QString m_finishedOutput; // the output of the last conversion that succeeded
+    // The format of the last conversion's output, the one that runs or ran last.
+    OutputKind m_runOutputKind = OutputKind::QchByWriter;
     bool m_outputExisted = false;  // the output file was there when the conversion started
     QStringList m_pendingMessages; // what the run asked to show, shown when it has ended
 
@@ -333,6 +359,8 @@ private:
     QList<RememberedHelpFields> m_helpFields;
     QMap<QString, QString> m_chooserFolders;
     QString m_outputFolder;
+    // The generator option's hint while the option applies.
+    QString m_generatorHint;
     // The collection entry the window put into an empty list for the first help
     // file: it follows the output until the user edits the list.
     QString m_followingEntry;

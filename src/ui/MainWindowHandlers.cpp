@@ -13,6 +13,7 @@
 #include "util/Paths.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -71,6 +72,22 @@ QString typedPath(const QString& typed)
     return text.isEmpty() ? text : QFileInfo(text).absoluteFilePath();
 }
 
+// Qt's generator writes one of the formats: the formats of a Qt help file.
+bool generatorWritesOneOf(const std::vector<const OutputFormat*>& formats)
+{
+    for (const OutputFormat* format : formats)
+        if (format->needsGenerator)
+            return true;
+    return false;
+}
+
+// A collection holds Qt help files only: the outputs of the formats that
+// qhelpgenerator, which builds a collection, can write too.
+bool isQtHelpFileName(const QString& path)
+{
+    return generatorWritesOneOf(OutputFormatsForPath(path));
+}
+
 // The Qt help files among the dragged or dropped things.
 QStringList qtHelpFilesOf(const QMimeData* mime)
 {
@@ -78,9 +95,29 @@ QStringList qtHelpFilesOf(const QMimeData* mime)
     if (!mime)
         return paths;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && LowerAscii(ExtractFileExt(url.toLocalFile())) == u".qch")
+        if (url.isLocalFile() && isQtHelpFileName(url.toLocalFile()))
             paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
     return paths;
+}
+
+// The rows of the format table with the extension.
+std::vector<const OutputFormat*> formatsWithExtension(const QString& extension)
+{
+    std::vector<const OutputFormat*> formats;
+    for (const OutputFormat& format : OutputFormats())
+        if (extension == QLatin1String(format.extension))
+            formats.push_back(&format);
+    return formats;
+}
+
+// "Qt help file" as a caption writes it: "Qt Help File".
+QString captionCase(const QString& title)
+{
+    QStringList words = title.split(u' ');
+    for (QString& word : words)
+        if (!word.isEmpty())
+            word[0] = word[0].toUpper();
+    return words.join(u' ');
 }
 
 } // namespace
@@ -102,6 +139,9 @@ void TFrmQTMain::wireHandlers()
 
     connect(EdQHC, &QLineEdit::textChanged, this, &TFrmQTMain::EdQHCChange);
     connect(cbUseQhelpgenerator, &QCheckBox::toggled, this, &TFrmQTMain::EnableButtons);
+    // Only the user's choice changes the output; the window's own (following a
+    // typed extension) does not.
+    connect(cbOutputFormat, &QComboBox::activated, this, &TFrmQTMain::cbOutputFormatChange);
     onExit(edCHM, &TFrmQTMain::EdCHMExit);
     onExit(EdQCH, &TFrmQTMain::EdQCHExit);
     onExit(EdQHC, &TFrmQTMain::EdQHCExit);
@@ -204,7 +244,7 @@ QString TFrmQTMain::convertBlocker() const
     if (EdQCH->text().isEmpty())
         return QStringLiteral("Name the output file.");
     // Only a conversion with qhelpgenerator needs it.
-    if (cbUseQhelpgenerator->isChecked() && !isExistingFile(EdQtHelpGenerator->text()))
+    if (settingsFromControls().cbUseQhelpgenerator && !isExistingFile(EdQtHelpGenerator->text()))
         return QStringLiteral("qhelpgenerator was not found: choose it on the tab \"Program Options\", or convert "
                               "with Tarvel's own writer.");
     return QString();
@@ -221,6 +261,15 @@ void TFrmQTMain::EnableButtons()
             b->setEnabled(false);
         return;
     }
+    // The generator writes Qt help files only: its option is grey, and says
+    // why, while the output is of another format.
+    const bool generator = generatorApplies();
+    cbUseQhelpgenerator->setEnabled(generator);
+    cbUseQhelpgenerator->setToolTip(
+        generator ? m_generatorHint
+                  : QStringLiteral("qhelpgenerator writes only Qt help files: a %1 is always written by Tarvel's own "
+                                   "writer.")
+                        .arg(QLatin1String(outputFormat().title)));
     const QString blocker = convertBlocker();
     btnPublish->setEnabled(blocker.isEmpty());
     // A grey button says why it is grey.
@@ -244,7 +293,7 @@ void TFrmQTMain::takeHelpFile(const QString& path, bool fillCollection)
     if (fillCollection && EdQHC->text().isEmpty()) {
         EdQHC->setText(ChangeFileExt(edCHM->text(), QStringLiteral(".qhc")));
         CollectionFileList list = collectionList();
-        if (list.entries().isEmpty()) {
+        if (list.entries().isEmpty() && isQtHelpFileName(output)) {
             // The entry names the output, wherever that goes, and follows it.
             m_followingEntry = MakeRelativePath(EdQHC->text(), output);
             list.setEntries({m_followingEntry});
@@ -258,7 +307,7 @@ void TFrmQTMain::takeHelpFile(const QString& path, bool fillCollection)
 
 QString TFrmQTMain::outputFor(const QString& helpFile) const
 {
-    const QString beside = ChangeFileExt(helpFile, QStringLiteral(".qch"));
+    const QString beside = ChangeFileExt(helpFile, chosenExtension());
     if (m_outputFolder.isEmpty() || !QFileInfo(m_outputFolder).isDir())
         return beside;
     return QDir(m_outputFolder).filePath(ExtractFileName(beside));
@@ -266,9 +315,68 @@ QString TFrmQTMain::outputFor(const QString& helpFile) const
 
 void TFrmQTMain::setOutput(const QString& path)
 {
-    EdQCH->setText(path);
+    if (EdQCH->text() != path)
+        EdQCH->setText(path);
+    chooseFormatOf(path);
+    showOutputFormat();
     showOutputProblem();
     followOutputInCollection();
+}
+
+QString TFrmQTMain::chosenExtension() const
+{
+    const QString extension = cbOutputFormat->currentData().toString();
+    return extension.isEmpty() ? QLatin1String(OutputFormats().front().extension) : extension;
+}
+
+const OutputFormat& TFrmQTMain::outputFormat() const
+{
+    std::vector<const OutputFormat*> named = OutputFormatsForPath(EdQCH->text());
+    if (named.empty())
+        named = formatsWithExtension(chosenExtension());
+    return named.empty() ? OutputFormats().front() : *named.front();
+}
+
+void TFrmQTMain::chooseFormatOf(const QString& output)
+{
+    const std::vector<const OutputFormat*> named = OutputFormatsForPath(output);
+    if (named.empty())
+        return;
+    const int entry = cbOutputFormat->findData(QString::fromLatin1(named.front()->extension));
+    if (entry >= 0)
+        cbOutputFormat->setCurrentIndex(entry);
+}
+
+void TFrmQTMain::showOutputFormat()
+{
+    const OutputFormat& format = outputFormat();
+    const QString extension = QLatin1String(format.extension);
+    lbQCH->setText(
+        QStringLiteral("&Output %1 (%2):").arg(captionCase(QLatin1String(format.title)), extension.toUpper()));
+    EdQCH->setToolTip(QStringLiteral("Path and name of the %1 output %2")
+                          .arg(extension.mid(1).toUpper(), format.shape == OutputShape::Folder
+                                                               ? QStringLiteral("folder")
+                                                               : QStringLiteral("file")));
+}
+
+bool TFrmQTMain::generatorApplies() const
+{
+    std::vector<const OutputFormat*> named = OutputFormatsForPath(EdQCH->text());
+    if (named.empty())
+        named = formatsWithExtension(chosenExtension());
+    return generatorWritesOneOf(named);
+}
+
+void TFrmQTMain::cbOutputFormatChange()
+{
+    const QString output = EdQCH->text();
+    if (output.isEmpty()) {
+        showOutputFormat();
+        showOutputProblem();
+    } else {
+        setOutput(ChangeFileExt(output, chosenExtension()));
+    }
+    EnableButtons();
 }
 
 void TFrmQTMain::outputChosen(const QString& path)
@@ -285,7 +393,7 @@ void TFrmQTMain::outputChosen(const QString& path)
 void TFrmQTMain::showOutputProblem()
 {
     const QString output = EdQCH->text();
-    const QString problem = output.isEmpty() ? QString() : OutputFileProblem(output);
+    const QString problem = output.isEmpty() ? QString() : OutputFileProblem(output, outputFormat().shape);
     const QString line =
         problem.isEmpty() ? QString() : QStringLiteral("Cannot write the output file: %1").arg(problem);
     lbQCHProblem->setText(line);
@@ -295,7 +403,9 @@ void TFrmQTMain::showOutputProblem()
 
 void TFrmQTMain::followOutputInCollection()
 {
-    if (m_followingEntry.isEmpty() || EdQCH->text().isEmpty())
+    // A collection holds no docset: the entry keeps naming the last Qt help
+    // file while the output is one, and follows again when it is a Qt help file.
+    if (m_followingEntry.isEmpty() || !isQtHelpFileName(EdQCH->text()))
         return;
     CollectionFileList list = collectionList();
     if (list.entries() != QStringList{m_followingEntry}) {
@@ -368,10 +478,43 @@ void TFrmQTMain::EdCHMExit()
 
 void TFrmQTMain::EdQCHElipsisClick()
 {
-    FileChoice choice = FileChoice::Open(QStringLiteral("Qt Help Files (*.qch)"));
-    choice.save = true;
-    choice.defaultSuffix = QStringLiteral("qch");
-    const QString chosen = chooseFile(QStringLiteral("OutputFile"), choice, EdQCH->text());
+    const QString key = QStringLiteral("OutputFile");
+    const OutputFormat& format = outputFormat();
+    const QString extension = QLatin1String(format.extension);
+    QString chosen;
+    if (format.shape == OutputShape::Folder) {
+        // A save dialog would walk into an existing output folder as into any
+        // other: the user chooses the folder to put it in, and the name stays
+        // the field's (or the help file's). A chosen folder of the format's
+        // own name is the output itself.
+        const QString help = edCHM->text();
+        const QString named = !EdQCH->text().isEmpty() ? EdQCH->text() : help.isEmpty() ? QString() : outputFor(help);
+        const QString name =
+            ChangeFileExt(named.isEmpty() ? QStringLiteral("Help") : ExtractFileName(named), extension);
+        FileChoice choice;
+        choice.folder = true;
+        choice.title = QStringLiteral("The folder for the %1 %2").arg(QLatin1String(format.title), name);
+        // Where the field points, else where the output was last chosen.
+        choice.initial = QDir::cleanPath(named.isEmpty() ? m_chooserFolders.value(key)
+                                                         : ExtractFilePath(initialChoice(key, named, QString())));
+        if (!choice.initial.isEmpty() && !QFileInfo(choice.initial).isDir())
+            choice.initial.clear();
+        const QString folder = m_services.chooseFile ? m_services.chooseFile(this, choice) : QString();
+        if (!folder.isEmpty()) {
+            const QString cleaned = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+            const std::vector<const OutputFormat*> itsFormats = OutputFormatsForPath(cleaned);
+            const bool isOutput = !itsFormats.empty() && itsFormats.front()->shape == OutputShape::Folder;
+            chosen = isOutput ? ChangeFileExt(cleaned, QLatin1String(itsFormats.front()->extension))
+                              : QDir(cleaned).filePath(name);
+            m_chooserFolders.insert(key, QFileInfo(chosen).absolutePath());
+        }
+    } else {
+        FileChoice choice =
+            FileChoice::Open(QStringLiteral("%1s (*%2)").arg(captionCase(QLatin1String(format.title)), extension));
+        choice.save = true;
+        choice.defaultSuffix = extension.mid(1);
+        chosen = chooseFile(key, choice, EdQCH->text());
+    }
     if (!chosen.isEmpty()) {
         setOutput(chosen);
         outputChosen(chosen);
@@ -444,12 +587,13 @@ void TFrmQTMain::EdQCHExit()
             const QString base = ExtractFilePath(help.isEmpty() ? QString() : outputFor(help));
             text = QDir(base.isEmpty() ? QDir::homePath() : base).filePath(text);
         }
-        output = ChangeFileExt(QDir::cleanPath(text), QStringLiteral(".qch"));
+        // An extension of a format chooses that format (written the table's
+        // way); any other gets the chosen format's.
+        output = QDir::cleanPath(text);
+        const std::vector<const OutputFormat*> named = OutputFormatsForPath(output);
+        output = ChangeFileExt(output, named.empty() ? chosenExtension() : QLatin1String(named.front()->extension));
     }
-    if (output != EdQCH->text())
-        setOutput(output);
-    else
-        showOutputProblem();
+    setOutput(output);
     if (typed && !output.isEmpty())
         outputChosen(output);
     EdQCH->setModified(false);

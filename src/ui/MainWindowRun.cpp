@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -47,6 +48,16 @@ QString seconds(qint64 ms)
     return english().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
+// Qt Assistant shows the outputs of the formats that Qt's generator writes
+// too: Qt help files.
+bool opensInAssistant(const OutputFormat& format)
+{
+    for (const OutputFormat& other : OutputFormats())
+        if (other.needsGenerator && qstrcmp(other.extension, format.extension) == 0)
+            return true;
+    return false;
+}
+
 // "1 file", "2 files", "20,201 files".
 QString counted(qint64 n, const char* one, const char* many)
 {
@@ -68,7 +79,9 @@ ConversionSettings TFrmQTMain::settingsFromControls() const
     s.cbCreateInlineCSS = cbCreateInlineCSS->isChecked();
     s.cbKeepTemp = cbKeepTemp->isChecked();
     s.cbMergeHelpFiles = cbMergeHelpFiles->isChecked();
-    s.cbUseQhelpgenerator = cbUseQhelpgenerator->isChecked();
+    // The option stays ticked, grey, while the output is of a format Qt's
+    // generator does not write; the run is not asked for it then.
+    s.cbUseQhelpgenerator = cbUseQhelpgenerator->isChecked() && generatorApplies();
     return s;
 }
 
@@ -86,7 +99,9 @@ void TFrmQTMain::btnPublishClick()
     m_lastResultCode = 1;
     m_finishedOutput.clear();
     m_outputExisted = QFileInfo::exists(EdQCH->text());
-    auto run = std::make_shared<ConversionRun>(settingsFromControls(), *m_relay);
+    const ConversionSettings settings = settingsFromControls();
+    m_runOutputKind = OutputChoiceOf(settings).kind;
+    auto run = std::make_shared<ConversionRun>(settings, *m_relay);
     m_conversion = run;
     startRun(RunKind::Conversion, [run] { run->run(); });
 }
@@ -108,9 +123,9 @@ void TFrmQTMain::startRun(RunKind kind, std::function<void()> job)
 // Stop stay at the user's hand.
 void TFrmQTMain::setRunning(bool running)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edCHM, EdQCH, gbOptions, cbCreateInlineCSS, cbKeepTemp,
-                                                      cbMergeHelpFiles, EdQHC, lbCollectionFiles, btnAddFile,
-                                                      gbQHCConfig, EdQtHelpGenerator, cbUseQhelpgenerator})
+    for (QWidget* w : std::initializer_list<QWidget*>{edCHM, EdQCH, cbOutputFormat, gbOptions, cbCreateInlineCSS,
+                                                      cbKeepTemp, cbMergeHelpFiles, EdQHC, lbCollectionFiles,
+                                                      btnAddFile, gbQHCConfig, EdQtHelpGenerator, cbUseQhelpgenerator})
         w->setEnabled(!running);
     btnPublish->setText(running && m_runKind == RunKind::Conversion ? QStringLiteral("S&top")
                                                                     : QStringLiteral("&Convert"));
@@ -254,8 +269,14 @@ void TFrmQTMain::showConversionEnd(const ConversionRun& run)
         showStatus(QStringLiteral("Converted in %1: %2").arg(elapsed, written), StatusKind::Done);
     }
     m_finishedOutput = QFileInfo(EdQCH->text()).absoluteFilePath();
-    btnOpenInAssistant->show();
+    const OutputFormat& format = OutputFormatOf(m_runOutputKind);
+    btnShowInFolder->setToolTip(
+        QStringLiteral("Shows the new %1 in the file manager").arg(QLatin1String(format.title)));
     btnShowInFolder->show();
+    // Qt Assistant shows Qt help files only.
+    if (!opensInAssistant(format))
+        return;
+    btnOpenInAssistant->show();
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
     btnOpenInAssistant->setEnabled(!assistant.isEmpty());
     btnOpenInAssistant->setToolTip(assistant.isEmpty()
@@ -298,7 +319,7 @@ void TFrmQTMain::showStatus(const QString& text, StatusKind kind)
 void TFrmQTMain::btnOpenInAssistantClick()
 {
     const QString assistant = FindAssistant(EdQtHelpGenerator->text());
-    if (m_finishedOutput.isEmpty() || assistant.isEmpty())
+    if (m_finishedOutput.isEmpty() || assistant.isEmpty() || !opensInAssistant(OutputFormatOf(m_runOutputKind)))
         return;
     // Opened at the help's first page, not at an empty one.
     const QString start = FirstContentsPage(m_finishedOutput);
@@ -327,7 +348,9 @@ void TFrmQTMain::btnShowInFolderClick()
     if (m_finishedOutput.isEmpty() || !m_services.showInFileManager)
         return;
     if (!m_services.showInFileManager(m_finishedOutput))
-        showMessage(QStringLiteral("No file manager was found to show %1. The file is in the folder %2.")
+        showMessage((OutputFormatOf(m_runOutputKind).shape == OutputShape::Folder
+                         ? QStringLiteral("No file manager was found to show %1. It is in the folder %2.")
+                         : QStringLiteral("No file manager was found to show %1. The file is in the folder %2."))
                         .arg(QFileInfo(m_finishedOutput).fileName(),
                              QDir::toNativeSeparators(QFileInfo(m_finishedOutput).absolutePath())));
 }

@@ -79,7 +79,24 @@ struct Marker {
     QList<QByteArray> names;
     QList<QByteArray> entries;
     QList<QByteArray> beside;
+    QList<OwnFolder::Aside> asides;
 };
+
+// "aside <entry> <output> <device> <inode>": two names and the new output's
+// device and inode.
+bool parseAside(const QByteArray& value, OwnFolder::Aside* aside)
+{
+    const QList<QByteArray> words = value.split(' ');
+    if (words.size() != 4)
+        return false;
+    aside->entry = QByteArray::fromPercentEncoding(words[0]);
+    aside->output = QByteArray::fromPercentEncoding(words[1]);
+    bool deviceOk = false;
+    bool inodeOk = false;
+    aside->device = dev_t(words[2].toULongLong(&deviceOk));
+    aside->inode = ino_t(words[3].toULongLong(&inodeOk));
+    return deviceOk && inodeOk && isPlainName(aside->entry) && isPlainName(aside->output);
+}
 
 Marker parseMarker(const QByteArray& bytes)
 {
@@ -105,6 +122,10 @@ Marker parseMarker(const QByteArray& bytes)
         } else if (key == "inode" && !haveInode) {
             m.inode = ino_t(value.toULongLong(&ok));
             haveInode = ok;
+        } else if (key == "aside") {
+            OwnFolder::Aside aside;
+            ok = parseAside(value, &aside);
+            m.asides << aside;
         } else {
             const QByteArray name = QByteArray::fromPercentEncoding(value);
             if (!isPlainName(name))
@@ -121,6 +142,10 @@ Marker parseMarker(const QByteArray& bytes)
         if (!ok)
             return m;
     }
+    // An output set aside is never also an entry to remove.
+    for (const OwnFolder::Aside& aside : std::as_const(m.asides))
+        if (m.entries.contains(aside.entry))
+            return m;
     m.valid = haveDevice && haveInode;
     return m;
 }
@@ -155,13 +180,63 @@ void removeTreeAt(int dirFd, const QByteArray& name)
     ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
 }
 
-// Removes what the marker of the folder dirFd (named folderName in parentFd)
-// names, the marker, and the folder when it is empty then. True when the folder
-// is gone.
-bool removeMarked(int parentFd, int dirFd, const QByteArray& folderName, const QList<QByteArray>& entries,
-                  const QList<QByteArray>& beside)
+// A file system without the flags of renameat2 fails with one of these.
+bool isUnsupported(int error)
 {
-    for (const QByteArray& entry : entries)
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// What becomes of an output set aside in a run's folder.
+enum class AsideFate {
+    Absent,   // never moved there, or back already
+    Restored, // back under its name
+    Replaced, // the new output holds its name: it goes with the folder
+    Kept,     // neither: it stays, and the folder with it
+};
+
+AsideFate settleAside(int parentFd, int dirFd, const OwnFolder::Aside& aside)
+{
+    struct stat st = {};
+    if (::fstatat(dirFd, aside.entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? AsideFate::Absent : AsideFate::Kept;
+    // Only ever a folder is set aside: anything else there is not the run's.
+    if (!S_ISDIR(st.st_mode))
+        return AsideFate::Kept;
+    if (::fstatat(parentFd, aside.output.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return st.st_dev == aside.device && st.st_ino == aside.inode ? AsideFate::Replaced : AsideFate::Kept;
+    if (errno != ENOENT)
+        return AsideFate::Kept;
+    // The name is free: the run stopped before the new output took it.
+    if (::renameat2(dirFd, aside.entry.constData(), parentFd, aside.output.constData(), RENAME_NOREPLACE) == 0)
+        return AsideFate::Restored;
+    // Without RENAME_NOREPLACE a plain rename, onto the name that was free a
+    // moment ago: a folder renamed onto a name replaces at most an empty folder,
+    // never a file or a folder that holds something.
+    if (isUnsupported(errno) && ::renameat(dirFd, aside.entry.constData(), parentFd, aside.output.constData()) == 0)
+        return AsideFate::Restored;
+    return AsideFate::Kept;
+}
+
+// Removes what the marker of the folder dirFd (named folderName in parentFd)
+// names, the marker, and the folder when it is empty then; an output set aside
+// goes back to its name first, and one that can neither go back nor go keeps
+// the folder whole. True when the folder is gone.
+bool removeMarked(int parentFd, int dirFd, const QByteArray& folderName, QList<QByteArray> entries,
+                  const QList<QByteArray>& beside, const QList<OwnFolder::Aside>& asides)
+{
+    for (const OwnFolder::Aside& aside : asides) {
+        switch (settleAside(parentFd, dirFd, aside)) {
+        case AsideFate::Absent:
+        case AsideFate::Restored:
+            break;
+        case AsideFate::Replaced:
+            entries << aside.entry;
+            break;
+        case AsideFate::Kept:
+            return false;
+        }
+    }
+    for (const QByteArray& entry : std::as_const(entries))
         removeTreeAt(dirFd, entry);
     for (const QByteArray& file : beside) {
         struct stat st = {};
@@ -198,7 +273,7 @@ bool removeIfAbandoned(int parentFd, const QByteArray& name)
         bytes.truncate(n > 0 ? qsizetype(n) : 0);
         const Marker m = parseMarker(bytes);
         if (m.valid && m.device == folder.st_dev && m.inode == folder.st_ino && m.names.contains(name))
-            removed = removeMarked(parentFd, dirFd, name, m.entries, m.beside);
+            removed = removeMarked(parentFd, dirFd, name, m.entries, m.beside, m.asides);
     }
     // The lock is let go only after the marker went with the folder.
     if (marker >= 0)
@@ -259,7 +334,7 @@ bool OwnFolder::create(const QString& parent, const QString& prefix, QString* er
             return fail(errno ? errno : EIO, fd);
         }
         int renamed = ::renameat2(AT_FDCWD, making.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        if (renamed != 0 && isUnsupported(errno)) {
             // A file system without RENAME_NOREPLACE: an empty folder of our own
             // there first, which rename replaces; never one that was there.
             if (::mkdir(target.constData(), 0700) == 0) {
@@ -317,6 +392,19 @@ bool OwnFolder::addBeside(const QString& name)
     return true;
 }
 
+bool OwnFolder::addAside(const QString& entry, const QString& output, dev_t device, ino_t inode)
+{
+    Aside aside{QFile::encodeName(entry), QFile::encodeName(output), device, inode};
+    if (!isPlainName(aside.entry) || !isPlainName(aside.output) || m_entries.contains(entry)
+        || !append("aside " + markerWord(aside.entry) + ' ' + markerWord(aside.output) + ' '
+                   + QByteArray::number(quint64(device)) + ' ' + QByteArray::number(quint64(inode)) + '\n'))
+        return false;
+    m_aside << aside;
+    // A crash of the machine must not keep the move and lose the line that
+    // says where the output went.
+    return ::fdatasync(m_marker) == 0;
+}
+
 void OwnFolder::keep()
 {
     if (m_path.isEmpty())
@@ -345,7 +433,7 @@ void OwnFolder::remove()
             entries << QFile::encodeName(entry);
         for (const QString& file : std::as_const(m_beside))
             beside << QFile::encodeName(file);
-        removeMarked(parentFd, dirFd, m_name, entries, beside);
+        removeMarked(parentFd, dirFd, m_name, entries, beside, m_aside);
     }
     if (dirFd >= 0)
         ::close(dirFd);
@@ -367,6 +455,7 @@ void OwnFolder::forget()
     m_inode = 0;
     m_entries.clear();
     m_beside.clear();
+    m_aside.clear();
     m_kept = false;
 }
 

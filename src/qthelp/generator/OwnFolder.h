@@ -12,6 +12,12 @@
 // names is made, so a run killed at any moment left nothing the marker does not
 // name.
 //
+// An output folder that the run moves into the folder to make room for a new one
+// ("aside": the entry, the output's name in the parent folder, and the new
+// output's device and inode) is the user's until the new one holds its name:
+// while that name is free it goes back there, once the new output holds it it
+// goes with the folder, and otherwise the folder stays whole.
+//
 // The run holds a lock (flock) on the marker while it lives; the system lets go
 // when the process ends, however it ends (SIGKILL too). The lock is taken before
 // the first byte of the marker is written, and the folder is made under a name
@@ -40,6 +46,15 @@ public:
     // The marker in each such folder, which the run holds locked.
     static constexpr const char* kMarkerName = ".tarvel-lock";
 
+    // An output moved into the folder as entry, from output in the parent
+    // folder, to make room for the new output with this device and inode.
+    struct Aside {
+        QByteArray entry;
+        QByteArray output;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     OwnFolder() = default;
     // Removes the folder unless it is kept.
     ~OwnFolder() { remove(); }
@@ -60,11 +75,17 @@ public:
     // it (then the run must not make it).
     bool addEntry(const QString& name);
     bool addBeside(const QString& name);
+    // Writes down, and puts on the disk, that the run is about to move the
+    // existing output of the parent folder named output into the folder as
+    // entry, to put the new output (device, inode) in its place; false when the
+    // marker cannot take it (then the run must not move it).
+    bool addAside(const QString& entry, const QString& output, dev_t device, ino_t inode);
 
     // The folder stays for the user: its marker goes, so no run removes it.
     void keep();
     // Removes what the marker names, the marker and the folder (which stays when
-    // something else was put in it); a kept folder stays.
+    // something else was put in it); an output set aside goes back to its name
+    // first, or stays with the folder (see above); a kept folder stays.
     void remove();
 
 private:
@@ -80,6 +101,7 @@ private:
     ino_t m_inode = 0;
     QStringList m_entries;
     QStringList m_beside;
+    QList<Aside> m_aside;
     int m_marker = -1; // open and locked while the folder is this run's
     bool m_kept = false;
 };

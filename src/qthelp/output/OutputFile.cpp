@@ -42,6 +42,16 @@ QString markerError()
     return systemError(errno ? errno : EIO);
 }
 
+// Where an output folder that cannot be exchanged is set aside in the private
+// folder, unless the new one is staged under that name.
+constexpr char kAsideName[] = ".set-aside";
+
+// A file system without the flags of renameat2 fails with one of these.
+bool isUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 } // namespace
 
 bool OutputFile::canReplace() const
@@ -141,12 +151,22 @@ bool OutputFile::commit(QString* error)
     if (replacing && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
         ::chmod(finished.constData(), st.st_mode & 0777);
     syncPath(finished, folder ? O_DIRECTORY : 0);
-    // A folder cannot be renamed over one that holds files: the two change
-    // places, and the old one now lies where the new one was staged.
-    const int renamed = folder && replacing && S_ISDIR(st.st_mode)
-                            ? ::renameat2(AT_FDCWD, finished.constData(), AT_FDCWD, output.constData(), RENAME_EXCHANGE)
-                            : ::rename(finished.constData(), output.constData());
-    if (renamed != 0) {
+    if (folder && replacing && S_ISDIR(st.st_mode)) {
+        // A folder cannot be renamed over one that holds files: the two change
+        // places, and the old one now lies where the new one was staged.
+        const int exchanged = m_swap.exchange ? m_swap.exchange(finished, output)
+                                              : ::renameat2(AT_FDCWD, finished.constData(), AT_FDCWD,
+                                                            output.constData(), RENAME_EXCHANGE);
+        if (exchanged != 0) {
+            const int why = errno;
+            if (!isUnsupported(why)) {
+                *error = systemError(why);
+                return false;
+            }
+            if (!replaceStepwise(finished, output, error))
+                return false;
+        }
+    } else if (::rename(finished.constData(), output.constData()) != 0) {
         *error = systemError(errno);
         return false;
     }
@@ -155,6 +175,41 @@ bool OutputFile::commit(QString* error)
     // folder the marker names, remain to go.
     m_file.clear();
     discard();
+    return true;
+}
+
+bool OutputFile::replaceStepwise(const QByteArray& finished, const QByteArray& output, QString* error)
+{
+    struct stat staged = {};
+    if (::lstat(finished.constData(), &staged) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    const QString stagedName = QFileInfo(temporaryPath()).fileName();
+    const QString asideName = stagedName == QLatin1String(kAsideName)
+                                  ? QLatin1String(kAsideName) + QStringLiteral("-old")
+                                  : QString::fromLatin1(kAsideName);
+    if (!m_folder.addAside(asideName, QFileInfo(m_path).fileName(), staged.st_dev, staged.st_ino)) {
+        *error = markerError();
+        return false;
+    }
+    const QByteArray aside = QFile::encodeName(m_folder.path() + u'/' + asideName);
+    if (::rename(output.constData(), aside.constData()) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    if (m_swap.stepDone)
+        m_swap.stepDone(FolderSwap::OldSetAside);
+    if (::rename(finished.constData(), output.constData()) != 0) {
+        const int why = errno;
+        // Back to its name, which was free a moment ago; should that fail, the
+        // marker brings it back when the private folder goes.
+        ::rename(aside.constData(), output.constData());
+        *error = systemError(why);
+        return false;
+    }
+    if (m_swap.stepDone)
+        m_swap.stepDone(FolderSwap::NewInPlace);
     return true;
 }
 
