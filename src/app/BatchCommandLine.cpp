@@ -163,30 +163,6 @@ QString ResolveCommandLinePath(const QString& workingDir, const QString& name)
     return u'/' + parts.join(u'/');
 }
 
-QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log)
-{
-    const QFileInfo folder(output);
-    if (!folder.isDir())
-        return QString();
-    const QString inside = folder.canonicalFilePath() + u'/';
-    const auto isInside = [&](const QString& path) {
-        // A file that does not exist yet (the log) is where its folder is.
-        const QFileInfo file(path);
-        const QString canonical = file.exists()
-                                      ? file.canonicalFilePath()
-                                      : QFileInfo(file.absolutePath()).canonicalFilePath() + u'/' + file.fileName();
-        return canonical.size() > 1 && canonical.startsWith(inside);
-    };
-    for (const QString& help : helps)
-        if (isInside(help))
-            return QStringLiteral("The help file \"%1\" lies in the output folder %2, which the run replaces")
-                .arg(QuoteForLog(help), QuoteForLog(output));
-    if (!log.isEmpty() && isInside(log))
-        return QStringLiteral("The log file \"%1\" lies in the output folder %2, which the run replaces")
-            .arg(QuoteForLog(log), QuoteForLog(output));
-    return QString();
-}
-
 QString OutputNameWarning(const ConversionSettings& settings)
 {
     const OutputFormat& format = OutputChoiceOf(settings).format();

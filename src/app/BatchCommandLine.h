@@ -29,12 +29,6 @@ QString InvalidArgumentEncoding(int argc, char** argv);
 // names the file the system would open by the name as given.
 QString ResolveCommandLinePath(const QString& workingDir, const QString& name);
 
-// Why a run may not write the output folder (a docset): a help file or the log
-// lies inside it, by its name or through a symbolic link, and putting the new
-// folder in place would take it away. Empty when neither does, and when the
-// output is no folder (yet).
-QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log);
-
 // A "Warning: ..." line when the output is a docset whose name does not end in
 // ".docset" in lower case ("-o X.DOCSET" writes one): Zeal looks for that
 // ending exactly and would not show it. Empty otherwise.

@@ -53,6 +53,7 @@ StoredSettings ReadStoredSettings(const QString& settingsFile)
     s.lastOutputFile = settings->value(QStringLiteral("LastOutputFile")).toString();
     s.outputFolder = settings->value(QStringLiteral("OutputFolder")).toString();
     s.rewritePages = settings->value(QStringLiteral("RewritePages"), true).toBool();
+    s.outputFormat = settings->value(QStringLiteral("OutputFormat")).toString();
     s.mergeHelpFiles = settings->value(QStringLiteral("MergeHelpFiles"), true).toBool();
     s.windowGeometry = settings->value(QStringLiteral("WindowGeometry")).toByteArray();
 
@@ -88,6 +89,7 @@ void WriteStoredSettings(const StoredSettings& s, const QString& settingsFile)
     settings->setValue(QStringLiteral("LastOutputFile"), s.lastOutputFile);
     settings->setValue(QStringLiteral("OutputFolder"), s.outputFolder);
     settings->setValue(QStringLiteral("RewritePages"), s.rewritePages);
+    settings->setValue(QStringLiteral("OutputFormat"), s.outputFormat);
     settings->setValue(QStringLiteral("MergeHelpFiles"), s.mergeHelpFiles);
     if (!s.windowGeometry.isEmpty())
         settings->setValue(QStringLiteral("WindowGeometry"), s.windowGeometry);

@@ -43,6 +43,9 @@ struct StoredSettings {
     // "RewritePages" and "MergeHelpFiles": the convert tab's two options.
     bool rewritePages = true;
     bool mergeHelpFiles = true;
+    // "OutputFormat": the word of the format chosen for outputs ("qch",
+    // "docset"); empty: the first format.
+    QString outputFormat;
     // "WindowGeometry": the window's size, and its place where the platform
     // lets a program place its window (QWidget::saveGeometry).
     QByteArray windowGeometry;

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSettings>
 
 #include <memory>
 
@@ -37,17 +36,6 @@ const char* const kAboutText =
     "<p style=\"font-size:11pt\">%2<br>Free software under the GNU General Public License, version 3 or "
     "later.</p>"
     "<p style=\"font-size:11pt\"><b>Web:</b><br><a href=\"%3\">%4</a></p>";
-
-// The key of the format chosen for outputs, its word ("qch", "docset"): kept in
-// the file of the stored settings, beside them.
-const QString kOutputFormatKey = QStringLiteral("OutputFormat");
-
-std::unique_ptr<QSettings> storedSettingsFile(const QString& settingsFile)
-{
-    if (!settingsFile.isEmpty())
-        return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("BRELLIN"), QStringLiteral("Tarvel"));
-}
 
 bool sameFields(const RememberedHelpFields& a, const RememberedHelpFields& b)
 {
@@ -98,9 +86,8 @@ void TFrmQTMain::FormCreate()
     }
 
     // The format chosen last; an output named in another format chooses that one.
-    const QString formatWord = storedSettingsFile(m_services.settingsFile)->value(kOutputFormatKey).toString();
     for (const OutputFormat& format : OutputFormats())
-        if (formatWord == QLatin1String(format.word)) {
+        if (stored.outputFormat == QLatin1String(format.word)) {
             cbOutputFormat->setCurrentIndex(qMax(0, cbOutputFormat->findData(QString::fromLatin1(format.extension))));
             break;
         }
@@ -136,9 +123,9 @@ void TFrmQTMain::FormDestroy()
     s.outputFolder = m_outputFolder;
     s.rewritePages = cbCreateInlineCSS->isChecked();
     s.mergeHelpFiles = cbMergeHelpFiles->isChecked();
+    s.outputFormat = QLatin1String(outputFormat().word);
     s.windowGeometry = saveGeometry();
     WriteStoredSettings(s, m_services.settingsFile);
-    storedSettingsFile(m_services.settingsFile)->setValue(kOutputFormatKey, QLatin1String(outputFormat().word));
 }
 
 void TFrmQTMain::LoadHelpConfiguration()

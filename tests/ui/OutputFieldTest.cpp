@@ -170,6 +170,26 @@ TEST_F(OutputField, AnOutputThatCannotBeWrittenSaysWhy)
     }
 }
 
+// A docset is replaced whole: a help file inside the docset the window would
+// write is refused by the same check, before anything is read.
+TEST_F(OutputField, AHelpInsideTheDocsetItWouldReplaceIsRefused)
+{
+    const QString docset = path(QStringLiteral("out/book.docset"));
+    const QString help = docset + QStringLiteral("/Contents/Resources/Documents/first.chm");
+    QDir().mkpath(QFileInfo(help).path());
+    QFile::copy(path(QStringLiteral("docs/first.chm")), help);
+    TFrmQTMain& w = window();
+    w.WMDropFiles({help});
+    w.edNamespace->setText(QStringLiteral("org.example"));
+    ConversionSettings s = w.settingsFromControls();
+    s.EdQCH = docset;
+    bool logSafe = false;
+    EXPECT_TRUE(ConversionSettingsProblem(s, &logSafe).contains(QStringLiteral("lies in the output folder")))
+        << ConversionSettingsProblem(s, &logSafe).toStdString();
+    s.EdQCH = path(QStringLiteral("out/other.docset"));
+    EXPECT_EQ(ConversionSettingsProblem(s, &logSafe), QString());
+}
+
 // The entry the window put into the empty collection list names the output the
 // user settled on, until the user edits the list.
 TEST_F(OutputField, TheFirstCollectionEntryFollowsTheOutput)

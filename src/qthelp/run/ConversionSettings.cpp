@@ -71,6 +71,30 @@ QString LogFileProblem(const QString& log, const QStringList& helps, const QStri
     return QString();
 }
 
+QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log)
+{
+    const QFileInfo folder(output);
+    if (!folder.isDir())
+        return QString();
+    const QString inside = folder.canonicalFilePath() + u'/';
+    const auto isInside = [&](const QString& path) {
+        // A file that does not exist yet (the log) is where its folder is.
+        const QFileInfo file(path);
+        const QString canonical = file.exists()
+                                      ? file.canonicalFilePath()
+                                      : QFileInfo(file.absolutePath()).canonicalFilePath() + u'/' + file.fileName();
+        return canonical.size() > 1 && canonical.startsWith(inside);
+    };
+    for (const QString& help : helps)
+        if (isInside(help))
+            return QStringLiteral("The help file \"%1\" lies in the output folder %2, which the run replaces")
+                .arg(QuoteForLog(help), QuoteForLog(output));
+    if (!log.isEmpty() && isInside(log))
+        return QStringLiteral("The log file \"%1\" lies in the output folder %2, which the run replaces")
+            .arg(QuoteForLog(log), QuoteForLog(output));
+    return QString();
+}
+
 OutputChoice OutputChoiceOf(const ConversionSettings& settings)
 {
     // The output's name chooses the format; where several write such a name
@@ -110,6 +134,11 @@ QString ConversionSettingsProblem(const ConversionSettings& settings, bool* logF
         return logProblem;
     if (const QString why = OutputFileProblem(output, OutputChoiceOf(settings).format().shape); !why.isEmpty())
         return OutputReplaceLine(output, why);
+    // An output folder goes as a whole when the new one takes its place: the
+    // help file and the log must not be in it.
+    if (OutputChoiceOf(settings).format().shape == OutputShape::Folder)
+        if (const QString problem = FolderOutputProblem(output, {chm}, log); !problem.isEmpty())
+            return problem;
     if (QString(settings.edNamespace).replace(u' ', u'.').isEmpty())
         return QStringLiteral("Please specify a namespace for the help file");
     // Names the generator would refuse end the run here, before anything is

@@ -45,6 +45,12 @@ QString HelpFileProblem(const QString& helpFile);
 // \"/x\" does not exist"); empty when it can. Only looks: touches no file.
 QString OutputFileProblem(const QString& output, OutputShape shape = OutputShape::File);
 
+// Why a run may not write the output folder (a docset): a help file or the log
+// lies inside it, by its name or through a symbolic link, and putting the new
+// folder in place would take it away. Empty when neither does, and when the
+// output is no folder (yet).
+QString FolderOutputProblem(const QString& output, const QStringList& helps, const QString& log);
+
 // Why a log file may not be written: it is one of the help files the command
 // reads, or one of the files it writes (a link or a hard link to one counts as
 // that file); an output is named in the line when there are several. Empty when
