@@ -5,6 +5,7 @@
 
 #include "qthelp/pages/PageEncoding.h"
 #include "support/ChmWriter.h"
+#include "support/DocsetFiles.h"
 #include "support/Chmcmd.h"
 #include "support/HelpSets.h"
 #include "support/OddHelps.h"
@@ -22,7 +23,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -83,32 +83,6 @@ QString documentsOf(const QString& docset)
     return docset + QStringLiteral("/Contents/Resources/Documents");
 }
 
-// Info.plist's keys and their values (a <true/> or <false/> as its name).
-QMap<QString, QString> readPlist(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return {};
-    }
-    QXmlStreamReader xml(&file);
-    QMap<QString, QString> values;
-    QString key;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"key")
-            key = xml.readElementText();
-        else if (xml.name() == u"string")
-            values.insert(key, xml.readElementText());
-        else if (xml.name() == u"true" || xml.name() == u"false")
-            values.insert(key, xml.name().toString());
-    }
-    if (xml.hasError())
-        *error = xml.errorString();
-    return values;
-}
-
 struct IndexRow {
     QString name;
     QString type;
@@ -159,7 +133,8 @@ TEST(DocsetEndToEnd, AJapaneseHelpReadsBackAsZealReadsIt)
     const QString documents = documentsOf(docset);
 
     QString error;
-    const QMap<QString, QString> plist = readPlist(docset + QStringLiteral("/Contents/Info.plist"), &error);
+    const QMap<QString, QString> plist =
+        ReadInfoPlist(readFile(docset + QStringLiteral("/Contents/Info.plist")), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(plist.value(QStringLiteral("CFBundleName")), QStringLiteral("日本語ヘルプ"));
     EXPECT_EQ(plist.value(QStringLiteral("isJavaScriptEnabled")), QStringLiteral("false"));

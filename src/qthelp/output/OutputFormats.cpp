@@ -60,6 +60,15 @@ QString OutputExtensionsText()
     return extensions.join(QStringLiteral(" or "));
 }
 
+QString OutputWrittenLine(const QString& what, const OutputCounts& counts)
+{
+    return QStringLiteral("%1 written: %2 files, %3 contents entries, %4 keywords")
+        .arg(what)
+        .arg(counts.files)
+        .arg(counts.contents)
+        .arg(counts.keywords);
+}
+
 std::unique_ptr<OutputTarget> MakeTarget(const OutputChoice& choice, const OutputPlace& place, OutputHost& host)
 {
     std::unique_ptr<OutputTarget> target = choice.format().make(place, host);

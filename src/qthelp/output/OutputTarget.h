@@ -86,6 +86,10 @@ struct OutputCounts {
     qint64 keywords = 0;
 };
 
+// The line that says what an output holds: "<what> written: N files, N
+// contents entries, N keywords".
+QString OutputWrittenLine(const QString& what, const OutputCounts& counts);
+
 class OutputTarget {
 public:
     virtual ~OutputTarget() = default;

@@ -49,10 +49,7 @@ public:
 
     bool finish() override
     {
-        m_host.report(QStringLiteral("Qt help file written: %1 files, %2 contents entries, %3 keywords")
-                          .arg(m_counts.files)
-                          .arg(m_counts.contents)
-                          .arg(m_counts.keywords));
+        m_host.report(OutputWrittenLine(QStringLiteral("Qt help file"), m_counts));
         return true;
     }
 

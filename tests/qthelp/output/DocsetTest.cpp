@@ -2,6 +2,7 @@
 // index, its contents page, Info.plist and meta.json.
 
 #include "qthelp/output/DocsetTarget.h"
+#include "support/DocsetFiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvel;
+using tarvel::test::ReadInfoPlist;
 
 namespace {
 
@@ -200,20 +202,10 @@ TEST(Docset, InfoPlistAndMetaJsonNameTheDocset)
 {
     const DocsetNames names{QStringLiteral("org.example_help"), QStringLiteral("help")};
     const QString title = QStringLiteral("Help <&> \u65E5\u672C\x01");
-    QXmlStreamReader xml(DocsetInfoPlist(names, title, QStringLiteral("tarvel-contents.html")));
-    QMap<QString, QString> values;
-    QString key;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"key")
-            key = xml.readElementText();
-        else if (xml.name() == u"string")
-            values.insert(key, xml.readElementText());
-        else if (xml.name() == u"false" || xml.name() == u"true")
-            values.insert(key, xml.name().toString());
-    }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    QString error;
+    const QMap<QString, QString> values =
+        ReadInfoPlist(DocsetInfoPlist(names, title, QStringLiteral("tarvel-contents.html")), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(values.value(QStringLiteral("CFBundleName")), QStringLiteral("Help <&> \u65E5\u672C"));
     EXPECT_EQ(values.value(QStringLiteral("DocSetPlatformFamily")), QStringLiteral("help"));
     EXPECT_EQ(values.value(QStringLiteral("dashIndexFilePath")), QStringLiteral("tarvel-contents.html"));
