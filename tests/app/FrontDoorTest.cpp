@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,22 +223,32 @@ TEST(FrontDoor, ALogOnAFullDiskSaysSoOnTheConsole)
     EXPECT_TRUE(shell.tmpEntries().isEmpty());
 }
 
-TEST(FrontDoor, AQtHelpFileOnAFullDiskFailsAndLeavesNothing)
+TEST(FrontDoor, AnOutputOnAFullDiskFailsAndLeavesNothing)
 {
     TARVEL_NEED_SAMPLE();
     TARVEL_NEED(SmallFileSystemsAvailable(), "user and mount namespaces (a small file system for a full disk)");
-    Shell shell;
-    const QString output = shell.disk() + QStringLiteral("/o.qch");
-    // Room for the log and the first tables, not for the help's files.
-    const auto r = shell.runOnSmallDisk(32, false, {QStringLiteral("-o"), output, QStringLiteral("-stdout")});
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->exitCode, 1);
-    EXPECT_TRUE(r->output.contains(QStringLiteral("Cannot write the Qt help file \"%1\"").arg(output).toUtf8()))
-        << r->output.constData();
-    EXPECT_TRUE(r->output.contains("disk is full")) << r->output.constData();
-    EXPECT_FALSE(QFile::exists(output));
-    EXPECT_EQ(FolderEntries(shell.disk()), QStringList());
-    EXPECT_TRUE(shell.tmpEntries().isEmpty());
+    const struct {
+        const char* name;
+        const char* line; // the error line's start, %1 the output
+        const char* why;
+    } cases[] = {
+        {"o.qch", "Cannot write the Qt help file \"%1\"", "disk is full"},
+        {"o.docset", "Cannot write the docset \"%1\" (at ", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        const QString output = shell.disk() + u'/' + QString::fromUtf8(c.name);
+        // Room for the log and the first tables or files, not for all the help's files.
+        const auto r = shell.runOnSmallDisk(32, false, {QStringLiteral("-o"), output, QStringLiteral("-stdout")});
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->exitCode, 1);
+        EXPECT_TRUE(r->output.contains(QString::fromUtf8(c.line).arg(output).toUtf8())) << r->output.constData();
+        EXPECT_TRUE(r->output.contains(c.why)) << r->output.constData();
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(FolderEntries(shell.disk()), QStringList());
+        EXPECT_TRUE(shell.tmpEntries().isEmpty());
+    }
 }
 
 TEST(FrontDoor, HelpAndVersionAnswerWithAndWithoutDisplay)

@@ -9,6 +9,7 @@
 #include "qthelp/output/OutputTarget.h"
 #include "qthelp/output/SqliteStatement.h"
 #include "qthelp/output/StagedOutput.h"
+#include "util/LogQuote.h"
 #include "util/Paths.h"
 #include "util/XmlWriter.h"
 
@@ -293,6 +294,22 @@ QByteArray DocsetMetaJson(const DocsetNames& names, const QString& title)
 
 namespace {
 
+// The docset's files below its documents, named in error lines by the docset
+// and the file's name in it, not by the hidden folder they are staged in.
+class DocsetSink : public FolderSink {
+public:
+    DocsetSink(const QString& documents, QString output) : FolderSink(documents), m_output(std::move(output)) {}
+
+    QString failureLine(const QString& name, const QString& why) const override
+    {
+        return QStringLiteral("Cannot write the docset \"%1\" (at \"%2\"): %3")
+            .arg(QuoteForLog(m_output), QuoteForLog(name), why);
+    }
+
+private:
+    QString m_output;
+};
+
 class DocsetTarget : public OutputTarget {
 public:
     DocsetTarget(const OutputPlace& place, OutputHost& host)
@@ -310,7 +327,7 @@ public:
             m_host.error(writeLine(QStringLiteral("the folder \"%1\" cannot be made").arg(documents)));
             return false;
         }
-        m_sink.emplace(documents);
+        m_sink.emplace(documents, m_output.path());
         m_host.report(QStringLiteral("Write the docset %1").arg(ExtractFileName(m_output.path())));
         return true;
     }
@@ -376,7 +393,7 @@ private:
     OutputHost& m_host;
     StagedOutput m_output;
     QtHelpProjectHead m_head;
-    std::optional<FolderSink> m_sink;
+    std::optional<DocsetSink> m_sink;
     OutputCounts m_counts;
 };
 
