@@ -79,7 +79,7 @@ TEST(Docset, PathsEncodeWhatWouldEndAFileNameAndKeepTheAnchor)
         const char* path;
     } cases[] = {
         {"html/a.htm", "html/a.htm"},
-        {"html/a.htm#Part 2", "html/a.htm#Part 2"},
+        {"html/a.htm#Section 2", "html/a.htm#Section 2"},
         {"100%.htm#x", "100%25.htm#x"},
         {"what?.htm", "what%3F.htm"},
         {"r\u00E9sum\u00E9 1.htm", "r\u00E9sum\u00E9 1.htm"},
